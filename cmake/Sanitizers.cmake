@@ -1,0 +1,3 @@
+# Test builds run under AddressSanitizer and UndefinedBehaviorSanitizer.
+add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+add_link_options(-fsanitize=address,undefined)

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "link/progress_window.h"
+
+enum class MessageKind { Information, Warning, Error };
+
+// What the flash worker tells the user interface. Each call is a synchronous
+// notification: it is handled on the user-interface thread and returns only when
+// the handler has finished (the front end's proxy takes care of the crossing).
+class IFlashWindow : public IProgressWindow {
+public:
+    virtual void OnFlashCommand(const std::string& tag) = 0;
+    virtual void OnFlashFile(const std::string& name) = 0;
+    virtual void OnFlashStatus(const std::string& text) = 0;
+    virtual void OnFlashStarted() = 0;
+    virtual void OnFlashEnded() = 0;
+    virtual void OnFlashClear() = 0;
+    virtual void OnFlashError(int32_t stage, int32_t code) = 0;
+
+    // A message box owned by this window; blocks until the person confirms it.
+    virtual void ShowMessageBox(const std::string& text, const std::string& caption,
+                                MessageKind kind) = 0;
+    // The window's current title, used as the caption of the worker's message boxes.
+    virtual std::string GetCaption() = 0;
+    // A problem the person must read (never the log): shown whatever the mode.
+    virtual void ReportProblem(const std::string& text) = 0;
+};

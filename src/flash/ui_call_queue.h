@@ -1,0 +1,22 @@
+#pragma once
+// PUBLIC CONTRACT: how the worker's synchronous notifications cross to the UI thread.
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+// The worker calls Send, which returns only after the UI thread has run the call.
+// The UI thread's loop calls RunPending (or WaitAndRun) to serve them in order.
+class CUiCallQueue {
+public:
+    void Send(std::function<void()> call);  // worker side; blocks until run
+    // UI side: runs every queued call; returns how many ran.
+    int RunPending();
+    // UI side: waits up to timeout for a call, then runs what is queued.
+    int WaitAndRun(std::chrono::milliseconds timeout);
+    // UI side: a file descriptor that becomes readable when a call is queued
+    // (lets a terminal loop poll keys and calls together); -1 where unsupported.
+    int WakeFd() const;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// The program's read-only settings file: "<current directory>/<application name>.INI",
+// section [<application name>], read with private-profile semantics (names compared
+// without regard to case, blanks trimmed, ';' comments, defaults for anything missing).
+// Every read builds the path afresh from the current directory.
+class CSettingsFile {
+public:
+    explicit CSettingsFile(std::string appName);
+
+    const std::string& AppName() const { return m_appName; }
+    std::string Path() const;
+
+    // The value cut to bufferSize - 1 characters, or def when the file, section or key is missing.
+    std::string GetString(const std::string& key, const std::string& def, size_t bufferSize) const;
+    // Optional sign, then decimal digits up to the first other character; def when missing.
+    int32_t GetInt(const std::string& key, int32_t def) const;
+
+private:
+    std::string m_appName;
+};
