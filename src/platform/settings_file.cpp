@@ -1,0 +1,98 @@
+#include "platform/settings_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+std::string Trim(const std::string& text) {
+    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+    auto first = std::find_if_not(text.begin(), text.end(), isBlank);
+    auto last = std::find_if_not(text.rbegin(), text.rend(), isBlank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+bool SameName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::tolower(x) == std::tolower(y);
+           });
+}
+
+// The first value of key in the first section named section, as profile readers find it.
+std::optional<std::string> FindValue(const std::string& path, const std::string& section,
+                                     const std::string& key) {
+    std::ifstream file(path);
+    if (!file) return std::nullopt;
+    bool inSection = false;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] == ';') continue;
+        if (text[0] == '[') {
+            const auto close = text.find(']');
+            if (inSection) return std::nullopt;  // only the first matching section counts
+            inSection = close != std::string::npos && SameName(Trim(text.substr(1, close - 1)), section);
+            continue;
+        }
+        if (!inSection) continue;
+        const auto equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        if (SameName(Trim(text.substr(0, equals)), key)) return Trim(text.substr(equals + 1));
+    }
+    return std::nullopt;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Optional sign, then digits up to the first other character; "0x" selects hexadecimal.
+// Wraps like a 32-bit register rather than failing on overflow.
+int32_t ParseProfileInt(const std::string& text) {
+    size_t pos = 0;
+    bool negative = false;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
+    uint32_t base = 10;
+    if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    uint32_t value = 0;
+    for (; pos < text.size(); ++pos) {
+        const int digit = HexDigit(text[pos]);
+        if (digit < 0 || static_cast<uint32_t>(digit) >= base) break;
+        value = value * base + static_cast<uint32_t>(digit);
+    }
+    return static_cast<int32_t>(negative ? 0u - value : value);
+}
+
+}  // namespace
+
+CSettingsFile::CSettingsFile(std::string appName) : m_appName(std::move(appName)) {}
+
+std::string CSettingsFile::Path() const {
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    return (directory / (m_appName + ".INI")).string();
+}
+
+std::string CSettingsFile::GetString(const std::string& key, const std::string& def,
+                                     size_t bufferSize) const {
+    std::string value = FindValue(Path(), m_appName, key).value_or(def);
+    if (bufferSize == 0) return {};
+    if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
+    return value;
+}
+
+int32_t CSettingsFile::GetInt(const std::string& key, int32_t def) const {
+    const auto value = FindValue(Path(), m_appName, key);
+    if (!value || value->empty()) return def;
+    return ParseProfileInt(*value);
+}
