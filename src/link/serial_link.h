@@ -61,6 +61,27 @@ public:
     // Blocks until a byte can be read or timeoutMs has passed; true when readable.
     // Lets callers that would poll in a loop sleep instead of spinning.
     virtual bool WaitReadable(int timeoutMs);
+
+private:
+    void Open(const std::string& path, int baudRate);
+    // Writes size bytes with WriteByte's rules applied to whatever is still unwritten.
+    int32_t WriteBlock(const uint8_t* data, size_t size, bool retry);
+    // Sleeps until a byte may be read, but never past the moment the timer runs out.
+    void WaitReadableWithinTimer();
+    // The next byte, waiting for it until the timer runs out; false when it ran out first.
+    bool ReadByteWithinTimer(uint8_t* out);
+    bool CancelRequested() const;
+    void ReportProgress(int32_t offset, int32_t length);
+    // The sender's wait for a control character: the character, or a failed result.
+    int32_t WaitForControlCharacter(uint8_t* character);
+
+    std::unique_ptr<ISerialDevice> m_port;
+    IProgressWindow* m_progress = nullptr;
+    std::string m_portName;
+    int64_t m_timerStart = 0;
+    const std::atomic<int32_t>* m_cancelFlag = nullptr;
+    const IClock& m_clock;
+    OpenFailure m_openFailure;
 };
 
 // "COMn" -> the settings key "COMn" when present, else /dev/ttyS(n-1); a name with '/'

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class ISerialDevice {
@@ -22,8 +23,12 @@ public:
     virtual long Read(uint8_t* data, size_t size) = 0;
     // Waits at most timeoutMs for room: the number of bytes written (possibly 0), or -errno.
     virtual long Write(const uint8_t* data, size_t size, int timeoutMs) = 0;
-    // Waits until queued output has left; failures are ignored by callers.
-    virtual void Flush() = 0;
+    // Waits, for a bounded time, until queued output has left. Returns 0, or the errno of
+    // an error the device reports (the caller of a write that moved nothing looks at it).
+    virtual int Flush() = 0;
     // Waits until a byte can be read or timeoutMs has passed; true when readable.
     virtual bool WaitReadable(int timeoutMs) = 0;
 };
+
+// A device of this system's own kind (termios on POSIX), not yet open.
+std::unique_ptr<ISerialDevice> CreateSerialDevice();

@@ -17,7 +17,8 @@ public:
 
     // The value cut to bufferSize - 1 characters, or def when the file, section or key is missing.
     std::string GetString(const std::string& key, const std::string& def, size_t bufferSize) const;
-    // Optional sign, then decimal digits up to the first other character; def when missing.
+    // Optional sign, then decimal digits (hexadecimal after "0x") up to the first other
+    // character; def when the key is missing or empty.
     int32_t GetInt(const std::string& key, int32_t def) const;
 
 private:

@@ -1,0 +1,50 @@
+#include "app/flash_command_line_info.h"
+
+#include <cstdlib>
+
+#include "app/text_compare.h"
+
+namespace {
+
+constexpr size_t kMinComPortOptionLength = 3;
+constexpr size_t kMinPortOptionLength = 7;
+
+// The text after the first '=', or the whole text when it has none.
+std::string PortValue(const std::string& text) {
+    const size_t equals = text.find('=');
+    return equals == std::string::npos ? text : text.substr(equals + 1);
+}
+
+std::string ParamLine(const std::string& text, bool isLast) {
+    return "Parameter ::" + text + "::  Last One ? " + (isLast ? "TRUE" : "FALSE") + " \n";
+}
+
+}  // namespace
+
+bool IsPortOption(std::string_view text) {
+    return !text.empty() && (text[0] == 'c' || text[0] == 'C' || text[0] == 'p' || text[0] == 'P');
+}
+
+void CFlashCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, bool isLast) {
+    m_strParamLine = ParamLine(text, isLast);
+    ParseOption(text);
+    CCommandLineInfo::ParseParam(text, isSwitch, isLast);
+}
+
+void CFlashCommandLineInfo::ParseOption(const std::string& text) {
+    const char first = text.empty() ? '\0' : text[0];
+    if (first == 'c' || first == 'C') {
+        // The runtime's normal exit: nothing has been logged or locked yet.
+        if (text.size() < kMinComPortOptionLength) std::exit(kShortComPortExitCode);
+        m_strPort = "COM" + PortValue(text);
+    } else if (EqualsIgnoringCase(text, "stdout")) {
+        m_bStdout = true;
+    } else if (EqualsIgnoringCase(text, "singleinstance")) {
+        m_bMultiInstance = false;
+    } else if (EqualsIgnoringCase(text, "noninteractive")) {
+        m_bInteractive = false;
+    } else if (first == 'p' || first == 'P') {
+        if (text.size() < kMinPortOptionLength) std::exit(kShortPortExitCode);
+        m_strPort = PortValue(text);
+    }
+}

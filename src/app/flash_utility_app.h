@@ -1,0 +1,65 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/flash_command_line_info.h"
+#include "platform/clock.h"
+#include "platform/settings_file.h"
+
+// The program's single application object: runs start-up and exit processing and holds
+// what a flash run reads (settings, options, flag letters) and the composed ExitCode.
+class CFlashUtilityApp : public IFlashApp {
+  public:
+    using MainWindowRunner = std::function<void(CFlashUtilityApp&)>;
+
+    explicit CFlashUtilityApp(const IClock& clock = SystemClock());
+
+    const std::string& GetAlgorithmFile() const override { return m_strAlgorithmFile; }
+    int32_t GetBaseAddress() const override { return m_nBaseAddress; }
+    int32_t GetBlockSize() const override { return m_nBlockSize; }
+    const std::string& GetImageFile() const override { return m_strImageFile; }
+    bool ShowErrors() const override { return m_bShowErrors; }
+    bool AutoSearch() const override { return m_bAutoSearch; }
+    int32_t GetExitCode() const override { return m_nExitCode.load(); }
+    int32_t SetExitCode(int32_t stage, int32_t detail) override;
+    bool IsInteractive() const override { return m_cmdInfo.IsInteractive(); }
+    const CSettingsFile& Settings() const override { return m_settings; }
+
+    // Flag letters D and S from the first plain parameter, when the shell command is open
+    // and that parameter is not a port option (a device path holds both letters).
+    void ParseFlagLetters(const CCommandLineInfo& info);
+
+    const CFlashCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    const std::string& AppName() const { return m_settings.AppName(); }
+
+    // The last stage of start-up: port choice and main window. Without one it is skipped.
+    void SetMainWindowRunner(MainWindowRunner runner) { m_mainWindowRunner = std::move(runner); }
+
+    // Start-up: command line, log, flag letters, instance lock, settings, main window.
+    // Always false: no message loop follows, exit processing comes next.
+    bool InitInstance(int argc, const char* const* argv);
+    // Exit processing; returns ExitCode.
+    int32_t ExitInstance();
+
+  private:
+    void AttachLog();
+    bool PassInstanceLock();
+    void ReadSettings();
+
+    const IClock& m_clock;
+    CSettingsFile m_settings;
+    MainWindowRunner m_mainWindowRunner;
+
+    bool m_bShowErrors = false;
+    bool m_bAutoSearch = false;
+    int32_t m_nBaseAddress;
+    int32_t m_nBlockSize;
+    std::string m_strAlgorithmFile;
+    std::string m_strImageFile;
+    std::atomic<int32_t> m_nExitCode = 0;  // written by the worker, read at exit
+    CFlashCommandLineInfo m_cmdInfo;
+};

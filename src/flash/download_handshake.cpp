@@ -1,0 +1,74 @@
+#include "flash/download_handshake.h"
+
+#include <exception>
+#include <sstream>
+
+#include "app/log.h"
+#include "flash/flash_controller.h"
+#include "flash/flash_texts.h"
+#include "flash/flash_timing.h"
+
+namespace {
+
+constexpr int32_t kHandshakeFailedStatus = 7;
+
+std::string SerialLogLine(const CSerialLink* link) {
+    std::ostringstream line;
+    line << flash_text::kSerialLogPrefix << static_cast<const void*>(link);
+    return line.str();
+}
+
+// Discards what the device printed during the pause. Ends at the first empty read, on
+// cancel, or when the port keeps failing (the request loop then ends the run).
+void DrainInput(CFlashController& controller) {
+    CSerialLink& link = *controller.Link();
+    int failures = 0;
+    for (;;) {
+        uint8_t discarded = 0;
+        const int32_t result = link.ReadByte(&discarded);
+        if (result == LINK_NO_DATA || controller.CancelRequested()) return;
+        if (result == LINK_OK) {
+            failures = 0;
+            continue;
+        }
+        if (++failures >= flash_timing::kReadFailureLimit) return;
+        controller.Clock().SleepMilliseconds(flash_timing::kReadFailurePauseMs);
+    }
+}
+
+// The results are not examined: a device that does not echo, or a write that does not
+// go through, shows up later as silence in the request loop.
+bool SendEachCharacter(CSerialLink& link, const std::string& text) {
+    try {
+        for (const char character : text) {
+            uint8_t echo = 0;
+            link.WriteByte(static_cast<uint8_t>(character), 1);
+            link.ReadByte(&echo);
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int32_t SendSerialString(CSerialLink* link, std::string text) {
+    LogLine(SerialLogLine(link));
+    if (link == nullptr || !SendEachCharacter(*link, text)) {
+        LogLine(std::string(flash_text::kInvalidPortLog));
+        return 0;
+    }
+    return 1;
+}
+
+int32_t EnterDownloadMode(CFlashController& controller) {
+    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp));
+    if (result == 1) {
+        controller.Clock().SleepMilliseconds(flash_timing::kHandshakePauseMs);
+        DrainInput(controller);
+        result = SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand));
+    }
+    if (result == 0) controller.SetStatus(kHandshakeFailedStatus);
+    return result;
+}

@@ -1,0 +1,104 @@
+// The "PARMS:" and "BL" requests: the image file described and sent block by block.
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <span>
+
+#include "flash/flash_controller.h"
+#include "flash/flash_run.h"
+#include "flash/flash_texts.h"
+#include "flash/parameter_block.h"
+#include "flash/request_tag.h"
+
+namespace {
+
+std::string SendingBlockText(long number) {
+    return "Sending block " + std::to_string(number) + ".";
+}
+
+}  // namespace
+
+CFlashRun::Flow CFlashRun::HandleParameterRequest() {
+    std::unique_ptr<ParameterBlock>& parameters = m_controller.ParameterBlockSlot();
+    std::unique_ptr<std::vector<uint8_t>>& image = m_controller.ImageSlot();
+    parameters.reset();
+    try {
+        parameters = std::make_unique<ParameterBlock>();
+    } catch (const std::bad_alloc&) {
+        return End(RunEnding::AllocationFailed);
+    }
+    image.reset();
+
+    std::string name = m_app.GetImageFile();
+    m_controller.MakeFileName(name);
+    std::ifstream file(name, std::ios::binary);
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(name, sizeError);
+    if (!file || sizeError) return End(RunEnding::ImageOpenFailed);
+
+    // Checked before the buffer exists, so an oversized image costs no memory.
+    const int32_t blockSize = m_app.GetBlockSize();
+    const std::string problem = CheckImageLayout(size, blockSize);
+    if (!problem.empty()) return RefuseImageLayout(problem);
+
+    try {
+        image = std::make_unique<std::vector<uint8_t>>(PaddedImageSize(size));
+    } catch (const std::bad_alloc&) {
+        return End(RunEnding::AllocationFailed);
+    }
+    file.read(reinterpret_cast<char*>(image->data()), static_cast<std::streamsize>(size));
+    if (static_cast<uintmax_t>(file.gcount()) != size) {
+        image.reset();
+        return End(RunEnding::ImageReadFailed);
+    }
+
+    *parameters = BuildParameterBlock(std::span(image->data(), size),
+                                      static_cast<uint32_t>(blockSize),
+                                      static_cast<uint32_t>(m_app.GetBaseAddress()));
+    m_window.OnFlashFile(name);
+    m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
+    return HandleTransferResult(
+        m_link->SendXmodemBuffer(parameters->data(), static_cast<int32_t>(parameters->size())));
+}
+
+CFlashRun::Flow CFlashRun::HandleBlockRequest() {
+    const int32_t blockSize = m_app.GetBlockSize();
+    const std::string problem = CheckImageLayout(0, blockSize);
+    if (!problem.empty()) return RefuseImageLayout(problem);
+
+    const long number = BlockNumber(m_received.Tag());
+    const ParameterBlock* parameters = m_controller.ParameterBlockSlot().get();
+    const std::vector<uint8_t>* image = m_controller.ImageSlot().get();
+    if (parameters == nullptr || image == nullptr) {
+        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
+                                  " before a parameter block described the image; the request was refused.");
+    }
+    const uint32_t count = ParameterBlockCount(*parameters);
+    if (number < 0 || static_cast<uint64_t>(number) >= count) {
+        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
+                                  " of an image of " + std::to_string(count) +
+                                  " blocks; the request was refused.");
+    }
+    const uint32_t index = static_cast<uint32_t>(number);
+    const uint32_t length = ParameterBlockLength(*parameters, index);
+    const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(blockSize);
+    if (offset + length > image->size()) {
+        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
+                                  ", which lies outside the image; the request was refused.");
+    }
+
+    m_window.OnFlashFile(SendingBlockText(number));
+    m_window.OnFlashStatus(std::string(flash_text::kSendingImageBlock));
+    return HandleTransferResult(
+        m_link->SendXmodemBuffer(image->data() + offset, static_cast<int32_t>(length)));
+}
+
+CFlashRun::Flow CFlashRun::RefuseBlockRequest(const std::string& reason) {
+    m_window.ReportProblem(reason);
+    return HandleTransferResult(LINK_UNSUPPORTED_COMMAND);
+}
+
+CFlashRun::Flow CFlashRun::RefuseImageLayout(const std::string& reason) {
+    m_window.ReportProblem(reason + " Nothing was sent.");
+    return End(RunEnding::ImageLayoutRefused);
+}

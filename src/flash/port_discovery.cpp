@@ -1,0 +1,129 @@
+#include "flash/port_discovery.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "link/serial_link.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+#include "platform/settings_file.h"
+
+namespace {
+
+constexpr char kVersionQuery[] = "\rVER\r";
+constexpr size_t kWindowSize = 256;
+constexpr size_t kNewestPosition = 254;
+// "OK" followed by exactly five more bytes before the device fell silent.
+constexpr size_t kAnswerPosition = 248;
+constexpr int kQueryWriteTimeoutMs = 100;
+constexpr size_t kSettingsBufferSize = 1024;
+
+struct ProbedPort {
+    const char* name;
+    std::unique_ptr<ISerialDevice> device;  // null when the port could not be opened
+    std::array<uint8_t, kWindowSize> window{};
+    bool delivered = false;
+};
+
+// "BaudRate" as text, converted the way atoi does (0 when it has no leading digits).
+int SearchBaudRate(const CSettingsFile& settings) {
+    const std::string text = settings.GetString("BaudRate", "38400", kSettingsBufferSize);
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
+}
+
+void OpenAndQuery(ProbedPort& port, const CSettingsFile& settings,
+                  const SerialDeviceFactory& makeDevice) {
+    std::unique_ptr<ISerialDevice> device = makeDevice();
+    std::string reason;
+    // A port that is missing, busy or refuses its settings is skipped without a message.
+    if (device->Open(ResolvePortPath(port.name, settings), SearchBaudRate(settings), &reason) != 0)
+        return;
+    // The query's result is not examined: a port that took nothing simply stays silent.
+    device->Write(reinterpret_cast<const uint8_t*>(kVersionQuery), std::strlen(kVersionQuery),
+                  kQueryWriteTimeoutMs);
+    port.device = std::move(device);
+}
+
+// One byte into the newest position of the window, waiting at most timeoutMs for it.
+bool ReadOneByte(ProbedPort& port, int timeoutMs) {
+    if (!port.device) return false;
+    uint8_t* newest = &port.window[kNewestPosition];
+    if (port.device->Read(newest, 1) == 1) return true;
+    if (!port.device->WaitReadable(timeoutMs)) return false;
+    return port.device->Read(newest, 1) == 1;
+}
+
+void ShiftTowardsStart(ProbedPort& port) {
+    std::memmove(port.window.data(), port.window.data() + 1, kWindowSize - 1);
+}
+
+bool AnsweredOk(const ProbedPort& port) {
+    return std::toupper(port.window[kAnswerPosition]) == 'O' &&
+           std::toupper(port.window[kAnswerPosition + 1]) == 'K';
+}
+
+void ReadUntilSilent(std::array<ProbedPort, 2>& ports, const IClock& clock,
+                     const PortSearchTimings& timings) {
+    const int64_t start = clock.NowSeconds();
+    int emptyCycles = 0;
+    while (clock.NowSeconds() - start <= timings.limitSeconds) {
+        for (ProbedPort& port : ports) {
+            if (port.delivered) ShiftTowardsStart(port);
+        }
+        bool anyByte = false;
+        for (ProbedPort& port : ports) {
+            port.delivered = ReadOneByte(port, timings.readTimeoutMs);
+            anyByte = anyByte || port.delivered;
+        }
+        if (anyByte) {
+            emptyCycles = 0;
+        } else if (++emptyCycles >= timings.emptyCycleLimit) {
+            return;
+        }
+    }
+}
+
+// Shows the notice for as long as the search runs, whichever way it ends.
+class CNoticeScope {
+public:
+    explicit CNoticeScope(IPortSearchNotice* notice) : m_notice(notice) {
+        if (m_notice != nullptr) m_notice->ShowSearching();
+    }
+    ~CNoticeScope() {
+        if (m_notice != nullptr) m_notice->HideSearching();
+    }
+    CNoticeScope(const CNoticeScope&) = delete;
+    CNoticeScope& operator=(const CNoticeScope&) = delete;
+
+private:
+    IPortSearchNotice* m_notice;
+};
+
+}  // namespace
+
+int FindDevicePort(std::string& port, const CSettingsFile& settings,
+                   const SerialDeviceFactory& makeDevice, IPortSearchNotice* notice,
+                   const IClock& clock, const PortSearchTimings& timings) {
+    port.clear();
+    const CNoticeScope shown(notice);
+    std::array<ProbedPort, 2> ports = {ProbedPort{"COM1", nullptr}, ProbedPort{"COM2", nullptr}};
+    for (ProbedPort& probed : ports) OpenAndQuery(probed, settings, makeDevice);
+    if (!ports[0].device && !ports[1].device) return 0;
+
+    ReadUntilSilent(ports, clock, timings);
+    for (const ProbedPort& probed : ports) {
+        if (AnsweredOk(probed)) {
+            port = probed.name;
+            break;
+        }
+    }
+    for (ProbedPort& probed : ports) {
+        if (probed.device) probed.device->Close();
+    }
+    return 1;
+}

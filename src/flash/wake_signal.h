@@ -1,0 +1,18 @@
+#pragma once
+
+// A file descriptor that a poll() loop can watch: readable after Raise, until Reset.
+// The one operating-system piece of the flash engine; -1 where unsupported.
+class CWakeSignal {
+public:
+    CWakeSignal();
+    ~CWakeSignal();
+    CWakeSignal(const CWakeSignal&) = delete;
+    CWakeSignal& operator=(const CWakeSignal&) = delete;
+
+    void Raise();
+    void Reset();
+    int Fd() const { return m_fd; }
+
+private:
+    int m_fd = -1;
+};

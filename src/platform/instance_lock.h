@@ -1,0 +1,8 @@
+#pragma once
+
+// The system-wide lock that exists while any instance of the program runs. Every instance
+// takes it once and holds it until the process ends; the system releases it then, also
+// when the process is killed.
+// Returns 0 when no other instance holds it, EEXIST when another one does, or the error
+// number of a lock that could not be taken at all.
+int TakeInstanceLock();

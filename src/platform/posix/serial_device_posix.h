@@ -1,0 +1,27 @@
+#pragma once
+// The serial device on a POSIX system: a termios character device opened without
+// waiting for carrier, held exclusively and read without blocking.
+
+#include <string>
+
+#include "platform/serial_device.h"
+
+class CPosixSerialDevice final : public ISerialDevice {
+public:
+    CPosixSerialDevice() = default;
+    CPosixSerialDevice(const CPosixSerialDevice&) = delete;
+    CPosixSerialDevice& operator=(const CPosixSerialDevice&) = delete;
+    ~CPosixSerialDevice() override;
+
+    int Open(const std::string& path, int baudRate, std::string* reason) override;
+    void Close() override;
+    bool IsOpen() const override { return m_fd >= 0; }
+
+    long Read(uint8_t* data, size_t size) override;
+    long Write(const uint8_t* data, size_t size, int timeoutMs) override;
+    int Flush() override;
+    bool WaitReadable(int timeoutMs) override;
+
+private:
+    int m_fd = -1;
+};

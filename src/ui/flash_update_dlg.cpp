@@ -1,0 +1,208 @@
+#include "ui/flash_update_dlg.h"
+
+#include <cerrno>
+#include <chrono>
+#include <new>
+#include <system_error>
+
+#include "app/exit_code.h"
+#include "app/log.h"
+#include "flash/flash_controller.h"
+#include "link/link_status.h"
+#include "ui/version_string.h"
+
+namespace {
+
+constexpr const char* kIdle = "Idle";
+constexpr const char* kWaitingForRequest = "Waiting for request.";
+constexpr const char* kStopButton = "Stop";
+constexpr const char* kReprogramButton = "Reprogram";
+constexpr const char* kOpenFailedBox = "Error reported from serial port open";
+constexpr const char* kOpenFailedLog = "Error reported from serial port during open.";
+constexpr int kEndWithoutRun = -1;
+constexpr int kEndClosed = 0;
+constexpr int kEndOk = 1;
+// How long the shutdown waits for a notification before it looks at the worker again.
+constexpr std::chrono::milliseconds kShutdownServeInterval{50};
+
+std::string OpenFailureText(const std::string& portName, const OpenFailure& failure) {
+    std::string text = "Cannot open the port " + portName;
+    if (!failure.path.empty() && failure.path != portName) text += " (" + failure.path + ")";
+    if (!failure.reason.empty()) return text + ": " + failure.reason + ".";
+    if (failure.error != 0) {
+        return text + ": " + std::generic_category().message(failure.error) + ".";
+    }
+    return text + ".";
+}
+
+}  // namespace
+
+CFlashUpdateDlg::ControllerFactory CFlashUpdateDlg::RealController() {
+    return [](const std::string& portName, IFlashApp& app, IProgressWindow* progress) {
+        return std::make_unique<CFlashController>(portName, app, progress);
+    };
+}
+
+CFlashUpdateDlg::CFlashUpdateDlg(std::string portName, IFlashApp& app, IFlashUpdateView& view,
+                                 CUiCallQueue& queue, ControllerFactory makeController)
+    : m_statusText(kIdle),
+      m_portName(std::move(portName)),
+      m_app(app),
+      m_view(view),
+      m_queue(queue),
+      m_makeController(std::move(makeController)),
+      m_workerWindow(*this, queue) {}
+
+CFlashUpdateDlg::~CFlashUpdateDlg() { ShutDown(); }
+
+void CFlashUpdateDlg::Refresh() {
+    m_view.ShowTexts(m_statusText, m_commandText, m_fileText, m_versionText);
+}
+
+bool CFlashUpdateDlg::OnInitDialog() {
+    m_view.SetCaption(kTemplateCaption);
+    Refresh();
+    try {
+        m_controller = m_makeController(m_portName, m_app, &m_workerWindow);
+    } catch (const std::bad_alloc&) {
+        m_controller.reset();
+    }
+    if (!m_controller) {
+        EndWithoutRun(0);
+        return true;
+    }
+    if (!m_controller->IsOpen()) {
+        ReportOpenFailure();
+        return true;
+    }
+    m_controller->SetNotifyWindow(&m_workerWindow);
+    if (!m_app.IsInteractive()) m_view.DisableButton();
+    RequestStart();
+    // The worker reads the caption through the queue, so it sees this composed one.
+    m_view.SetCaption(m_view.GetCaption() + "-" + m_portName);
+    m_versionText = GetFileVersionString();
+    Refresh();
+    return true;
+}
+
+void CFlashUpdateDlg::ReportOpenFailure() {
+    if (m_app.IsInteractive()) {
+        m_view.ShowMessageBox(kOpenFailedBox, m_app.Settings().AppName(), MessageKind::Error);
+    } else {
+        LogLine(kOpenFailedLog);
+    }
+    m_view.ReportProblem(OpenFailureText(m_portName, m_controller->LastOpenFailure()));
+    EndWithoutRun(LINK_NOT_OPEN);
+}
+
+void CFlashUpdateDlg::EndWithoutRun(int32_t detail) {
+    m_app.SetExitCode(EXIT_PORT, detail);
+    m_view.EndDialog(kEndWithoutRun);
+}
+
+void CFlashUpdateDlg::RequestStart() {
+    m_view.SetButtonText(kStopButton);
+    m_runState = RUN_START_REQUESTED;
+    m_controller->Start();
+}
+
+void CFlashUpdateDlg::OnStartStop() {
+    if (!m_controller) return;
+    if (m_runState == RUN_IDLE) {
+        RequestStart();
+    } else if (m_runState == RUN_RUNNING) {
+        m_runState = RUN_STOP_REQUESTED;
+        m_controller->Stop();
+        m_view.SetButtonText(kReprogramButton);
+    }
+}
+
+void CFlashUpdateDlg::OnCancel() {
+    if (!m_app.IsInteractive()) return;
+    if (m_controller) m_controller->Stop();
+    m_view.EndDialog(kEndClosed);
+}
+
+void CFlashUpdateDlg::OnOK() { m_view.EndDialog(kEndOk); }
+
+void CFlashUpdateDlg::OnAbout() { m_view.ShowAbout(); }
+
+void CFlashUpdateDlg::ShutDown() {
+    if (!m_controller) return;
+    m_closed = true;
+    if (m_controller->IsRunning()) {
+        m_controller->Stop();
+        while (m_controller->IsRunning()) m_queue.WaitAndRun(kShutdownServeInterval);
+    }
+    m_controller.reset();
+}
+
+void CFlashUpdateDlg::OnFlashProgress(int percent) {
+    if (m_closed) return;
+    m_view.SetProgress(percent);
+}
+
+void CFlashUpdateDlg::OnFlashCommand(const std::string& tag) {
+    if (m_closed) return;
+    m_commandText = tag;
+    Refresh();
+}
+
+void CFlashUpdateDlg::OnFlashFile(const std::string& name) {
+    if (m_closed) return;
+    m_fileText = name;
+    Refresh();
+}
+
+void CFlashUpdateDlg::OnFlashStatus(const std::string& text) {
+    if (m_closed) return;
+    m_statusText = text;
+    Refresh();
+}
+
+void CFlashUpdateDlg::OnFlashStarted() {
+    if (m_closed) return;
+    m_runState = RUN_RUNNING;
+    m_statusText = kWaitingForRequest;
+    Refresh();
+}
+
+void CFlashUpdateDlg::OnFlashEnded() {
+    if (m_closed) return;
+    m_runState = RUN_IDLE;
+    m_statusText = kIdle;
+    m_commandText.clear();
+    m_fileText.clear();
+    m_view.SetProgress(0);
+    Refresh();
+    m_view.SetButtonText(kReprogramButton);
+    if (m_app.AutoSearch() || !m_app.IsInteractive()) m_view.EndDialog(kEndClosed);
+}
+
+void CFlashUpdateDlg::OnFlashClear() {
+    if (m_closed) return;
+    m_commandText.clear();
+    m_fileText.clear();
+    m_statusText.clear();
+    Refresh();
+    m_view.SetProgress(0);
+}
+
+void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code) {
+    if (m_closed) return;
+    const std::string text = DialogStatusText(code, errno);
+    LogText(m_app.IsInteractive() ? "1" : "0");
+    if (m_app.ShowErrors() && m_app.IsInteractive()) {
+        m_view.ShowMessageBox(text, m_app.Settings().AppName(), MessageKind::Error);
+    }
+}
+
+void CFlashUpdateDlg::ShowMessageBox(const std::string& text, const std::string& caption,
+                                     MessageKind kind) {
+    if (m_closed) return;
+    m_view.ShowMessageBox(text, caption, kind);
+}
+
+std::string CFlashUpdateDlg::GetCaption() { return m_view.GetCaption(); }
+
+void CFlashUpdateDlg::ReportProblem(const std::string& text) { m_view.ReportProblem(text); }

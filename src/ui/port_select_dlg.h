@@ -1,0 +1,42 @@
+#pragma once
+// The port selection dialog's logic: ten choices, COM1 to COM10, COM1 selected at first.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ui/dialog_result.h"
+
+class CPortSelectDlg;
+
+// Draws the choices and lets the person pick one. Run returns kDialogOk or kDialogCancel after
+// calling OnSelectPort for every choice the person moves to.
+class IPortSelectView {
+public:
+    virtual ~IPortSelectView() = default;
+    virtual int Run(CPortSelectDlg& dialog) = 0;
+};
+
+class CPortSelectDlg {
+public:
+    static constexpr int kPortCount = 10;
+    static const std::array<const char*, kPortCount> kPortNames;
+
+    CPortSelectDlg() = default;
+    virtual ~CPortSelectDlg() = default;
+
+    // Runs the dialog modally; kDialogOk keeps the selected index, kDialogCancel ends it without.
+    int DoModal(IPortSelectView& view);
+
+    // The person picked the choice at index (0 for COM1 .. 9 for COM10); out of range is ignored.
+    void OnSelectPort(int index);
+
+    int SelectedIndex() const { return m_selected; }
+    int32_t PortIndex() const { return m_portIndex; }
+    const std::string& PortName() const { return m_portName; }
+
+private:
+    int32_t m_portIndex = 0;
+    std::string m_portName = "COM1";
+    int m_selected = 0;  // the radio group's current button
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The lines a view last drew on the terminal. On a terminal that can move its cursor they
+// are redrawn in place; elsewhere only the lines that changed are written, each once.
+
+#include <string>
+#include <vector>
+
+class CTerminalDevice;
+
+class CScreenRegion {
+public:
+    explicit CScreenRegion(CTerminalDevice& out) : m_out(out) {}
+
+    void Draw(const std::vector<std::string>& lines);
+    // Clears the region (in place) so that the next drawing starts on a fresh screen part.
+    void Erase();
+    int Columns() const;
+    bool DrawsInPlace() const;
+
+private:
+    CTerminalDevice& m_out;
+    std::vector<std::string> m_drawn;
+};

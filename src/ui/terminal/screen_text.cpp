@@ -1,0 +1,70 @@
+#include "ui/terminal/screen_text.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMinBoxWidth = 24;
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
+
+// Splits on line ends (CR, LF or both) and cuts each line to width characters.
+std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            lines.push_back(PrintableText(current));
+            current.clear();
+            continue;
+        }
+        current.push_back(c);
+        if (current.size() == width) {
+            lines.push_back(PrintableText(current));
+            current.clear();
+        }
+    }
+    if (!current.empty() || lines.empty()) lines.push_back(PrintableText(current));
+    return lines;
+}
+
+std::string Padded(const std::string& text, size_t width) {
+    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+}  // namespace
+
+std::string PrintableText(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown) {
+        if (c == '\t') c = ' ';
+        if (IsControl(static_cast<unsigned char>(c))) c = '?';
+    }
+    return shown;
+}
+
+std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
+                                   const std::string& footer, int width) {
+    const size_t inner = static_cast<size_t>(std::max(width, kMinBoxWidth)) - 4;
+    const std::string top = PrintableText(title).substr(0, inner - 2);
+    std::vector<std::string> box;
+    box.push_back("+- " + top + " " + std::string(inner - top.size() - 1, '-') + "+");
+    for (const std::string& line : WrappedLines(text, inner)) {
+        box.push_back("| " + Padded(line, inner) + " |");
+    }
+    const std::string shownFooter = footer.substr(0, inner);
+    box.push_back("| " + std::string(inner - shownFooter.size(), ' ') + shownFooter + " |");
+    box.push_back("+" + std::string(inner + 2, '-') + "+");
+    return box;
+}
+
+std::string ProgressBar(int percent, int barWidth) {
+    const int clamped = std::clamp(percent, 0, 100);
+    const int filled = clamped * barWidth / 100;
+    std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
+                      std::string(static_cast<size_t>(barWidth - filled), '.') + "] ";
+    const std::string number = std::to_string(clamped);
+    return bar + std::string(3 - number.size(), ' ') + number + "%";
+}

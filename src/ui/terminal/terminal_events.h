@@ -1,0 +1,44 @@
+#pragma once
+// What the terminal front end waits for: keys from the person, the worker's queued calls
+// and the stop signals, all in one wait.
+
+#include "ui/terminal/key_decoder.h"
+
+class CTerminalDevice;
+class CStopSignals;
+class CUiCallQueue;
+
+struct TerminalEvent {
+    enum class Kind { Key, CallsRun, Signal };
+    Kind kind;
+    Key key{KeyCode::Character};
+};
+
+class CTerminalEvents {
+public:
+    // keys may be null (nobody types); queue may be null (no worker yet).
+    CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue);
+
+    void SetQueue(CUiCallQueue* queue) { m_queue = queue; }
+    bool ReadsKeys() const { return m_keyFd >= 0; }
+
+    // The next key or signal; the worker's queued calls are run meanwhile, and after each
+    // batch CallsRun comes back so that the caller can look at what they changed.
+    TerminalEvent Next();
+    // True once a stop signal has arrived; it stays true.
+    bool Signalled() const { return m_signalled; }
+    // Modal wait for Enter (or Escape), serving the worker meanwhile; a stop signal or a
+    // terminal without keys ends it at once.
+    void WaitForConfirm();
+
+private:
+    bool TakeKeys(uint32_t ready);
+
+    CTerminalDevice* m_keys;
+    CStopSignals& m_signals;
+    CUiCallQueue* m_queue;
+    int m_keyFd;
+    CKeyDecoder m_decoder;
+    std::vector<Key> m_typed;
+    bool m_signalled = false;
+};

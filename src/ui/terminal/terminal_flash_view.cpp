@@ -1,0 +1,157 @@
+#include "ui/terminal/terminal_flash_view.h"
+
+#include <algorithm>
+
+#include "platform/terminal_device.h"
+#include "ui/about_dlg.h"
+#include "ui/terminal/screen_text.h"
+#include "ui/terminal/terminal_events.h"
+
+namespace {
+
+constexpr int kProgressBarCells = 30;
+constexpr int kPlainProgressStep = 25;  // percent between two progress lines on a pipe
+constexpr int kMaxBoxWidth = 72;
+constexpr const char* kConfirmFooter = "[ OK ]  Enter";
+constexpr const char* kUnattendedFooter = "[ OK ]";
+
+const char* KindName(MessageKind kind) {
+    switch (kind) {
+        case MessageKind::Warning:
+            return "Warning";
+        case MessageKind::Error:
+            return "Error";
+        default:
+            return "Information";
+    }
+}
+
+std::string Labelled(const char* label, const std::string& value) {
+    std::string line = "  ";
+    line += label;
+    line.resize(std::max<size_t>(line.size(), 22), ' ');
+    return line + PrintableText(value);
+}
+
+}  // namespace
+
+CTerminalFlashView::CTerminalFlashView(CTerminalDevice& out, CTerminalEvents* events,
+                                       bool interactive)
+    : m_out(out), m_region(out), m_events(events), m_interactive(interactive), m_inPlace(out.DrawsInPlace()) {}
+
+std::vector<std::string> CTerminalFlashView::DialogLines() const {
+    std::vector<std::string> lines = {
+        PrintableText(m_caption),
+        Labelled("Status:", m_status),
+        Labelled("Current Cmd:", m_command),
+        Labelled("Current File:", m_file),
+        Labelled("Download Progress:", ProgressBar(m_progress, kProgressBarCells)),
+    };
+    std::string buttonLine = "  " + PrintableText(m_version);
+    buttonLine.resize(22, ' ');
+    buttonLine += "[ " + PrintableText(m_buttonText) + " ]";
+    if (!m_buttonEnabled) buttonLine += " (disabled)";
+    lines.push_back(buttonLine);
+    if (m_interactive) {
+        lines.push_back("  Enter/Space: " + PrintableText(m_buttonText) +
+                        "   A: About   Esc/Q/Ctrl-C: Cancel");
+    }
+    for (const std::string& problem : m_problems) lines.push_back("  ! " + PrintableText(problem));
+    for (const auto& box : m_boxes) lines.insert(lines.end(), box.begin(), box.end());
+    return lines;
+}
+
+void CTerminalFlashView::PlainLine(const std::string& line) { m_out.Write(line + "\n"); }
+
+void CTerminalFlashView::Redraw() {
+    if (m_inPlace) m_region.Draw(DialogLines());
+}
+
+void CTerminalFlashView::PrintLine(const std::string& label, const std::string& value,
+                                   std::string& last) {
+    if (value == last) return;
+    last = value;
+    if (!value.empty()) PlainLine(label + PrintableText(value));
+}
+
+void CTerminalFlashView::ShowTexts(const std::string& status, const std::string& command,
+                                   const std::string& file, const std::string& version) {
+    m_status = status;
+    m_command = command;
+    m_file = file;
+    m_version = version;
+    if (m_inPlace) return Redraw();
+    PrintLine("Status: ", status, m_printedStatus);
+    PrintLine("Current Cmd: ", command, m_printedCommand);
+    PrintLine("Current File: ", file, m_printedFile);
+    PrintLine("Version: ", version, m_printedVersion);
+}
+
+void CTerminalFlashView::SetProgress(int percent) {
+    m_progress = std::clamp(percent, 0, 100);
+    if (m_inPlace) return Redraw();
+    const int step = m_progress / kPlainProgressStep;
+    if (step > m_printedProgressStep) {
+        PlainLine("Download Progress: " + std::to_string(step * kPlainProgressStep) + "%");
+    }
+    m_printedProgressStep = m_progress == 0 ? 0 : std::max(step, m_printedProgressStep);
+}
+
+void CTerminalFlashView::SetButtonText(const std::string& text) {
+    m_buttonText = text;
+    Redraw();
+}
+
+void CTerminalFlashView::DisableButton() {
+    m_buttonEnabled = false;
+    Redraw();
+}
+
+void CTerminalFlashView::SetCaption(const std::string& caption) {
+    m_caption = caption;
+    if (m_inPlace) return Redraw();
+    PrintLine("", caption, m_printedCaption);
+}
+
+std::string CTerminalFlashView::GetCaption() { return m_caption; }
+
+void CTerminalFlashView::ShowBox(std::vector<std::string> box) {
+    if (!m_inPlace) {
+        for (const std::string& line : box) PlainLine(line);
+    } else {
+        m_boxes.push_back(std::move(box));
+        Redraw();
+    }
+    if (m_events != nullptr) m_events->WaitForConfirm();
+    if (m_inPlace) {
+        m_boxes.pop_back();
+        Redraw();
+    }
+}
+
+void CTerminalFlashView::ShowMessageBox(const std::string& text, const std::string& caption,
+                                        MessageKind kind) {
+    const bool answered = m_events != nullptr && m_events->ReadsKeys() && !m_events->Signalled();
+    const int width = std::min(m_region.Columns() - 1, kMaxBoxWidth);
+    ShowBox(FramedBox(caption + " - " + KindName(kind), text,
+                      answered ? kConfirmFooter : kUnattendedFooter, width));
+}
+
+void CTerminalFlashView::ReportProblem(const std::string& text) {
+    m_problems.push_back(text);
+    if (!m_inPlace) return PlainLine(PrintableText(text));
+    Redraw();
+}
+
+void CTerminalFlashView::ShowAbout() { CAboutDlg().DoModal(*this); }
+
+void CTerminalFlashView::ShowAboutBox(const std::string& caption, const std::string& versionLine,
+                                      const std::string& noticeLine) {
+    const int width = std::min(m_region.Columns() - 1, kMaxBoxWidth);
+    ShowBox(FramedBox(caption, versionLine + "\n" + noticeLine, kConfirmFooter, width));
+}
+
+void CTerminalFlashView::EndDialog(int result) {
+    m_ended = true;
+    m_result = result;
+}

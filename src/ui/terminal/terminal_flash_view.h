@@ -1,0 +1,76 @@
+#pragma once
+// The main dialog drawn on a terminal: caption, status, command, file, progress bar,
+// version and button, with message boxes and the About box beneath it. On a terminal it
+// is redrawn in place; on a pipe or a file it becomes sparse plain lines.
+
+#include <string>
+#include <vector>
+
+#include "ui/about_dlg.h"
+#include "ui/flash_update_view.h"
+#include "ui/terminal/screen_region.h"
+
+class CTerminalEvents;
+
+class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
+public:
+    static constexpr const char* kTemplateCaption = "Tarnwick Flash Update Utility";
+
+    // events, when given, is how boxes wait for the person; without it nobody answers and
+    // boxes are shown without waiting. interactive adds the key line.
+    CTerminalFlashView(CTerminalDevice& out, CTerminalEvents* events, bool interactive);
+
+    void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
+                   const std::string& version) override;
+    void SetProgress(int percent) override;
+    void SetButtonText(const std::string& text) override;
+    void DisableButton() override;
+    void SetCaption(const std::string& caption) override;
+    std::string GetCaption() override;
+    void ShowMessageBox(const std::string& text, const std::string& caption,
+                        MessageKind kind) override;
+    void ReportProblem(const std::string& text) override;
+    void ShowAbout() override;
+    void EndDialog(int result) override;
+
+    void ShowAboutBox(const std::string& caption, const std::string& versionLine,
+                      const std::string& noticeLine) override;
+
+    bool Ended() const { return m_ended; }
+    int Result() const { return m_result; }
+    const std::string& ButtonText() const { return m_buttonText; }
+
+private:
+    std::vector<std::string> DialogLines() const;
+    void Redraw();
+    void ShowBox(std::vector<std::string> box);
+    void PlainLine(const std::string& line);
+    void PrintLine(const std::string& label, const std::string& value, std::string& last);
+
+    CTerminalDevice& m_out;
+    CScreenRegion m_region;
+    CTerminalEvents* m_events;
+    bool m_interactive;
+    bool m_inPlace;
+
+    std::string m_caption = kTemplateCaption;
+    std::string m_status;
+    std::string m_command;
+    std::string m_file;
+    std::string m_version;
+    int m_progress = 0;
+    std::string m_buttonText = "Start";
+    bool m_buttonEnabled = true;
+    std::vector<std::string> m_problems;
+    std::vector<std::vector<std::string>> m_boxes;  // open boxes, the newest last
+    bool m_ended = false;
+    int m_result = 0;
+
+    // What plain-line mode has written last, so that only changes are written.
+    std::string m_printedCaption;
+    std::string m_printedStatus;
+    std::string m_printedCommand;
+    std::string m_printedFile;
+    std::string m_printedVersion;
+    int m_printedProgressStep = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+class CFlashUpdateDlg;
+class CTerminalEvents;
+class CTerminalFlashView;
+
+// Runs the main dialog on the terminal until it ends or a stop signal arrives, then shuts
+// it down (a run still going is stopped and waited for, its notifications served).
+// Keys: Enter, Space or S press Start/Stop; Escape, Q or Ctrl-C cancel; A opens About.
+void RunTerminalMainDialog(CFlashUpdateDlg& dialog, CTerminalFlashView& view,
+                           CTerminalEvents& events);

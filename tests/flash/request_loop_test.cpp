@@ -1,0 +1,188 @@
+// The handshake on the wire, what the device receives, and the loop's waiting rules.
+#include <algorithm>
+
+#include "flash/parameter_block.h"
+#include "run_fixture.h"
+
+namespace {
+
+using Step = ScriptedDevice::Step;
+using Exit = FakeFlashApp::Exit;
+
+const std::string kWake = "\r\r";
+const std::string kCommand = "program_download\r";
+
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
+    bytes.resize((bytes.size() + 127) / 128 * 128, 0);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(RunFixture, HandshakeWakesPausesDrainsAndSendsTheCommand) {
+    MakeController({{"ALLOK:"}}, [](ScriptedDevice& d) { d.PrintAtOnce("Tarnwick 2.1 READY:\r\n> "); });
+
+    EXPECT_EQ(RunOnce(), 0);
+
+    ASSERT_TRUE(device->written.starts_with(kWake + kCommand)) << device->written;
+    EXPECT_EQ(device->written.size(), kWake.size() + kCommand.size());
+    // The pause lies between the second carriage return and the command.
+    EXPECT_GE(device->writeTimes[2] - device->writeTimes[1], 2000);
+    // What the device printed before the command never reached the request loop.
+    EXPECT_EQ(window.Events(), (std::vector<std::string>{"STARTED", "COMMAND ALLOK:", "ENDED"}));
+    // Two "Serial " lines naming the same link.
+    const size_t second = log.find('\n') + 1;
+    EXPECT_TRUE(log.starts_with("Serial 0x")) << log;
+    EXPECT_EQ(log.substr(0, second), log.substr(second)) << log;
+}
+
+TEST_F(RunFixture, StopDuringTheHandshakeStillSendsTheCommandThenEndsCancelled) {
+    MakeController({{"ALLOK:", false, 50}}, [](ScriptedDevice& d) { d.PrintAtOnce("boot text"); });
+    window.onEvent = [this](const std::string& event) {
+        if (event == "STARTED") controller->RequestCancel();
+    };
+
+    EXPECT_EQ(RunOnce(), -1);
+    EXPECT_EQ(device->written, kWake + kCommand);
+    EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
+}
+
+TEST_F(RunFixture, DeviceReceivesTheAlgorithmTheParameterBlockAndEachBlock) {
+    const std::vector<uint8_t> algorithm = WriteFile("flash509.bin", 300);
+    const std::vector<uint8_t> image = WriteFile("source509.bin", 70000);
+    MakeController({{"ALGRM:", true},
+                    {"PARMS:", true},
+                    {"BL002:", true},
+                    {"BL000:", true},
+                    {"BL001:", true},
+                    {"ALLOK:"}});
+
+    ASSERT_EQ(RunOnce(), 0);
+
+    ASSERT_EQ(device->transfers.size(), 5u);
+    EXPECT_TRUE(std::equal(algorithm.begin(), algorithm.end(), device->transfers[0].begin()));
+    EXPECT_EQ(device->transfers[0].size(), 384u);
+
+    const ParameterBlock expected = BuildParameterBlock(image, 0x8000, 0x1000000);
+    ASSERT_EQ(device->transfers[1].size(), 13u * 128);
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), device->transfers[1].begin()));
+
+    // The last block's final packet carries the image's end and then the zero fill.
+    const std::vector<uint8_t> last(image.begin() + 0x10000, image.end());
+    EXPECT_EQ(device->transfers[2], Padded(last));
+    EXPECT_EQ(device->transfers[3], std::vector<uint8_t>(image.begin(), image.begin() + 0x8000));
+    EXPECT_EQ(device->transfers[4],
+              std::vector<uint8_t>(image.begin() + 0x8000, image.begin() + 0x10000));
+}
+
+TEST_F(RunFixture, ProgressIsReportedDuringEachTransfer) {
+    WriteFile("flash509.bin", 300);
+    MakeController({{"ALGRM:", true}, {"ALLOK:"}});
+
+    ASSERT_EQ(RunOnce(), 0);
+
+    const std::vector<std::string> events = window.Events();
+    const auto status = std::find(events.begin(), events.end(), "STATUS Sending File.");
+    const auto clear = std::find(events.begin(), events.end(), "CLEAR");
+    // Three packets: 0 %, 42 %, 85 % of 300 bytes, between the status and the clear.
+    EXPECT_EQ(std::vector<std::string>(status + 1, clear),
+              (std::vector<std::string>{"PROGRESS 0", "PROGRESS 42", "PROGRESS 85"}));
+}
+
+TEST_F(RunFixture, AnEmptyImageStillSendsAnAllZeroParameterBlock) {
+    WriteFile("flash509.bin", 10);
+    WriteFile("source509.bin", 0);
+    MakeController({{"ALGRM:", true}, {"PARMS:", true}, {"ALLOK:"}});
+
+    ASSERT_EQ(RunOnce(), 0);
+
+    ASSERT_EQ(device->transfers.size(), 2u);
+    EXPECT_EQ(device->transfers[1], std::vector<uint8_t>(13 * 128, 0));
+    ASSERT_NE(controller->ImageSlot(), nullptr);
+    EXPECT_TRUE(controller->ImageSlot()->empty());
+}
+
+// The 2001st pause of a silence would end 20010 ms after the command.
+TEST_F(RunFixture, SilenceBeyond2000PausesEndsANonInteractiveRun) {
+    MakeController({{"ALLOK:", false, 20015}});
+    const int64_t start = clock.NowMilliseconds();
+
+    EXPECT_EQ(RunOnce(), -1);
+    EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
+    EXPECT_EQ(clock.NowMilliseconds() - start, 2000 + 20010);
+}
+
+TEST_F(RunFixture, AByteThatEndsThe2001stPauseEarlyIsNoSilence) {
+    MakeController({{"ALLOK:", false, 20005}});
+
+    EXPECT_EQ(RunOnce(), 0);
+    EXPECT_EQ(app.LastExit(), std::nullopt);
+}
+
+TEST_F(RunFixture, ADeviceSendingOneByteEvery15SecondsIsNeverTimedOut) {
+    MakeController({{"ALLOK:", false, 0, 15000}});
+
+    EXPECT_EQ(RunOnce(), 0);
+    EXPECT_EQ(app.LastExit(), std::nullopt);
+}
+
+TEST_F(RunFixture, AnInteractiveRunWaitsForASilentDeviceWithoutLimit) {
+    app.interactive = true;
+    MakeController({{"ALLOK:", false, 60000}});
+
+    EXPECT_EQ(RunOnce(), 0);
+    EXPECT_EQ(app.LastExit(), std::nullopt);
+}
+
+TEST_F(RunFixture, AByteArrivingDuringAPauseIsTakenAtOnce) {
+    MakeController({{"ALLOK:", false, 25}});
+    const int64_t start = clock.NowMilliseconds();
+
+    ASSERT_EQ(RunOnce(), 0);
+
+    // Handshake pause plus 25 ms: the pause in which the byte arrived did not run to its end.
+    EXPECT_EQ(clock.NowMilliseconds() - start, 2000 + 25);
+}
+
+TEST_F(RunFixture, PersistentReadFailuresEndTheRunAfterAboutOneSecond) {
+    MakeController({}, [](ScriptedDevice& d) { d.readsFailAfterCommand = true; });
+    const int64_t start = clock.NowMilliseconds();
+
+    EXPECT_EQ(RunOnce(), -1);
+
+    const int64_t spent = clock.NowMilliseconds() - start - 2000;
+    EXPECT_GE(spent, 990);
+    EXPECT_LE(spent, 1000);
+}
+
+TEST_F(RunFixture, ALaterParameterRequestReplacesTheBuffersOfAnEarlierRun) {
+    WriteFile("flash509.bin", 10);
+    WriteFile("source509.bin", 1000);
+    MakeController({{"ALGRM:", true},
+                    {"PARMS:", true},
+                    {"ALLOK:"},
+                    {.text = "ALGRM:", .transfer = true, .nextRun = true},
+                    {"PARMS:"}});
+    ASSERT_EQ(RunOnce(), 0);
+    ASSERT_NE(controller->ImageSlot(), nullptr);
+    EXPECT_EQ(controller->ImageSlot()->size(), 1024u);
+
+    // The image is gone now: the failed request leaves an all-zero block and no image.
+    std::filesystem::remove(PathOf("source509.bin"));
+    ASSERT_EQ(RunOnce(), 0);
+    EXPECT_EQ(app.LastExit(), (Exit{4, 14}));
+    EXPECT_EQ(controller->ImageSlot(), nullptr);
+    ASSERT_NE(controller->ParameterBlockSlot(), nullptr);
+    EXPECT_EQ(*controller->ParameterBlockSlot(), ParameterBlock{});
+}
+
+TEST_F(RunFixture, ReadsFailingFromTheStartEndTheDrainThenTheRun) {
+    MakeController({}, [](ScriptedDevice& d) { d.readsFailAlways = true; });
+    const int64_t start = clock.NowMilliseconds();
+
+    EXPECT_EQ(RunOnce(), -1);
+    EXPECT_EQ(app.LastExit(), (Exit{2, 11}));
+    EXPECT_EQ(device->written, kWake + kCommand);
+    // The pause, then 99 waits of 10 ms in the drain and 99 more in the request loop.
+    EXPECT_EQ(clock.NowMilliseconds() - start, 2000 + 990 + 990);
+}

@@ -1,0 +1,148 @@
+#include "flash/ui_call_queue.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "flash/sync_flash_window.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool Readable(int fd) {
+    pollfd entry{fd, POLLIN, 0};
+    return poll(&entry, 1, 0) == 1 && (entry.revents & POLLIN) != 0;
+}
+
+// Serves the queue on this (the UI) thread until done becomes true.
+void ServeUntil(CUiCallQueue& queue, const std::atomic<bool>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < deadline) queue.WaitAndRun(5ms);
+}
+
+// Records where and in which order the calls ran.
+class ThreadRecordingWindow : public IFlashWindow {
+public:
+    std::vector<std::string> events;
+    std::vector<std::thread::id> threads;
+
+    void OnFlashProgress(int percent) override { Add("PROGRESS " + std::to_string(percent)); }
+    void OnFlashCommand(const std::string& tag) override { Add("COMMAND " + tag); }
+    void OnFlashFile(const std::string& name) override { Add("FILE " + name); }
+    void OnFlashStatus(const std::string& text) override { Add("STATUS " + text); }
+    void OnFlashStarted() override { Add("STARTED"); }
+    void OnFlashEnded() override { Add("ENDED"); }
+    void OnFlashClear() override { Add("CLEAR"); }
+    void OnFlashError(int32_t stage, int32_t code) override {
+        Add("ERROR " + std::to_string(stage) + "," + std::to_string(code));
+    }
+    void ShowMessageBox(const std::string& text, const std::string& caption,
+                        MessageKind) override {
+        Add("BOX " + caption + "|" + text);
+    }
+    std::string GetCaption() override {
+        Add("CAPTION");
+        return "Caption-COM1";
+    }
+    void ReportProblem(const std::string& text) override { Add("PROBLEM " + text); }
+
+private:
+    void Add(std::string event) {
+        events.push_back(std::move(event));
+        threads.push_back(std::this_thread::get_id());
+    }
+};
+
+}  // namespace
+
+TEST(UiCallQueue, SendWaitsUntilTheUiThreadHasRunTheCall) {
+    CUiCallQueue queue;
+    std::atomic<bool> ran{false};
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        queue.Send([&] { ran = true; });
+        returned = true;
+    });
+
+    // Nothing runs, and the worker stays blocked, until the UI thread serves the queue.
+    while (!Readable(queue.WakeFd())) std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(returned);
+
+    EXPECT_EQ(queue.RunPending(), 1);
+    worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(Readable(queue.WakeFd()));
+}
+
+TEST(UiCallQueue, WakeFdIsReadableOnlyWhileACallIsPending) {
+    CUiCallQueue queue;
+    ASSERT_GE(queue.WakeFd(), 0);
+    EXPECT_FALSE(Readable(queue.WakeFd()));
+    EXPECT_EQ(queue.WaitAndRun(1ms), 0);
+
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) queue.Send([] {});
+        done = true;
+    });
+    int served = 0;
+    while (!done) {
+        pollfd entry{queue.WakeFd(), POLLIN, 0};
+        if (poll(&entry, 1, 1000) == 1) served += queue.RunPending();
+    }
+    worker.join();
+    EXPECT_EQ(served, 3);
+    EXPECT_FALSE(Readable(queue.WakeFd()));
+}
+
+TEST(UiCallQueue, SendFromTheUiThreadRunsAtOnce) {
+    CUiCallQueue queue;
+    bool ran = false;
+    queue.Send([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(queue.RunPending(), 0);
+}
+
+TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
+    CUiCallQueue queue;
+    ThreadRecordingWindow target;
+    CSyncFlashWindow proxy(target, queue);
+    std::atomic<bool> done{false};
+    std::string caption;
+
+    std::thread worker([&] {
+        proxy.OnFlashStarted();
+        caption = proxy.GetCaption();
+        {
+            std::string tag = "PARMS:";  // gone as soon as the call returns
+            proxy.OnFlashCommand(tag);
+        }
+        proxy.OnFlashFile("source509.bin");
+        proxy.OnFlashStatus("Sending File.");
+        proxy.OnFlashProgress(42);
+        proxy.OnFlashClear();
+        proxy.ShowMessageBox("text", "cap", MessageKind::Error);
+        proxy.ReportProblem("why");
+        proxy.OnFlashError(2, 12);
+        proxy.OnFlashEnded();
+        done = true;
+    });
+    ServeUntil(queue, done);
+    worker.join();
+
+    EXPECT_EQ(caption, "Caption-COM1");
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{"STARTED", "CAPTION", "COMMAND PARMS:",
+                                        "FILE source509.bin", "STATUS Sending File.",
+                                        "PROGRESS 42", "CLEAR", "BOX cap|text", "PROBLEM why",
+                                        "ERROR 2,12", "ENDED"}));
+    for (const std::thread::id id : target.threads) EXPECT_EQ(id, std::this_thread::get_id());
+}

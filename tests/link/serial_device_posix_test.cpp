@@ -1,0 +1,164 @@
+// The termios serial device and the link on a pseudo-terminal pair.
+
+#include <gtest/gtest.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "link/serial_link.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+std::unique_ptr<CSerialLink> OpenLink(const std::string& path, int baudRate) {
+    return std::make_unique<CSerialLink>(CreateSerialDevice(), path, baudRate, nullptr, nullptr,
+                                         SystemClock());
+}
+
+TEST(PosixSerialDevice, OpensRawEightNoneOneWithoutFlowControl) {
+    CPtyPair pty;
+    termios cooked {};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &cooked), 0);
+    cooked.c_lflag |= ICANON | ECHO | ISIG;
+    cooked.c_iflag |= ICRNL | IXON | IXOFF;
+    cooked.c_oflag |= OPOST;
+    cooked.c_cflag |= PARENB | CSTOPB | CRTSCTS;
+    ASSERT_EQ(tcsetattr(pty.Slave(), TCSANOW, &cooked), 0);
+
+    const auto link = OpenLink(pty.SlavePath(), 115200);
+    ASSERT_TRUE(link->IsOpen()) << link->LastOpenFailure().reason;
+    EXPECT_EQ(link->GetStatus(), 0);
+
+    termios applied {};
+    ASSERT_EQ(tcgetattr(pty.Slave(), &applied), 0);
+    EXPECT_EQ(applied.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(applied.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
+    EXPECT_NE(applied.c_cflag & CLOCAL, 0u);
+    EXPECT_NE(applied.c_cflag & CREAD, 0u);
+    EXPECT_EQ(applied.c_lflag & (ICANON | ECHO | ISIG | IEXTEN), 0u);
+    EXPECT_EQ(applied.c_iflag & (ICRNL | IXON | IXOFF | ISTRIP), 0u);
+    EXPECT_EQ(applied.c_oflag & OPOST, 0u);
+    EXPECT_EQ(applied.c_cc[VMIN], 0);
+    EXPECT_EQ(applied.c_cc[VTIME], 0);
+    EXPECT_EQ(cfgetospeed(&applied), static_cast<speed_t>(B115200));
+}
+
+TEST(PosixSerialDevice, CarriesBytesBothWaysUntouched) {
+    CPtyPair pty;
+    const auto link = OpenLink(pty.SlavePath(), 38400);
+    ASSERT_TRUE(link->IsOpen());
+
+    const Bytes sent = {'\r', '\n', 0x00, 0x11, 0x13, 0x03, 0xFF};
+    ASSERT_EQ(write(pty.Master(), sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    Bytes received;
+    while (received.size() < sent.size() && link->WaitReadable(1000)) {
+        uint8_t byte = 0;
+        while (link->ReadByte(&byte) == LINK_OK) received.push_back(byte);
+    }
+    EXPECT_EQ(received, sent);
+
+    for (uint8_t byte : sent) EXPECT_EQ(link->WriteByte(byte, 1), LINK_OK);
+    Bytes echoed(sent.size());
+    size_t got = 0;
+    while (got < sent.size()) {
+        const ssize_t count = read(pty.Master(), echoed.data() + got, sent.size() - got);
+        ASSERT_GT(count, 0);
+        got += static_cast<size_t>(count);
+    }
+    EXPECT_EQ(echoed, sent);
+}
+
+TEST(PosixSerialDevice, ReadByteReturnsNoDataAtOnce) {
+    CPtyPair pty;
+    const auto link = OpenLink(pty.SlavePath(), 38400);
+    ASSERT_TRUE(link->IsOpen());
+    uint8_t out = 0x5A;
+
+    EXPECT_EQ(link->ReadByte(&out), LINK_NO_DATA);
+    EXPECT_EQ(out, 0x5A);
+    EXPECT_FALSE(link->WaitReadable(20));
+}
+
+TEST(PosixSerialDevice, ASecondOpenerIsRefusedAndToldWhoHoldsThePort) {
+    CPtyPair pty;
+    const auto first = OpenLink(pty.SlavePath(), 38400);
+    ASSERT_TRUE(first->IsOpen());
+
+    const auto second = OpenLink(pty.SlavePath(), 38400);
+
+    EXPECT_FALSE(second->IsOpen());
+    EXPECT_EQ(second->GetStatus(), EBUSY);
+    EXPECT_EQ(second->LastOpenFailure().path, pty.SlavePath());
+    EXPECT_EQ(second->LastOpenFailure().reason,
+              "port busy (held by process " + std::to_string(getpid()) + ")");
+}
+
+TEST(PosixSerialDevice, APortIsFreeAgainOnceClosed) {
+    CPtyPair pty;
+    OpenLink(pty.SlavePath(), 38400).reset();
+
+    const auto again = OpenLink(pty.SlavePath(), 38400);
+    EXPECT_TRUE(again->IsOpen()) << again->LastOpenFailure().reason;
+}
+
+TEST(PosixSerialDevice, OpenFailuresExplainThemselves) {
+    CPtyPair pty;
+    struct Case {
+        std::string path;
+        int baudRate;
+        int error;
+        std::string reason;
+    };
+    for (const Case& test : {
+             Case {"/dev/orvane-no-such-port", 38400, ENOENT, "device missing"},
+             Case {pty.SlavePath(), 0, EINVAL, "baud rate 0 cannot be set"},
+             Case {pty.SlavePath(), 12345, EINVAL, "baud rate 12345 cannot be set"},
+             Case {"/dev/null", 38400, ENOTTY, "not a serial port"},
+         }) {
+        const auto link = OpenLink(test.path, test.baudRate);
+        EXPECT_FALSE(link->IsOpen()) << test.path;
+        EXPECT_EQ(link->GetStatus(), test.error) << test.path;
+        EXPECT_EQ(link->LastOpenFailure().error, test.error);
+        EXPECT_EQ(link->LastOpenFailure().reason, test.reason);
+    }
+    // A refused rate leaves the port free for the next attempt.
+    EXPECT_TRUE(OpenLink(pty.SlavePath(), 38400)->IsOpen());
+}
+
+TEST(PosixSerialDevice, AHungUpLineReportsReadErrorsWithoutWakingAtOnce) {
+    CPtyPair pty;
+    const auto link = OpenLink(pty.SlavePath(), 38400);
+    ASSERT_TRUE(link->IsOpen());
+    pty.CloseMaster();
+
+    uint8_t out = 0;
+    EXPECT_EQ(link->ReadByte(&out), LINK_READ_ERROR);
+    EXPECT_EQ(link->GetStatus(), EIO);
+    const int64_t before = SystemClock().NowMilliseconds();
+    EXPECT_FALSE(link->WaitReadable(50));
+    EXPECT_GE(SystemClock().NowMilliseconds() - before, 40);
+}
+
+TEST(PosixSerialDevice, AWriteThatFindsNoRoomReturnsWhatMovedWithinItsTimeOut) {
+    CPtyPair pty;  // nobody reads the master: the line fills up
+    const auto device = CreateSerialDevice();
+    std::string reason;
+    ASSERT_EQ(device->Open(pty.SlavePath(), 38400, &reason), 0) << reason;
+    const Bytes block(1 << 20, 0x55);
+
+    const long moved = device->Write(block.data(), block.size(), 50);
+
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, static_cast<long>(block.size()));
+    EXPECT_EQ(device->Write(block.data(), block.size(), 20), 0);
+    EXPECT_EQ(device->Flush(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+#include "ui/terminal/terminal_flash_view.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "platform/stop_signals.h"
+#include "platform/terminal_device.h"
+#include "pty_pair.h"
+#include "ui/terminal/terminal_events.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// What a view wrote to a file, as standard error redirected to a file holds it.
+class FileOutput {
+public:
+    FileOutput() : m_file(std::tmpfile()), m_device(CTerminalDevice::ForOutput(fileno(m_file))) {}
+    ~FileOutput() { std::fclose(m_file); }
+    CTerminalDevice& Device() { return *m_device; }
+    std::string Contents() {
+        std::string text;
+        char chunk[512];
+        lseek(fileno(m_file), 0, SEEK_SET);
+        for (ssize_t got; (got = read(fileno(m_file), chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<size_t>(got));
+        }
+        return text;
+    }
+
+private:
+    FILE* m_file;
+    std::unique_ptr<CTerminalDevice> m_device;
+};
+
+// The calls the main dialog makes during a short run.
+void PlayRun(CTerminalFlashView& view) {
+    view.SetCaption("Tarnwick Flash Update Utility");
+    view.ShowTexts("Idle", "", "", "");
+    view.DisableButton();
+    view.SetButtonText("Stop");
+    view.SetCaption(view.GetCaption() + "-COM3");
+    view.ShowTexts("Idle", "", "", "1.1.0.3");
+    view.ShowTexts("Waiting for request.", "", "", "1.1.0.3");
+    view.ShowTexts("Waiting for request.", "ALGRM:", "", "1.1.0.3");
+    view.ShowTexts("Waiting for request.", "ALGRM:", "flash.bin", "1.1.0.3");
+    view.ShowTexts("Sending File.", "ALGRM:", "flash.bin", "1.1.0.3");
+    for (int percent = 0; percent < 100; ++percent) view.SetProgress(percent);
+    view.ShowTexts("", "", "", "1.1.0.3");
+    view.SetProgress(0);
+    view.ShowTexts("Waiting for request.", "", "", "1.1.0.3");
+    view.SetProgress(0);
+    view.SetProgress(30);
+    view.SetProgress(0);
+    view.ShowTexts("Idle", "", "", "1.1.0.3");
+    view.SetButtonText("Reprogram");
+}
+
+TEST(TerminalViewPlainTest, WritesOneLinePerChangeAndProgressInQuarters) {
+    FileOutput out;
+    CTerminalFlashView view(out.Device(), nullptr, false);
+    PlayRun(view);
+    EXPECT_EQ(out.Contents(),
+              "Tarnwick Flash Update Utility\n"
+              "Status: Idle\n"
+              "Tarnwick Flash Update Utility-COM3\n"
+              "Version: 1.1.0.3\n"
+              "Status: Waiting for request.\n"
+              "Current Cmd: ALGRM:\n"
+              "Current File: flash.bin\n"
+              "Status: Sending File.\n"
+              "Download Progress: 25%\n"
+              "Download Progress: 50%\n"
+              "Download Progress: 75%\n"
+              "Status: Waiting for request.\n"
+              "Download Progress: 25%\n"
+              "Status: Idle\n");
+    EXPECT_EQ(view.ButtonText(), "Reprogram");
+}
+
+TEST(TerminalViewPlainTest, BoxesAndProblemsAreFramedTextWithoutTerminalControls) {
+    FileOutput out;
+    CTerminalFlashView view(out.Device(), nullptr, false);
+    view.ShowMessageBox("Device says\x1b[2Jhello\r\nsecond line", "orvaneflash",
+                        MessageKind::Warning);
+    view.ReportProblem("Cannot open the port COM3 (/dev/ttyS2): device missing.");
+    const std::string text = out.Contents();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\r'), std::string::npos);
+    EXPECT_NE(text.find("+- orvaneflash - Warning -"), std::string::npos) << text;
+    EXPECT_NE(text.find("| Device says?[2Jhello"), std::string::npos) << text;
+    EXPECT_NE(text.find("| second line"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nCannot open the port COM3 (/dev/ttyS2): device missing.\n"),
+              std::string::npos)
+        << text;
+}
+
+TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
+    PtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    setenv("TERM", "xterm", 1);
+    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(terminal->EnterRawMode());
+    CStopSignals signals;
+    CTerminalEvents events(terminal.get(), signals, nullptr);
+    CTerminalFlashView view(*terminal, &events, true);
+
+    PlayRun(view);
+    view.SetProgress(50);
+    std::string screen = pty.ReadUntil("Reprogram", 2s);
+    EXPECT_NE(screen.find("\x1b[8A"), std::string::npos);  // back to the dialog's first line
+    EXPECT_NE(screen.find("Download Progress:  [###############...............]  50%"),
+              std::string::npos);
+    EXPECT_NE(screen.find("1.1.0.3             [ Reprogram ] (disabled)"), std::string::npos);
+
+    auto box = std::async(std::launch::async, [&] {
+        view.ShowMessageBox("Flash Update operation complete.", "Tarnwick Flash Update Utility-COM3",
+                            MessageKind::Information);
+    });
+    pty.ReadUntil("Enter", 2s);
+    EXPECT_EQ(box.wait_for(100ms), std::future_status::timeout);  // still waiting for the person
+    pty.Type("\r");
+    EXPECT_EQ(box.wait_for(2s), std::future_status::ready);
+}
+
+}  // namespace

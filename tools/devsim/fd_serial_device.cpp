@@ -1,0 +1,165 @@
+#include "fd_serial_device.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+constexpr uint8_t kCan = 0x18;
+constexpr int kNotConnectedPollMs = 10;  // a far end nobody opened yet reports a hang-up at once
+constexpr size_t kReadChunk = 4096;
+
+int MillisecondsUntil(SimClock::time_point when) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(when - SimClock::now()).count();
+    return static_cast<int>(std::max<int64_t>(left, 0));
+}
+
+}  // namespace
+
+CFdSerialDevice::CFdSerialDevice(int fd, double byteRate)
+    : m_fd(fd), m_inbound(byteRate), m_outbound(byteRate) {}
+
+CFdSerialDevice::~CFdSerialDevice() { Close(); }
+
+int CFdSerialDevice::Open(const std::string&, int, std::string* reason) {
+    if (m_fd >= 0) return 0;
+    if (reason) *reason = "the simulated line is closed";
+    return EBADF;
+}
+
+void CFdSerialDevice::Close() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CFdSerialDevice::IsOpen() const { return m_fd >= 0; }
+
+void CFdSerialDevice::ExpectAnswer() { m_answerMark = SimClock::now(); }
+
+void CFdSerialDevice::NoteHangUp() {
+    if (m_connected) m_hungUp = true;
+}
+
+void CFdSerialDevice::Pump() {
+    if (m_fd < 0 || m_hungUp) return;
+    uint8_t buffer[kReadChunk];
+    for (;;) {
+        ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno == EAGAIN) return;
+        if (n <= 0) {  // EIO on a pseudo-terminal whose far end closed, 0 on other ports
+            NoteHangUp();
+            return;
+        }
+        auto now = SimClock::now();
+        if (m_answerMark) {
+            m_answerTimesUs.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(now - *m_answerMark)
+                    .count());
+            m_answerMark.reset();
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            m_pending.push_back({buffer[i], m_inbound.NextArrival(now)});
+        }
+    }
+}
+
+long CFdSerialDevice::Read(uint8_t* data, size_t size) {
+    if (m_fd < 0) return -EBADF;
+    Pump();
+    // A host that hung up sends nothing more; CAN bytes end any receive at once instead of
+    // letting it wait out ten time-outs. Callers look at HungUp() to tell the two apart.
+    if (m_pending.empty() && m_hungUp) {
+        std::fill(data, data + size, kCan);
+        return static_cast<long>(size);
+    }
+    size_t count = 0;
+    auto now = SimClock::now();
+    while (count < size && !m_pending.empty() && m_pending.front().due <= now) {
+        uint8_t value = m_pending.front().value;
+        m_pending.pop_front();
+        if (m_corruptCountdown > 0 && --m_corruptCountdown == 0) value ^= 0x01;
+        data[count++] = value;
+    }
+    m_bytesFromHost += count;
+    return static_cast<long>(count);
+}
+
+bool CFdSerialDevice::WaitReadable(int timeoutMs) {
+    if (m_fd < 0) return false;
+    auto deadline = SimClock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Pump();
+        if (m_hungUp) return true;
+        if (!m_pending.empty()) {
+            auto due = m_pending.front().due;
+            std::this_thread::sleep_until(std::min(due, deadline));
+            return due <= SimClock::now();
+        }
+        int left = MillisecondsUntil(deadline);
+        pollfd p{m_fd, POLLIN, 0};
+        int ready = ::poll(&p, 1, left);
+        if (ready < 0 && errno != EINTR) return false;
+        if (ready > 0 && (p.revents & POLLIN) == 0) {
+            // Only a hang-up is pending: before the host connected, wait a little instead.
+            NoteHangUp();
+            if (m_hungUp) return true;
+            std::this_thread::sleep_for(
+                std::chrono::milliseconds(std::min(left, kNotConnectedPollMs)));
+        }
+        if (SimClock::now() >= deadline && m_pending.empty()) {
+            Pump();
+            return !m_pending.empty() && m_pending.front().due <= SimClock::now();
+        }
+    }
+}
+
+long CFdSerialDevice::WriteNow(const uint8_t* data, size_t size, int timeoutMs) {
+    size_t done = 0;
+    auto deadline = SimClock::now() + std::chrono::milliseconds(timeoutMs);
+    while (done < size) {
+        ssize_t n = ::write(m_fd, data + done, size - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return done > 0 ? static_cast<long>(done) : -errno;
+        int left = MillisecondsUntil(deadline);
+        if (left == 0) break;
+        pollfd p{m_fd, POLLOUT, 0};
+        ::poll(&p, 1, left);
+    }
+    return static_cast<long>(done);
+}
+
+long CFdSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
+    if (m_fd < 0) return -EBADF;
+    if (m_outbound.Unlimited()) {
+        long n = WriteNow(data, size, timeoutMs);
+        if (n > 0) m_bytesToHost += static_cast<uint64_t>(n);
+        return n;
+    }
+    // Each byte reaches the host when the line has carried it.
+    auto ready = SimClock::now();
+    std::vector<SimClock::time_point> due(size);
+    for (auto& d : due) d = m_outbound.NextArrival(ready);
+    size_t done = 0;
+    while (done < size) {
+        std::this_thread::sleep_until(due[done]);
+        auto now = SimClock::now();
+        size_t end = done;
+        while (end < size && due[end] <= now) ++end;
+        size_t wanted = end - done;
+        long n = WriteNow(data + done, wanted, timeoutMs);
+        if (n < 0) return done > 0 ? static_cast<long>(done) : n;
+        done += static_cast<size_t>(n);
+        m_bytesToHost += static_cast<uint64_t>(n);
+        if (static_cast<size_t>(n) < wanted) break;  // the host stopped reading
+    }
+    return static_cast<long>(done);
+}
