@@ -25,8 +25,8 @@ constexpr size_t kSettingsBufferSize = 1024;
 struct ProbedPort {
     const char* name;
     std::unique_ptr<ISerialDevice> device;  // null when the port could not be opened
+    // The last bytes received, the newest at kNewestPosition; the last position stays 0.
     std::array<uint8_t, kWindowSize> window{};
-    bool delivered = false;
 };
 
 // "BaudRate" as text, converted the way atoi does (0 when it has no leading digits).
@@ -49,17 +49,18 @@ void OpenAndQuery(ProbedPort& port, const CSettingsFile& settings,
     port.device = std::move(device);
 }
 
-// One byte into the newest position of the window, waiting at most timeoutMs for it.
+// One byte, waiting at most timeoutMs for it. The window moves only for a byte that
+// arrived, so the newest byte stays at kNewestPosition once the port falls silent.
 bool ReadOneByte(ProbedPort& port, int timeoutMs) {
     if (!port.device) return false;
-    uint8_t* newest = &port.window[kNewestPosition];
-    if (port.device->Read(newest, 1) == 1) return true;
-    if (!port.device->WaitReadable(timeoutMs)) return false;
-    return port.device->Read(newest, 1) == 1;
-}
-
-void ShiftTowardsStart(ProbedPort& port) {
-    std::memmove(port.window.data(), port.window.data() + 1, kWindowSize - 1);
+    uint8_t byte = 0;
+    if (port.device->Read(&byte, 1) != 1 &&
+        (!port.device->WaitReadable(timeoutMs) || port.device->Read(&byte, 1) != 1)) {
+        return false;
+    }
+    std::memmove(port.window.data(), port.window.data() + 1, kNewestPosition);
+    port.window[kNewestPosition] = byte;
+    return true;
 }
 
 bool AnsweredOk(const ProbedPort& port) {
@@ -72,13 +73,9 @@ void ReadUntilSilent(std::array<ProbedPort, 2>& ports, const IClock& clock,
     const int64_t start = clock.NowSeconds();
     int emptyCycles = 0;
     while (clock.NowSeconds() - start <= timings.limitSeconds) {
-        for (ProbedPort& port : ports) {
-            if (port.delivered) ShiftTowardsStart(port);
-        }
         bool anyByte = false;
         for (ProbedPort& port : ports) {
-            port.delivered = ReadOneByte(port, timings.readTimeoutMs);
-            anyByte = anyByte || port.delivered;
+            anyByte = ReadOneByte(port, timings.readTimeoutMs) || anyByte;
         }
         if (anyByte) {
             emptyCycles = 0;
@@ -90,7 +87,7 @@ void ReadUntilSilent(std::array<ProbedPort, 2>& ports, const IClock& clock,
 
 // Shows the notice for as long as the search runs, whichever way it ends.
 class CNoticeScope {
-public:
+  public:
     explicit CNoticeScope(IPortSearchNotice* notice) : m_notice(notice) {
         if (m_notice != nullptr) m_notice->ShowSearching();
     }
@@ -100,7 +97,7 @@ public:
     CNoticeScope(const CNoticeScope&) = delete;
     CNoticeScope& operator=(const CNoticeScope&) = delete;
 
-private:
+  private:
     IPortSearchNotice* m_notice;
 };
 

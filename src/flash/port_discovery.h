@@ -13,7 +13,7 @@ class ISerialDevice;
 
 // The notice a front end shows while the search runs; the person cannot dismiss it.
 class IPortSearchNotice {
-public:
+  public:
     virtual ~IPortSearchNotice() = default;
     virtual void ShowSearching() = 0;
     virtual void HideSearching() = 0;

@@ -13,14 +13,15 @@ namespace {
 
 constexpr int kDefaultBaudRate = 38400;
 constexpr size_t kSettingsBufferSize = 1024;
-constexpr int kWriteTimeoutMs = 1000;      // one write's limit, as the port's write time-out
-constexpr int kWriteRetryLimit = 100;      // writes that moved nothing, after the first one
-constexpr int64_t kTimerLimitSeconds = 10; // the timer runs out once more than this has passed
+constexpr int kWriteTimeoutMs = 1000;       // one write's limit, as the port's write time-out
+constexpr int kWriteRetryLimit = 100;       // writes that moved nothing, after the first one
+constexpr int64_t kTimerLimitSeconds = 10;  // the timer runs out once more than this has passed
 constexpr int kMillisecondsPerSecond = 1000;
 // In the timer's last whole second the moment it runs out is unknown to a whole-second
 // clock, so waits there are this short.
 constexpr int kLastSecondWaitMs = 10;
-constexpr size_t kMaxLineLength = 4096;    // a device that never ends its line cannot grow it for ever
+constexpr size_t kMaxLineLength =
+    4096;  // a device that never ends its line cannot grow it for ever
 
 // atoi's reading of the setting: leading blanks, a sign, decimal digits; 0 when none.
 int ParseBaudRate(const std::string& text) {
@@ -90,7 +91,9 @@ int32_t CSerialLink::ReadByte(uint8_t* out) {
     return LINK_OK;
 }
 
-int32_t CSerialLink::WriteByte(uint8_t value, int32_t wait) { return WriteBlock(&value, 1, wait != 0); }
+int32_t CSerialLink::WriteByte(uint8_t value, int32_t wait) {
+    return WriteBlock(&value, 1, wait != 0);
+}
 
 int32_t CSerialLink::WriteBlock(const uint8_t* data, size_t size, bool retry) {
     if (!IsOpen()) return LINK_NOT_OPEN;
@@ -127,7 +130,9 @@ bool CSerialLink::WaitReadable(int timeoutMs) {
 
 void CSerialLink::StartTimer() { m_timerStart = m_clock.NowSeconds(); }
 
-bool CSerialLink::TimerExpired() { return m_clock.NowSeconds() - m_timerStart > kTimerLimitSeconds; }
+bool CSerialLink::TimerExpired() {
+    return m_clock.NowSeconds() - m_timerStart > kTimerLimitSeconds;
+}
 
 void CSerialLink::WaitReadableWithinTimer() {
     // Whole seconds until TimerExpired turns true; the current second may end at any

@@ -24,14 +24,14 @@ struct ReceiveResult {
 
 // Why an open failed, for a person (the log lines stay fixed texts).
 struct OpenFailure {
-    int error = 0;        // errno
-    std::string path;     // the device path that was tried
-    std::string reason;   // e.g. "device missing", "permission denied (add the user to dialout)",
-                          // "port busy (held by process 1234)"
+    int error = 0;       // errno
+    std::string path;    // the device path that was tried
+    std::string reason;  // e.g. "device missing", "permission denied (add the user to dialout)",
+                         // "port busy (held by process 1234)"
 };
 
 class CSerialLink : public CLinkStatus {
-public:
+  public:
     // Opens portName (see ResolvePortPath) at the settings' "BaudRate"; failure shows as
     // a non-zero GetStatus() (errno). progress receives the sender's progress (may be null).
     CSerialLink(const std::string& portName, const std::atomic<int32_t>* cancelFlag,
@@ -47,7 +47,7 @@ public:
 
     virtual std::string ReadLine();
     virtual ReceiveResult ReceiveXmodem(uint8_t* destination, size_t capacity);
-    virtual int32_t ReadByte(uint8_t* out);                 // never waits
+    virtual int32_t ReadByte(uint8_t* out);  // never waits
     virtual int32_t WriteByte(uint8_t value, int32_t wait);
     virtual int32_t SendXmodemBuffer(const uint8_t* data, int32_t length);
     virtual int32_t SendXmodemFile(const std::string& path);
@@ -62,7 +62,7 @@ public:
     // Lets callers that would poll in a loop sleep instead of spinning.
     virtual bool WaitReadable(int timeoutMs);
 
-private:
+  private:
     void Open(const std::string& path, int baudRate);
     // Writes size bytes with WriteByte's rules applied to whatever is still unwritten.
     int32_t WriteBlock(const uint8_t* data, size_t size, bool retry);

@@ -23,7 +23,7 @@ constexpr size_t kReceiveBufferSize = kDataSize + 2;
 // SUB, the customary pad: the data's end stays recognisable to a receiver that cares.
 constexpr uint8_t kFillByte = 0x1A;
 
-constexpr int kErrorLimit = 10;         // refusals of one packet, or failed waits of the receiver
-constexpr int kStartRequestLimit = 5;   // "C" requests of one start that still get packet 1
+constexpr int kErrorLimit = 10;        // refusals of one packet, or failed waits of the receiver
+constexpr int kStartRequestLimit = 5;  // "C" requests of one start that still get packet 1
 
 }  // namespace xmodem

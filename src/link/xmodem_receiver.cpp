@@ -81,7 +81,7 @@ int16_t CSerialLink::ReceivePacket(uint16_t expected, uint8_t* packet, uint8_t* 
 
 ReceiveResult CSerialLink::ReceiveXmodem(uint8_t* destination, size_t capacity) {
     ReceiveResult received;
-    std::array<uint8_t, xmodem::kReceiveBufferSize> packet {};
+    std::array<uint8_t, xmodem::kReceiveBufferSize> packet{};
     uint16_t expected = 1;
     int errors = 0;
     uint8_t request = xmodem::kCrcRequest;

@@ -57,7 +57,7 @@ int32_t CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
     int16_t startCount = 1;  // non-zero until the first ACK or NAK; counts the "C" requests
     int16_t crcMode = 0;
     int32_t result = LINK_OK;
-    std::array<uint8_t, xmodem::kDataSize> packet {};
+    std::array<uint8_t, xmodem::kDataSize> packet{};
 
     for (;;) {
         uint8_t character = 0;
@@ -123,7 +123,7 @@ int32_t CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
 }
 
 int32_t CSerialLink::SendPacket(int16_t number, const uint8_t* data, int16_t crcMode) {
-    std::array<uint8_t, xmodem::kCrcPacketSize> wire {};
+    std::array<uint8_t, xmodem::kCrcPacketSize> wire{};
     const auto low = static_cast<uint8_t>(number & 0xFF);
     wire[0] = xmodem::kSoh;
     wire[1] = low;

@@ -8,7 +8,7 @@
 #include <string>
 
 class ISerialDevice {
-public:
+  public:
     virtual ~ISerialDevice() = default;
 
     // Opens path for exclusive use: raw, 8 data bits, no parity, one stop bit, no flow

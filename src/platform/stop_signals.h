@@ -3,7 +3,7 @@
 // end a run in order (stop it, wait for it, close the port) instead of dying mid-transfer.
 
 class CStopSignals {
-public:
+  public:
     // Catches the three signals until destroyed; the previous handling then comes back.
     CStopSignals();
     ~CStopSignals();

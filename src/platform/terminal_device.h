@@ -7,7 +7,7 @@
 #include <string_view>
 
 class CTerminalDevice {
-public:
+  public:
     // The process's controlling terminal, for keys and drawing; null when it has none.
     static std::unique_ptr<CTerminalDevice> OpenControlling();
     // A terminal by its device path, for keys and drawing; null when it is none.
@@ -34,7 +34,7 @@ public:
     // The key bytes waiting now; never waits.
     std::string ReadAvailable();
 
-private:
+  private:
     CTerminalDevice(int fd, bool owned, bool readable);
 
     int m_fd;

@@ -15,10 +15,22 @@ struct LanguageEntry {
 
 // Territory-specific ids first; a bare language falls back to its default sub-language.
 constexpr std::array<LanguageEntry, 16> kTerritoryIds = {{
-    {"en_GB", 0x0809}, {"en_AU", 0x0C09}, {"en_CA", 0x1009}, {"de_AT", 0x0C07},
-    {"de_CH", 0x0807}, {"fr_BE", 0x080C}, {"fr_CA", 0x0C0C}, {"fr_CH", 0x100C},
-    {"es_ES", 0x0C0A}, {"es_MX", 0x080A}, {"pt_PT", 0x0816}, {"zh_CN", 0x0804},
-    {"zh_TW", 0x0404}, {"nl_BE", 0x0813}, {"it_CH", 0x0810}, {"sv_FI", 0x081D},
+    {"en_GB", 0x0809},
+    {"en_AU", 0x0C09},
+    {"en_CA", 0x1009},
+    {"de_AT", 0x0C07},
+    {"de_CH", 0x0807},
+    {"fr_BE", 0x080C},
+    {"fr_CA", 0x0C0C},
+    {"fr_CH", 0x100C},
+    {"es_ES", 0x0C0A},
+    {"es_MX", 0x080A},
+    {"pt_PT", 0x0816},
+    {"zh_CN", 0x0804},
+    {"zh_TW", 0x0404},
+    {"nl_BE", 0x0813},
+    {"it_CH", 0x0810},
+    {"sv_FI", 0x081D},
 }};
 
 constexpr std::array<LanguageEntry, 22> kPrimaryLanguages = {{

@@ -4,7 +4,7 @@
 #include <string>
 
 class IAboutView {
-public:
+  public:
     virtual ~IAboutView() = default;
     // Shows the box and returns when the person has closed it.
     virtual void ShowAboutBox(const std::string& caption, const std::string& versionLine,
@@ -12,7 +12,7 @@ public:
 };
 
 class CAboutDlg {
-public:
+  public:
     static constexpr const char* kCaption = "About OrvaneFlash";
     static constexpr const char* kVersionLine = "Tarnwick Flash Utility Version 1.3.d";
     static constexpr const char* kNoticeLine = "Copyright (C) Orvane";

@@ -90,8 +90,8 @@ void RunPortChoiceAndMainWindow(CFlashUtilityApp& app) {
         [&](std::string& port) { SearchForDevice(app, *terminal, port); },
         [&] { return SelectPort(app, terminal.get(), signals); },
     };
-    const PortChoice choice = ChoosePort(app.CommandLine().GetPort(), app.AutoSearch(),
-                                         app.IsInteractive(), steps);
+    const PortChoice choice =
+        ChoosePort(app.CommandLine().GetPort(), app.AutoSearch(), app.IsInteractive(), steps);
     // A stop signal before any run ends the program as a cancelled one.
     if (signals.Arrived()) {
         app.SetExitCode(EXIT_CANCELLED, 0);

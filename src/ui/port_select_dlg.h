@@ -12,13 +12,13 @@ class CPortSelectDlg;
 // Draws the choices and lets the person pick one. Run returns kDialogOk or kDialogCancel after
 // calling OnSelectPort for every choice the person moves to.
 class IPortSelectView {
-public:
+  public:
     virtual ~IPortSelectView() = default;
     virtual int Run(CPortSelectDlg& dialog) = 0;
 };
 
 class CPortSelectDlg {
-public:
+  public:
     static constexpr int kPortCount = 10;
     static const std::array<const char*, kPortCount> kPortNames;
 
@@ -35,7 +35,7 @@ public:
     int32_t PortIndex() const { return m_portIndex; }
     const std::string& PortName() const { return m_portName; }
 
-private:
+  private:
     int32_t m_portIndex = 0;
     std::string m_portName = "COM1";
     int m_selected = 0;  // the radio group's current button

@@ -7,14 +7,14 @@
 #include "flash/port_discovery.h"
 
 class ISearchingView {
-public:
+  public:
     virtual ~ISearchingView() = default;
     virtual void ShowNotice(const std::string& caption, const std::string& text) = 0;
     virtual void HideNotice() = 0;
 };
 
 class CSearchingDlg : public IPortSearchNotice {
-public:
+  public:
     static constexpr const char* kCaption = "Searching for Tarnwick";
     static constexpr const char* kText = "Please Wait";
 
@@ -24,7 +24,7 @@ public:
     void ShowSearching() override;
     void HideSearching() override;
 
-private:
+  private:
     ISearchingView& m_view;
     bool m_shown = false;
 };

@@ -23,8 +23,8 @@ std::string ChooseStringPath(const CVersionData& data, const std::string& key) {
     const std::optional<std::string> list = data.Query("\\VarFileInfo\\Translation");
     if (list && list->size() == kTranslationEntryBytes) {
         const auto byte = [&](size_t i) { return static_cast<uint8_t>((*list)[i]); };
-        const uint32_t v = byte(0) | (byte(1) << 8) | (byte(2) << 16) |
-                           (static_cast<uint32_t>(byte(3)) << 24);
+        const uint32_t v =
+            byte(0) | (byte(1) << 8) | (byte(2) << 16) | (static_cast<uint32_t>(byte(3)) << 24);
         std::array<char, 16> hex{};
         std::snprintf(hex.data(), hex.size(), "%02X%02X%02X%02X", (v >> 8) & 0xFF, v & 0xFF,
                       (v >> 24) & 0xFF, (v >> 16) & 0xFF);

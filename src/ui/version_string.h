@@ -11,7 +11,7 @@
 // The version data of one module, addressed by paths such as
 // "\VarFileInfo\Translation" and "\StringFileInfo\040904B0\FileVersion".
 class CVersionData {
-public:
+  public:
     // Appends one translation entry (language id, code page), stored little-endian.
     void AddTranslation(uint16_t language, uint16_t codePage);
     // Replaces the translation list with raw bytes (any length, also none at all).
@@ -22,7 +22,7 @@ public:
     // The value stored at path, as its bytes; nullopt when the path is missing.
     std::optional<std::string> Query(const std::string& path) const;
 
-private:
+  private:
     std::optional<std::vector<uint8_t>> m_translations;
     std::map<std::string, std::string> m_strings;
 };

@@ -23,10 +23,10 @@ struct EndingCase {
     std::string name;
     bool interactive = false;
     bool showErrors = false;
-    std::vector<Step> steps;
-    std::vector<std::string> files;  // created in the run's directory
-    Events events;                   // "{dir}" stands for the run's directory
-    std::optional<Exit> exit;
+    std::vector<Step> steps = {};
+    std::vector<std::string> files = {};  // created in the run's directory
+    Events events = {};                   // "{dir}" stands for the run's directory
+    std::optional<Exit> exit = std::nullopt;
     int32_t status = 0;
     int result = 0;
     int32_t blockSize = 0x8000;
@@ -279,7 +279,7 @@ TEST_P(RunEndings, NotifiesRecordsAndReturnsAsTheTableSays) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunEndings, ::testing::ValuesIn(Cases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& testInfo) { return testInfo.param.name; });
 
 TEST_F(RunFixture, RunWithoutALinkOnlyEnds) {
     controller = std::make_unique<CFlashController>(

@@ -19,7 +19,7 @@ namespace {
 constexpr const char* kAppName = "OrvaneLinkTest";
 
 class InScratchDirectory : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_previous = std::filesystem::current_path();
         m_directory = std::filesystem::path(testing::TempDir()) /
@@ -35,7 +35,7 @@ protected:
         std::ofstream(std::string(kAppName) + ".INI") << "[" << kAppName << "]\n" << body;
     }
 
-private:
+  private:
     std::filesystem::path m_previous;
     std::filesystem::path m_directory;
 };
@@ -44,11 +44,11 @@ TEST_F(InScratchDirectory, PortNamesResolveToDevicePaths) {
     WriteSettings("COM3=/dev/ttyUSB7\ncom4 = ttyACM0\n");
     const CSettingsFile settings(kAppName);
     const std::pair<const char*, const char*> cases[] = {
-        {"COM1", "/dev/ttyS0"},          {"COM10", "/dev/ttyS9"},
-        {"com2", "/dev/ttyS1"},          {"COM3", "/dev/ttyUSB7"},
-        {"COM4", "/dev/ttyACM0"},        {"ttyUSB0", "/dev/ttyUSB0"},
-        {"/tmp/port", "/tmp/port"},      {"./relative/port", "./relative/port"},
-        {"COM0", "/dev/COM0"},           {"COMX", "/dev/COMX"},
+        {"COM1", "/dev/ttyS0"},     {"COM10", "/dev/ttyS9"},
+        {"com2", "/dev/ttyS1"},     {"COM3", "/dev/ttyUSB7"},
+        {"COM4", "/dev/ttyACM0"},   {"ttyUSB0", "/dev/ttyUSB0"},
+        {"/tmp/port", "/tmp/port"}, {"./relative/port", "./relative/port"},
+        {"COM0", "/dev/COM0"},      {"COMX", "/dev/COMX"},
     };
     for (const auto& [name, path] : cases) EXPECT_EQ(ResolvePortPath(name, settings), path) << name;
 }
@@ -59,7 +59,7 @@ TEST_F(InScratchDirectory, WithoutASettingThePortRunsAt38400) {
     CSerialLink link(pty.SlavePath(), nullptr, nullptr, settings);
 
     ASSERT_TRUE(link.IsOpen()) << link.LastOpenFailure().reason;
-    termios applied {};
+    termios applied{};
     ASSERT_EQ(tcgetattr(pty.Slave(), &applied), 0);
     EXPECT_EQ(cfgetospeed(&applied), static_cast<speed_t>(B38400));
 }
@@ -70,7 +70,7 @@ TEST_F(InScratchDirectory, TheBaudRateSettingIsReadLikeAtoi) {
     CSerialLink link(pty.SlavePath(), nullptr, nullptr, CSettingsFile(kAppName));
 
     ASSERT_TRUE(link.IsOpen()) << link.LastOpenFailure().reason;
-    termios applied {};
+    termios applied{};
     ASSERT_EQ(tcgetattr(pty.Slave(), &applied), 0);
     EXPECT_EQ(cfgetospeed(&applied), static_cast<speed_t>(B57600));
 }

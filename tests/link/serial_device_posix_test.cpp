@@ -24,7 +24,7 @@ std::unique_ptr<CSerialLink> OpenLink(const std::string& path, int baudRate) {
 
 TEST(PosixSerialDevice, OpensRawEightNoneOneWithoutFlowControl) {
     CPtyPair pty;
-    termios cooked {};
+    termios cooked{};
     ASSERT_EQ(tcgetattr(pty.Slave(), &cooked), 0);
     cooked.c_lflag |= ICANON | ECHO | ISIG;
     cooked.c_iflag |= ICRNL | IXON | IXOFF;
@@ -36,7 +36,7 @@ TEST(PosixSerialDevice, OpensRawEightNoneOneWithoutFlowControl) {
     ASSERT_TRUE(link->IsOpen()) << link->LastOpenFailure().reason;
     EXPECT_EQ(link->GetStatus(), 0);
 
-    termios applied {};
+    termios applied{};
     ASSERT_EQ(tcgetattr(pty.Slave(), &applied), 0);
     EXPECT_EQ(applied.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(applied.c_cflag & (PARENB | CSTOPB | CRTSCTS), 0u);
@@ -117,10 +117,10 @@ TEST(PosixSerialDevice, OpenFailuresExplainThemselves) {
         std::string reason;
     };
     for (const Case& test : {
-             Case {"/dev/orvane-no-such-port", 38400, ENOENT, "device missing"},
-             Case {pty.SlavePath(), 0, EINVAL, "baud rate 0 cannot be set"},
-             Case {pty.SlavePath(), 12345, EINVAL, "baud rate 12345 cannot be set"},
-             Case {"/dev/null", 38400, ENOTTY, "not a serial port"},
+             Case{"/dev/orvane-no-such-port", 38400, ENOENT, "device missing"},
+             Case{pty.SlavePath(), 0, EINVAL, "baud rate 0 cannot be set"},
+             Case{pty.SlavePath(), 12345, EINVAL, "baud rate 12345 cannot be set"},
+             Case{"/dev/null", 38400, ENOTTY, "not a serial port"},
          }) {
         const auto link = OpenLink(test.path, test.baudRate);
         EXPECT_FALSE(link->IsOpen()) << test.path;
@@ -138,12 +138,12 @@ TEST(PosixSerialDevice, AHungUpLineReportsReadErrorsWithoutWakingAtOnce) {
     ASSERT_TRUE(link->IsOpen());
     pty.CloseMaster();
 
-    uint8_t out = 0;
-    EXPECT_EQ(link->ReadByte(&out), LINK_READ_ERROR);
-    EXPECT_EQ(link->GetStatus(), EIO);
     const int64_t before = SystemClock().NowMilliseconds();
     EXPECT_FALSE(link->WaitReadable(50));
     EXPECT_GE(SystemClock().NowMilliseconds() - before, 40);
+    uint8_t out = 0;
+    EXPECT_EQ(link->ReadByte(&out), LINK_READ_ERROR);
+    EXPECT_EQ(link->GetStatus(), EIO);
 }
 
 TEST(PosixSerialDevice, AWriteThatFindsNoRoomReturnsWhatMovedWithinItsTimeOut) {

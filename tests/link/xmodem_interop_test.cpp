@@ -1,8 +1,8 @@
 // The link's XMODEM sender and receiver against lrzsz's rx and sx, an independent
 // implementation, over a pseudo-terminal and a paced line.
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -26,7 +26,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 // Fast enough for a short suite, paced so that the peer sees a line, not a pipe.
-constexpr LineTiming kTestLine {115200.0, 0};
+constexpr LineTiming kTestLine{115200.0, 0};
 constexpr int kPeerExitLimitMs = 10000;
 constexpr const char* kReceiver = "/usr/bin/rx";
 constexpr const char* kSender = "/usr/bin/sx";
@@ -35,7 +35,7 @@ constexpr const char* kSender = "/usr/bin/sx";
 // each answer it writes; a terminal would let that purge swallow our next packet, a pipe
 // cannot be purged.
 class PeerLine : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_directory = std::filesystem::path(testing::TempDir()) /
                       ("link_interop_" + std::to_string(getpid()));
@@ -62,8 +62,8 @@ protected:
     }
 
     void StartPeer(const std::vector<std::string>& argv) {
-        m_peer = std::make_unique<CChildProcess>(argv, m_directory.string(), m_toPeer[0],
-                                                 m_fromPeer[1]);
+        m_peer =
+            std::make_unique<CChildProcess>(argv, m_directory.string(), m_toPeer[0], m_fromPeer[1]);
         ASSERT_TRUE(m_peer->Started());
         close(m_toPeer[0]);
         close(m_fromPeer[1]);
@@ -116,7 +116,8 @@ class ReceiveFromSx : public PeerLine, public testing::WithParamInterface<size_t
 TEST_P(ReceiveFromSx, TakesTheDataWhole) {
     const Bytes data = ref::Pattern(GetParam());
     std::ofstream(PathOf("sent.bin"), std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     StartPeer({kSender, "-X", "-q", "sent.bin"});
     Bytes destination(data.size() + 256);
 
@@ -132,12 +133,12 @@ const size_t kLengths[] = {0, 1, 127, 128, 129, 70000};
 
 INSTANTIATE_TEST_SUITE_P(Lengths, SendToRx,
                          testing::Combine(testing::ValuesIn(kLengths), testing::Bool()),
-                         [](const auto& info) {
-                             return std::to_string(std::get<0>(info.param)) +
-                                    (std::get<1>(info.param) ? "BytesCrc" : "BytesChecksum");
+                         [](const auto& test) {
+                             return std::to_string(std::get<0>(test.param)) +
+                                    (std::get<1>(test.param) ? "BytesCrc" : "BytesChecksum");
                          });
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ReceiveFromSx, testing::ValuesIn(kLengths),
-                         [](const auto& info) { return std::to_string(info.param) + "Bytes"; });
+                         [](const auto& test) { return std::to_string(test.param) + "Bytes"; });
 
 }  // namespace

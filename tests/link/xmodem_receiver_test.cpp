@@ -58,31 +58,78 @@ std::vector<ReceiverCase> ReceiverCases() {
     Bytes truncated = P(1);
     truncated.pop_back();
     return {
-        {"APacketInCrcModeIsAcceptedAndStored", {{0, Join({P(1), {EOT}})}}, 1024, {C, ACK, ACK},
-         first, ReceiveEnd::Eot},
-        {"DataOfFFBytesIsReceivedUnchanged", {{0, Join({P(1, kAllFF), {EOT}})}}, 1024,
-         {C, ACK, ACK}, kAllFF, ReceiveEnd::Eot},
+        {"APacketInCrcModeIsAcceptedAndStored",
+         {{0, Join({P(1), {EOT}})}},
+         1024,
+         {C, ACK, ACK},
+         first,
+         ReceiveEnd::Eot},
+        {"DataOfFFBytesIsReceivedUnchanged",
+         {{0, Join({P(1, kAllFF), {EOT}})}},
+         1024,
+         {C, ACK, ACK},
+         kAllFF,
+         ReceiveEnd::Eot},
         {"ABadCrcIsAnsweredWithCFirstAndWithNakLater",
-         {{0, Join({WithBadCrc(P(1)), P(1), WithBadCrc(P(2)), P(2), {EOT}})}}, 1024,
-         {C, C, ACK, NAK, ACK, ACK}, two, ReceiveEnd::Eot},
-        {"ARepeatOfTheLastPacketIsRefusedAndCounted", {{0, Join({P(1), Repeat(P(1), 10)})}}, 1024,
-         Join({{C, ACK}, Bytes(10, NAK)}), first, ReceiveEnd::ErrorLimit},
-        {"ARepeatDoesNotEndTheTransferThroughItsData", {{0, Join({P(1), P(1), P(2), {EOT}})}},
-         1024, {C, ACK, NAK, ACK, ACK}, two, ReceiveEnd::Eot},
-        {"AnOutOfOrderPacketIsRefused", {{0, Join({P(2), P(1), {EOT}})}}, 1024, {C, C, ACK, ACK},
-         first, ReceiveEnd::Eot},
-        {"ACorruptHeaderIsRefusedAtOnce", {{0, Join({{SOH, 1, 0x00}, P(1), {EOT}})}}, 1024,
-         {C, C, ACK, ACK}, first, ReceiveEnd::Eot},
-        {"StrayBytesBeforeAHeaderAreSkipped", {{0, Join({{'Z', 0xFF, 'Q'}, P(1), {EOT}})}}, 1024,
-         {C, ACK, ACK}, first, ReceiveEnd::Eot},
-        {"ATruncatedPacketIsFilledAndRefused", {{0, truncated}, {15000, Join({P(1), {EOT}})}},
-         1024, {C, C, ACK, ACK}, first, ReceiveEnd::Eot},
+         {{0, Join({WithBadCrc(P(1)), P(1), WithBadCrc(P(2)), P(2), {EOT}})}},
+         1024,
+         {C, C, ACK, NAK, ACK, ACK},
+         two,
+         ReceiveEnd::Eot},
+        {"ARepeatOfTheLastPacketIsRefusedAndCounted",
+         {{0, Join({P(1), Repeat(P(1), 10)})}},
+         1024,
+         Join({{C, ACK}, Bytes(10, NAK)}),
+         first,
+         ReceiveEnd::ErrorLimit},
+        {"ARepeatDoesNotEndTheTransferThroughItsData",
+         {{0, Join({P(1), P(1), P(2), {EOT}})}},
+         1024,
+         {C, ACK, NAK, ACK, ACK},
+         two,
+         ReceiveEnd::Eot},
+        {"AnOutOfOrderPacketIsRefused",
+         {{0, Join({P(2), P(1), {EOT}})}},
+         1024,
+         {C, C, ACK, ACK},
+         first,
+         ReceiveEnd::Eot},
+        {"ACorruptHeaderIsRefusedAtOnce",
+         {{0, Join({{SOH, 1, 0x00}, P(1), {EOT}})}},
+         1024,
+         {C, C, ACK, ACK},
+         first,
+         ReceiveEnd::Eot},
+        {"StrayBytesBeforeAHeaderAreSkipped",
+         {{0, Join({{'Z', 0xFF, 'Q'}, P(1), {EOT}})}},
+         1024,
+         {C, ACK, ACK},
+         first,
+         ReceiveEnd::Eot},
+        {"ATruncatedPacketIsFilledAndRefused",
+         {{0, truncated}, {15000, Join({P(1), {EOT}})}},
+         1024,
+         {C, C, ACK, ACK},
+         first,
+         ReceiveEnd::Eot},
         {"EotIsAcknowledged", {{0, {EOT}}}, 1024, {C, ACK}, {}, ReceiveEnd::Eot},
-        {"CanIsAcknowledgedAndEndsTheTransfer", {{0, Join({P(1), {CAN}})}}, 1024, {C, ACK, ACK},
-         first, ReceiveEnd::Cancelled},
-        {"APacketThatDoesNotFitEndsTheTransfer", {{0, Join({P(1), P(2), P(3), {EOT}})}}, 200,
-         {C, ACK, ACK}, Bytes(kData.begin(), kData.begin() + 200), ReceiveEnd::Overflow},
-        {"NothingArrivingEndsAfterTenEmptyWaits", {}, 1024, Bytes(11, C), {},
+        {"CanIsAcknowledgedAndEndsTheTransfer",
+         {{0, Join({P(1), {CAN}})}},
+         1024,
+         {C, ACK, ACK},
+         first,
+         ReceiveEnd::Cancelled},
+        {"APacketThatDoesNotFitEndsTheTransfer",
+         {{0, Join({P(1), P(2), P(3), {EOT}})}},
+         200,
+         {C, ACK, ACK},
+         Bytes(kData.begin(), kData.begin() + 200),
+         ReceiveEnd::Overflow},
+        {"NothingArrivingEndsAfterTenEmptyWaits",
+         {},
+         1024,
+         Bytes(11, C),
+         {},
          ReceiveEnd::ErrorLimit},
     };
 }
@@ -107,7 +154,7 @@ TEST_P(ReceiverTable, AnswersAndStoresExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Receiver, ReceiverTable, testing::ValuesIn(ReceiverCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Receiver, PacketsNumbered255And0AreAcceptedInSequence) {
     const Bytes data = ref::Pattern(257 * 128);
@@ -147,7 +194,7 @@ TEST(Receiver, ASenderThatOnlyBabblesCannotKeepTheTransferGoing) {
 
     EXPECT_EQ(result.end, ReceiveEnd::StrayLimit);
     EXPECT_EQ(result.bytes, 0u);
-    EXPECT_EQ(line.written, Bytes {ref::C});  // a wait ended by stray bytes is not answered
+    EXPECT_EQ(line.written, Bytes{ref::C});  // a wait ended by stray bytes is not answered
     EXPECT_LE(line.clock.NowMilliseconds(), 10 * 11000);
 }
 
@@ -168,7 +215,7 @@ TEST(ReceivePacket, ChecksumModeTakesOneCheckByte) {
 
     EXPECT_EQ(mode, 0);
     EXPECT_EQ(Bytes(packet, packet + 128), data);
-    EXPECT_EQ(line.written, (Bytes {ref::NAK, ref::ACK}));
+    EXPECT_EQ(line.written, (Bytes{ref::NAK, ref::ACK}));
 }
 
 TEST(ReceivePacket, AStrayByteAtTheTimerIsReturnedAsASignedByte) {

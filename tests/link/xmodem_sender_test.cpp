@@ -19,7 +19,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 class CProgressRecorder final : public IProgressWindow {
-public:
+  public:
     void OnFlashProgress(int percent) override { values.push_back(percent); }
     std::vector<int> values;
 };
@@ -29,7 +29,7 @@ struct Sent {
     int number;
     size_t offset;
 };
-constexpr Sent kEot {-1, 0};
+constexpr Sent kEot{-1, 0};
 
 struct SenderCase {
     const char* name;
@@ -76,31 +76,85 @@ std::vector<SenderCase> SenderCases() {
     return {
         {"EmptyDataAnswersTheFirstRequestWithEot", 0, {C}, 0, 0, {kEot}, {}},
         {"EmptyDataInChecksumModeToo", 0, {NAK}, 0, 0, {kEot}, {}},
-        {"TwoHundredBytesGoInTwoPacketsTheSecondFilled", 200, {C, ACK, ACK}, 0, 0,
-         {{1, 0}, {2, 128}, kEot}, {0, 64}},
-        {"ANakStartGivesChecksumPackets", 200, {NAK, ACK, ACK}, 0, 0,
-         {{1, 0}, {2, 128}, kEot}, {0, 64}},
-        {"FiveCRequestsAreEachAnsweredWithPacketOne", 200, Join({Repeat(C, 5), {ACK, ACK}}), 0, 0,
-         JoinSent({RepeatSent({1, 0}, 5), {{2, 128}, kEot}}), {0, 64}},
-        {"TheSixthCEndsTheSendWithoutAPacket", 200, Repeat(C, 6), LINK_PACKET_COUNT_ERROR, 0,
-         RepeatSent({1, 0}, 5), {0}},
-        {"TenRefusalsAfterTheStartEndTheSendAfterTheEleventhSending", 300,
-         Join({{C, ACK}, Repeat(NAK, 10), {ACK}}), LINK_DATA_ERROR, 0,
-         JoinSent({{{1, 0}}, RepeatSent({2, 128}, 11)}), {0, 42}},
-        {"ANakOfTheStartPhaseIsNotARefusal", 200, Join({{C, NAK}, Repeat(NAK, 9), {ACK, ACK}}), 0,
-         0, JoinSent({RepeatSent({1, 0}, 11), {{2, 128}, kEot}}), {0, 64}},
+        {"TwoHundredBytesGoInTwoPacketsTheSecondFilled",
+         200,
+         {C, ACK, ACK},
+         0,
+         0,
+         {{1, 0}, {2, 128}, kEot},
+         {0, 64}},
+        {"ANakStartGivesChecksumPackets",
+         200,
+         {NAK, ACK, ACK},
+         0,
+         0,
+         {{1, 0}, {2, 128}, kEot},
+         {0, 64}},
+        {"FiveCRequestsAreEachAnsweredWithPacketOne",
+         200,
+         Join({Repeat(C, 5), {ACK, ACK}}),
+         0,
+         0,
+         JoinSent({RepeatSent({1, 0}, 5), {{2, 128}, kEot}}),
+         {0, 64}},
+        {"TheSixthCEndsTheSendWithoutAPacket",
+         200,
+         Repeat(C, 6),
+         LINK_PACKET_COUNT_ERROR,
+         0,
+         RepeatSent({1, 0}, 5),
+         {0}},
+        {"TenRefusalsAfterTheStartEndTheSendAfterTheEleventhSending",
+         300,
+         Join({{C, ACK}, Repeat(NAK, 10), {ACK}}),
+         LINK_DATA_ERROR,
+         0,
+         JoinSent({{{1, 0}}, RepeatSent({2, 128}, 11)}),
+         {0, 42}},
+        {"ANakOfTheStartPhaseIsNotARefusal",
+         200,
+         Join({{C, NAK}, Repeat(NAK, 9), {ACK, ACK}}),
+         0,
+         0,
+         JoinSent({RepeatSent({1, 0}, 11), {{2, 128}, kEot}}),
+         {0, 64}},
         {"LineNoiseIsIgnored", 100, {C, 0xFF, 0xFF, ACK}, 0, 0, {{1, 0}, kEot}, {0}},
-        {"AnyOtherByteEndsTheSendAtOnce", 100, {0x41}, LINK_INVALID_CONTROL_CHAR,
-         LINK_INVALID_CONTROL_CHAR, {}, {}},
-        {"AnInvalidByteAfterAPacketEndsItWithoutEot", 300, {C, 0x41, ACK},
-         LINK_INVALID_CONTROL_CHAR, LINK_INVALID_CONTROL_CHAR, {{1, 0}}, {0}},
+        {"AnyOtherByteEndsTheSendAtOnce",
+         100,
+         {0x41},
+         LINK_INVALID_CONTROL_CHAR,
+         LINK_INVALID_CONTROL_CHAR,
+         {},
+         {}},
+        {"AnInvalidByteAfterAPacketEndsItWithoutEot",
+         300,
+         {C, 0x41, ACK},
+         LINK_INVALID_CONTROL_CHAR,
+         LINK_INVALID_CONTROL_CHAR,
+         {{1, 0}},
+         {0}},
         {"CanBeforeAnyPacketAborts", 100, {CAN}, LINK_XMODEM_ABORTED, LINK_XMODEM_ABORTED, {}, {}},
-        {"CanAfterAPacketAbortsWithoutEot", 300, {C, ACK, CAN}, LINK_XMODEM_ABORTED,
-         LINK_XMODEM_ABORTED, {{1, 0}, {2, 128}}, {0, 42}},
-        {"ALateCIsARefusalOfTheCurrentPacket", 200, {C, ACK, C, ACK}, 0, 0,
-         {{1, 0}, {2, 128}, {2, 128}, kEot}, {0, 64}},
-        {"TenLateCRequestsReachTheErrorLimit", 300, Join({{C, ACK}, Repeat(C, 10)}),
-         LINK_DATA_ERROR, 0, JoinSent({{{1, 0}}, RepeatSent({2, 128}, 11)}), {0, 42}},
+        {"CanAfterAPacketAbortsWithoutEot",
+         300,
+         {C, ACK, CAN},
+         LINK_XMODEM_ABORTED,
+         LINK_XMODEM_ABORTED,
+         {{1, 0}, {2, 128}},
+         {0, 42}},
+        {"ALateCIsARefusalOfTheCurrentPacket",
+         200,
+         {C, ACK, C, ACK},
+         0,
+         0,
+         {{1, 0}, {2, 128}, {2, 128}, kEot},
+         {0, 64}},
+        {"TenLateCRequestsReachTheErrorLimit",
+         300,
+         Join({{C, ACK}, Repeat(C, 10)}),
+         LINK_DATA_ERROR,
+         0,
+         JoinSent({{{1, 0}}, RepeatSent({2, 128}, 11)}),
+         {0, 42}},
         {"AnExactMultipleOfOnePacketNeedsNoFill", 128, {C, ACK}, 0, 0, {{1, 0}, kEot}, {0}},
     };
 }
@@ -125,11 +179,11 @@ TEST_P(SenderTable, WritesExactlyTheExpectedBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sender, SenderTable, testing::ValuesIn(SenderCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(Sender, ThePacketAfterNumber255IsNumberZero) {
     FakeLine line;
-    line.Arrive(Join({{ref::C}, Repeat(ref::ACK, 256)}));
+    line.Arrive(Join({{ref::C}, Repeat(ref::ACK, 257)}));
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
     const Bytes data = ref::Pattern(256 * 128 + 1);
 
@@ -141,7 +195,7 @@ TEST(Sender, ThePacketAfterNumber255IsNumberZero) {
     EXPECT_EQ(packet256[1], 0);
     EXPECT_EQ(packet256[2], 255);
     EXPECT_EQ(Bytes(line.written.begin() + 256 * 133, line.written.begin() + 256 * 133 + 3),
-              (Bytes {ref::SOH, 1, 254}));
+              (Bytes{ref::SOH, 1, 254}));
 }
 
 TEST(Sender, ASilentReceiverTimesOutAfterMoreThanTenAndAtMostElevenSecondsWithoutSpinning) {
@@ -165,8 +219,8 @@ TEST(Sender, TheTimerBoundsTheWaitForEachControlCharacter) {
         int32_t result;
     };
     // The timer counts whole seconds: it runs out when the second-counter has moved on by 11.
-    for (const Case& test : {Case {0, 10999, 0}, Case {0, 11000, LINK_TIMEOUT},
-                             Case {900, 10999, 0}, Case {900, 11000, LINK_TIMEOUT}}) {
+    for (const Case& test : {Case{0, 10999, 0}, Case{0, 11000, LINK_TIMEOUT}, Case{900, 10999, 0},
+                             Case{900, 11000, LINK_TIMEOUT}}) {
         FakeLine line;
         line.clock.Advance(test.startMs);
         line.Arrive({ref::C}, test.replyMs);
@@ -191,7 +245,7 @@ TEST(Sender, AControlCharacterThatArrivesAfterTheTimerRanOutEndsTheSend) {
 TEST(Sender, ACancelRequestStopsAfterTheCurrentPacketWithoutEot) {
     FakeLine line;
     line.Arrive({ref::C, ref::ACK, ref::ACK});
-    std::atomic<int32_t> cancel {1};
+    std::atomic<int32_t> cancel{1};
     CSerialLink link(line.MakeDevice(), "fake", 115200, &cancel, nullptr, line.clock);
     const Bytes data = ref::Pattern(300);
 
@@ -206,7 +260,7 @@ TEST(Sender, APacketGoesToThePortInOneWrite) {
     const Bytes data = ref::Pattern(100);
 
     EXPECT_EQ(link.SendXmodemBuffer(data.data(), 100), 0);
-    EXPECT_EQ(line.writeSizes, (std::vector<size_t> {133, 1}));
+    EXPECT_EQ(line.writeSizes, (std::vector<size_t>{133, 1}));
 }
 
 TEST(Sender, APortThatTakesAFewBytesAtATimeGetsTheSamePacket) {
@@ -244,7 +298,7 @@ TEST(Sender, ALinkWhoseOpenFailedSendsNothing) {
 }
 
 class SenderFile : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_path = testing::TempDir() + "sender_file_" +
                  testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -266,7 +320,8 @@ TEST_F(SenderFile, AMissingFileGivesTheOpenError) {
 TEST_F(SenderFile, AFileIsSentWhole) {
     const Bytes data = ref::Pattern(130);
     std::ofstream(m_path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
     FakeLine line;
     line.Arrive({ref::C, ref::ACK, ref::ACK});
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
@@ -282,7 +337,7 @@ TEST_F(SenderFile, AnEmptyFileIsAnEmptyTransfer) {
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
 
     EXPECT_EQ(link.SendXmodemFile(m_path), 0);
-    EXPECT_EQ(line.written, Bytes {ref::EOT});
+    EXPECT_EQ(line.written, Bytes{ref::EOT});
 }
 
 TEST(Crc16, MatchesTheStandardCrc) {

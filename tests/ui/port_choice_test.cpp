@@ -12,7 +12,7 @@ namespace {
 
 // Plays the person: picks the given choices in order, then ends with result.
 class ScriptedPortSelect : public IPortSelectView {
-public:
+  public:
     ScriptedPortSelect(std::vector<int> clicks, int result) : m_clicks(clicks), m_result(result) {}
     int Run(CPortSelectDlg& dialog) override {
         selectedAtOpen = dialog.SelectedIndex();
@@ -21,7 +21,7 @@ public:
     }
     int selectedAtOpen = -1;
 
-private:
+  private:
     std::vector<int> m_clicks;
     int m_result;
 };
@@ -36,7 +36,7 @@ TEST(PortSelectDlgTest, ChoicesAndResults) {
         {{}, kDialogOk, "COM1", 0},
         {{9}, kDialogOk, "COM10", 9},
         {{2, 6}, kDialogOk, "COM7", 6},
-        {{2, 6}, kDialogCancel, "COM7", 0},  // the index is only stored on OK
+        {{2, 6}, kDialogCancel, "COM7", 0},   // the index is only stored on OK
         {{4, 10, -1}, kDialogOk, "COM5", 4},  // out of range is no choice
     };
     for (const auto& c : cases) {
@@ -114,10 +114,10 @@ TEST(ChoosePortTest, CommandLineSearchAndSelection) {
 TEST(KeyDecoderTest, BytesBecomeKeys) {
     CKeyDecoder decoder;
     const std::vector<Key> keys = decoder.Feed("a\r\n\x03\x1b[A\x1bOB\x1b[C\x1b[1;5D\x1b[15~");
-    const std::vector<Key> expected = {{KeyCode::Character, 'a'}, {KeyCode::Enter},
-                                       {KeyCode::Enter},          {KeyCode::Interrupt},
-                                       {KeyCode::Up},             {KeyCode::Down},
-                                       {KeyCode::Right}};
+    const std::vector<Key> expected = {
+        {KeyCode::Character, 'a'}, {KeyCode::Enter}, {KeyCode::Enter},
+        {KeyCode::Interrupt},      {KeyCode::Up},    {KeyCode::Down},
+        {KeyCode::Right}};
     EXPECT_EQ(keys, expected);
     EXPECT_FALSE(decoder.Pending());
 }

@@ -24,11 +24,11 @@ namespace fs = std::filesystem;
 
 constexpr char kQuery[] = "\rVER\r";
 // Short waits keep the suite fast; the search's rules stay the same.
-const PortSearchTimings kFastTimings{40, 10, 20};
+const PortSearchTimings kFastTimings{25, 10, 20};
 
 // A device on a pseudo-terminal that answers the version query once.
 class AnsweringDevice {
-public:
+  public:
     explicit AnsweringDevice(std::string answer) : m_answer(std::move(answer)) {
         m_thread = std::thread([this] { Serve(); });
     }
@@ -39,7 +39,7 @@ public:
     const std::string& Path() const { return m_pty.SlavePath(); }
     bool QueryReceived() const { return m_queried; }
 
-private:
+  private:
     void Serve() {
         std::string heard;
         while (!m_stop && heard.find(kQuery) == std::string::npos) {
@@ -62,7 +62,7 @@ private:
 };
 
 class RecordingNotice : public IPortSearchNotice {
-public:
+  public:
     void ShowSearching() override { events += "show;"; }
     void HideSearching() override { events += "hide;"; }
     std::string events;
@@ -70,7 +70,7 @@ public:
 
 // A clock whose every reading is one second later than the one before.
 class RacingClock : public IClock {
-public:
+  public:
     int64_t NowSeconds() const override { return readings++; }
     int64_t NowMilliseconds() const override { return 0; }
     void SleepMilliseconds(int) const override {}
@@ -79,7 +79,7 @@ public:
 
 // Runs each test in a directory of its own whose settings file maps COM1 and COM2.
 class PortDiscoveryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         m_previous = fs::current_path();
         m_dir = fs::temp_directory_path() / ("orvane-discovery-" + std::to_string(getpid()));
@@ -161,7 +161,7 @@ TEST_F(PortDiscoveryTest, PortThatKeepsSendingIsCutOffByTheTimeLimit) {
     const PortSearchTimings patient{1000, 10, 20};  // only the clock can end it
     EXPECT_EQ(Search(port, clock, patient), 1);
     EXPECT_EQ(port, "");
-    EXPECT_EQ(clock.readings, 23);  // the start, then 21 cycles and the reading that stops
+    EXPECT_EQ(clock.readings, 22);  // the start, 20 cycles, and the reading past 20 seconds
     EXPECT_EQ(m_notice.events, "show;hide;");
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 
 class PtyPair {
-public:
+  public:
     PtyPair() {
         termios raw{};
         cfmakeraw(&raw);
@@ -50,7 +50,7 @@ public:
         return m_seen;
     }
 
-private:
+  private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_path;

@@ -1,5 +1,3 @@
-#include "ui/terminal/terminal_flash_view.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +10,7 @@
 #include "platform/terminal_device.h"
 #include "pty_pair.h"
 #include "ui/terminal/terminal_events.h"
+#include "ui/terminal/terminal_flash_view.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ using namespace std::chrono_literals;
 
 // What a view wrote to a file, as standard error redirected to a file holds it.
 class FileOutput {
-public:
+  public:
     FileOutput() : m_file(std::tmpfile()), m_device(CTerminalDevice::ForOutput(fileno(m_file))) {}
     ~FileOutput() { std::fclose(m_file); }
     CTerminalDevice& Device() { return *m_device; }
@@ -33,7 +32,7 @@ public:
         return text;
     }
 
-private:
+  private:
     FILE* m_file;
     std::unique_ptr<CTerminalDevice> m_device;
 };
@@ -111,17 +110,25 @@ TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
     CTerminalEvents events(terminal.get(), signals, nullptr);
     CTerminalFlashView view(*terminal, &events, true);
 
-    PlayRun(view);
-    view.SetProgress(50);
-    std::string screen = pty.ReadUntil("Reprogram", 2s);
-    EXPECT_NE(screen.find("\x1b[8A"), std::string::npos);  // back to the dialog's first line
-    EXPECT_NE(screen.find("Download Progress:  [###############...............]  50%"),
-              std::string::npos);
-    EXPECT_NE(screen.find("1.1.0.3             [ Reprogram ] (disabled)"), std::string::npos);
+    // The person's terminal reads while the view draws.
+    auto run = std::async(std::launch::async, [&] {
+        PlayRun(view);
+        view.SetProgress(50);
+        view.SetCaption("Last drawing");
+    });
+    const std::string screen = pty.ReadUntil("Last drawing", 5s);
+    run.wait();
+    ASSERT_NE(screen.rfind("\x1b[7A"), std::string::npos) << screen;  // back to the first line
+    const std::string last = screen.substr(screen.rfind("\x1b[7A"));
+    EXPECT_NE(last.find("Download Progress:  [###############...............]  50%"),
+              std::string::npos)
+        << last;
+    EXPECT_NE(last.find("1.1.0.3             [ Reprogram ] (disabled)"), std::string::npos) << last;
+    EXPECT_EQ(last.find('\n', last.find("Last drawing")), last.find("Last drawing") + 13);
 
     auto box = std::async(std::launch::async, [&] {
-        view.ShowMessageBox("Flash Update operation complete.", "Tarnwick Flash Update Utility-COM3",
-                            MessageKind::Information);
+        view.ShowMessageBox("Flash Update operation complete.",
+                            "Tarnwick Flash Update Utility-COM3", MessageKind::Information);
     });
     pty.ReadUntil("Enter", 2s);
     EXPECT_EQ(box.wait_for(100ms), std::future_status::timeout);  // still waiting for the person

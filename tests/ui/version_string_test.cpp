@@ -12,7 +12,7 @@ namespace {
 
 // Sets the message locale for one test and puts the environment back afterwards.
 class LocaleEnvironment : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         for (const char* name : kVariables) {
             const char* value = std::getenv(name);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr int kFlushLimitMs = 1000;      // a port whose output never drains must not hang us
-constexpr int kFlushCheckEveryMs = 5;    // how often the output queue is looked at meanwhile
+constexpr int kFlushLimitMs = 1000;    // a port whose output never drains must not hang us
+constexpr int kFlushCheckEveryMs = 5;  // how often the output queue is looked at meanwhile
 
 std::string FailureReason(int error, const std::string& path, int baudRate) {
     switch (error) {
@@ -45,12 +45,12 @@ std::string FailureReason(int error, const std::string& path, int baudRate) {
 // Raw bytes, 8N1, no flow control, reads that return at once; CLOCAL so that a missing
 // carrier neither blocks nor hangs up the line.
 int ApplyLineSettings(int fd, int baudRate) {
-    termios settings {};
+    termios settings{};
     if (tcgetattr(fd, &settings) != 0) return errno;
     speed_t speed = 0;
     if (!TermiosSpeed(baudRate, &speed)) return EINVAL;
-    settings.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON |
-                          IXOFF | IXANY | INPCK);
+    settings.c_iflag &=
+        ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY | INPCK);
     settings.c_oflag &= ~OPOST;
     settings.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     settings.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
@@ -60,7 +60,7 @@ int ApplyLineSettings(int fd, int baudRate) {
     if (cfsetispeed(&settings, speed) != 0 || cfsetospeed(&settings, speed) != 0) return EINVAL;
     if (tcsetattr(fd, TCSANOW, &settings) != 0) return errno;
     // tcsetattr succeeds when any part applies; a driver that kept another speed refused ours.
-    termios applied {};
+    termios applied{};
     if (tcgetattr(fd, &applied) != 0) return errno;
     return cfgetospeed(&applied) == speed ? 0 : EINVAL;
 }
@@ -90,7 +90,8 @@ int CPosixSerialDevice::Open(const std::string& path, int baudRate, std::string*
     int error = fd < 0 ? errno : 0;
     // The advisory lock is how serial tools tell each other a port is taken; the exclusive
     // flag keeps out programs that do not look at locks.
-    if (error == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) error = errno == EWOULDBLOCK ? EBUSY : errno;
+    if (error == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0)
+        error = errno == EWOULDBLOCK ? EBUSY : errno;
     if (error == 0) error = ApplyLineSettings(fd, baudRate);
     if (error == 0 && ioctl(fd, TIOCEXCL) != 0) error = errno;
     if (error != 0) {
@@ -100,6 +101,7 @@ int CPosixSerialDevice::Open(const std::string& path, int baudRate, std::string*
     }
     SetModemLines(fd, true);
     m_fd = fd;
+    m_hungUp = false;
     return 0;
 }
 
@@ -114,7 +116,10 @@ void CPosixSerialDevice::Close() {
 long CPosixSerialDevice::Read(uint8_t* data, size_t size) {
     if (m_fd < 0) return -EBADF;
     const ssize_t count = read(m_fd, data, size);
-    if (count >= 0) return count;
+    if (count > 0) return count;
+    // With reads that never wait, a terminal answers 0 both for "nothing yet" and for a
+    // line that has hung up; only poll tells them apart.
+    if (count == 0) return m_hungUp ? -EIO : 0;
     if (errno == EAGAIN || errno == EINTR) return 0;
     return -errno;
 }
@@ -135,7 +140,7 @@ long CPosixSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) 
         }
         const int64_t left = deadline - SteadyMilliseconds();
         if (left <= 0) break;
-        pollfd room {m_fd, POLLOUT, 0};
+        pollfd room{m_fd, POLLOUT, 0};
         (void)poll(&room, 1, static_cast<int>(left));
     }
     return static_cast<long>(done);
@@ -154,11 +159,13 @@ int CPosixSerialDevice::Flush() {
 
 bool CPosixSerialDevice::WaitReadable(int timeoutMs) {
     if (m_fd < 0) return false;
-    pollfd input {m_fd, POLLIN, 0};
+    pollfd input{m_fd, POLLIN, 0};
     const int ready = poll(&input, 1, timeoutMs);
-    if (ready > 0 && (input.revents & POLLIN) != 0) return true;
-    // A hung-up or failed line is "ready" at once for ever; sleep the time out instead of
-    // letting the caller spin. Its reads report the failure.
-    if (ready > 0) (void)poll(nullptr, 0, timeoutMs);
+    if (ready <= 0) return false;
+    if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return true;
+    // A hung-up line is "ready" at once for ever: sleep the time out rather than let the
+    // caller spin, and let its reads report the failure.
+    m_hungUp = true;
+    (void)poll(nullptr, 0, timeoutMs);
     return false;
 }

@@ -7,7 +7,7 @@
 #include "platform/serial_device.h"
 
 class CPosixSerialDevice final : public ISerialDevice {
-public:
+  public:
     CPosixSerialDevice() = default;
     CPosixSerialDevice(const CPosixSerialDevice&) = delete;
     CPosixSerialDevice& operator=(const CPosixSerialDevice&) = delete;
@@ -22,6 +22,7 @@ public:
     int Flush() override;
     bool WaitReadable(int timeoutMs) override;
 
-private:
+  private:
     int m_fd = -1;
+    bool m_hungUp = false;  // seen by poll; reads of a hung-up terminal just return 0
 };

@@ -14,7 +14,8 @@ namespace {
 
 constexpr const char* kControllingTerminal = "/dev/tty";
 constexpr int kDefaultColumns = 80;
-constexpr int kWriteStallTimeoutMs = 1000;  // a terminal that takes nothing for this long is skipped
+constexpr int kWriteStallTimeoutMs =
+    1000;  // a terminal that takes nothing for this long is skipped
 constexpr size_t kReadChunk = 64;
 
 // The mode to give back, also when the process ends through exit() while keys are raw.

@@ -15,14 +15,14 @@ struct Key {
 };
 
 class CKeyDecoder {
-public:
+  public:
     std::vector<Key> Feed(std::string_view bytes);
     // True while an Escape waits to learn whether a sequence follows.
     bool Pending() const { return !m_sequence.empty(); }
     // Nothing followed in time: a pending Escape was the Escape key itself.
     std::vector<Key> Flush();
 
-private:
+  private:
     void TakeSequenceByte(char byte, std::vector<Key>& keys);
 
     std::string m_sequence;  // an escape sequence read so far

@@ -8,7 +8,7 @@
 class CTerminalDevice;
 
 class CScreenRegion {
-public:
+  public:
     explicit CScreenRegion(CTerminalDevice& out) : m_out(out) {}
 
     void Draw(const std::vector<std::string>& lines);
@@ -17,7 +17,7 @@ public:
     int Columns() const;
     bool DrawsInPlace() const;
 
-private:
+  private:
     CTerminalDevice& m_out;
     std::vector<std::string> m_drawn;
 };

@@ -17,8 +17,7 @@ constexpr uint32_t kKeysReady = 1u << 2;
 
 }  // namespace
 
-CTerminalEvents::CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals,
-                                 CUiCallQueue* queue)
+CTerminalEvents::CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue)
     : m_keys(keys), m_signals(signals), m_queue(queue), m_keyFd(keys ? keys->InputFd() : -1) {}
 
 TerminalEvent CTerminalEvents::Next() {

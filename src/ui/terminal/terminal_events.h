@@ -15,7 +15,7 @@ struct TerminalEvent {
 };
 
 class CTerminalEvents {
-public:
+  public:
     // keys may be null (nobody types); queue may be null (no worker yet).
     CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue);
 
@@ -31,7 +31,7 @@ public:
     // terminal without keys ends it at once.
     void WaitForConfirm();
 
-private:
+  private:
     bool TakeKeys(uint32_t ready);
 
     CTerminalDevice* m_keys;

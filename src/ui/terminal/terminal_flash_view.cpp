@@ -37,7 +37,11 @@ std::string Labelled(const char* label, const std::string& value) {
 
 CTerminalFlashView::CTerminalFlashView(CTerminalDevice& out, CTerminalEvents* events,
                                        bool interactive)
-    : m_out(out), m_region(out), m_events(events), m_interactive(interactive), m_inPlace(out.DrawsInPlace()) {}
+    : m_out(out),
+      m_region(out),
+      m_events(events),
+      m_interactive(interactive),
+      m_inPlace(out.DrawsInPlace()) {}
 
 std::vector<std::string> CTerminalFlashView::DialogLines() const {
     std::vector<std::string> lines = {

@@ -13,7 +13,7 @@
 class CTerminalEvents;
 
 class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
-public:
+  public:
     static constexpr const char* kTemplateCaption = "Tarnwick Flash Update Utility";
 
     // events, when given, is how boxes wait for the person; without it nobody answers and
@@ -40,7 +40,7 @@ public:
     int Result() const { return m_result; }
     const std::string& ButtonText() const { return m_buttonText; }
 
-private:
+  private:
     std::vector<std::string> DialogLines() const;
     void Redraw();
     void ShowBox(std::vector<std::string> box);

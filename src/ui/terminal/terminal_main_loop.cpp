@@ -9,10 +9,9 @@
 namespace {
 
 void HandleKey(CFlashUpdateDlg& dialog, const Key& key) {
-    const char letter =
-        static_cast<char>(std::tolower(static_cast<unsigned char>(key.character)));
-    if (key.code == KeyCode::Enter || (key.code == KeyCode::Character &&
-                                       (letter == ' ' || letter == 's'))) {
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(key.character)));
+    if (key.code == KeyCode::Enter ||
+        (key.code == KeyCode::Character && (letter == ' ' || letter == 's'))) {
         dialog.OnStartStop();
     } else if (key.code == KeyCode::Escape || key.code == KeyCode::Interrupt ||
                (key.code == KeyCode::Character && letter == 'q')) {

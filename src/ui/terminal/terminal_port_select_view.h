@@ -14,14 +14,14 @@ class CSettingsFile;
 class CTerminalEvents;
 
 class CTerminalPortSelectView : public IPortSelectView {
-public:
+  public:
     static constexpr const char* kCaption = "Identify PC to Tarnwick Serial Port";
 
     CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
                             const CSettingsFile& settings);
     int Run(CPortSelectDlg& dialog) override;
 
-private:
+  private:
     std::vector<std::string> Lines(const CPortSelectDlg& dialog) const;
 
     CScreenRegion m_region;

@@ -5,7 +5,7 @@
 
 // The searching notice as one terminal line, removed again when the search ends.
 class CTerminalSearchingView : public ISearchingView {
-public:
+  public:
     explicit CTerminalSearchingView(CTerminalDevice& out) : m_region(out) {}
 
     void ShowNotice(const std::string& caption, const std::string& text) override {
@@ -13,6 +13,6 @@ public:
     }
     void HideNotice() override { m_region.Erase(); }
 
-private:
+  private:
     CScreenRegion m_region;
 };

@@ -44,7 +44,7 @@ int CChildProcess::Wait(int limitMs) {
     if (m_pid <= 0) return -1;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     int status = 0;
-    rusage usage {};
+    rusage usage{};
     pid_t done = 0;
     while ((done = wait4(m_pid, &status, WNOHANG, &usage)) == 0 &&
            std::chrono::steady_clock::now() < deadline) {

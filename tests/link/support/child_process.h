@@ -9,10 +9,10 @@
 #include <vector>
 
 class CChildProcess {
-public:
+  public:
     // Starts argv[0] (a full path) in directory with stdinFd and stdoutFd as its streams.
-    CChildProcess(const std::vector<std::string>& argv, const std::string& directory,
-                  int stdinFd, int stdoutFd);
+    CChildProcess(const std::vector<std::string>& argv, const std::string& directory, int stdinFd,
+                  int stdoutFd);
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
     CChildProcess& operator=(const CChildProcess&) = delete;
@@ -24,7 +24,7 @@ public:
     // The child's processor time, user and system, once it has been waited for.
     double CpuSeconds() const { return m_cpuSeconds; }
 
-private:
+  private:
     pid_t m_pid = -1;
     double m_cpuSeconds = 0;
 };

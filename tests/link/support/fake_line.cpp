@@ -10,7 +10,7 @@ namespace {
 constexpr size_t kSpinLimit = 100000;
 
 class CFakeSerialDevice final : public ISerialDevice {
-public:
+  public:
     explicit CFakeSerialDevice(FakeLine& line) : m_line(line) {}
 
     int Open(const std::string&, int, std::string* reason) override {
@@ -82,17 +82,17 @@ public:
         return false;
     }
 
-private:
+  private:
     FakeLine& m_line;
 };
 
 }  // namespace
 
 void FakeLine::Arrive(const std::vector<uint8_t>& bytes, int64_t atMs) {
-    auto position = std::upper_bound(
-        arrivals.begin(), arrivals.end(), atMs,
-        [](int64_t at, const Arrival& arrival) { return at < arrival.atMs; });
-    arrivals.insert(position, Arrival {atMs, bytes});
+    auto position =
+        std::upper_bound(arrivals.begin(), arrivals.end(), atMs,
+                         [](int64_t at, const Arrival& arrival) { return at < arrival.atMs; });
+    arrivals.insert(position, Arrival{atMs, bytes});
 }
 
 void FakeLine::Release() {

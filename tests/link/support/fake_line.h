@@ -13,13 +13,13 @@
 #include "platform/serial_device.h"
 
 class CFakeClock final : public IClock {
-public:
+  public:
     int64_t NowSeconds() const override { return m_ms / 1000; }
     int64_t NowMilliseconds() const override { return m_ms; }
     void SleepMilliseconds(int ms) const override { m_ms += ms; }
     void Advance(int64_t ms) const { m_ms += ms; }
 
-private:
+  private:
     mutable int64_t m_ms = 0;
 };
 
@@ -34,12 +34,12 @@ struct FakeLine {
     // Scripted behaviour.
     int openError = 0;
     std::string openReason;
-    long readResult = 0;          // negative: every read fails with it
-    long writeResult = 0;         // negative: every write fails with it
-    bool writeStalls = false;     // every write moves nothing (after its time-out)
+    long readResult = 0;       // negative: every read fails with it
+    long writeResult = 0;      // negative: every write fails with it
+    bool writeStalls = false;  // every write moves nothing (after its time-out)
     size_t maxPerWrite = SIZE_MAX;
     int flushError = 0;
-    int babble = -1;              // a byte sent once a millisecond whenever nothing else is waiting
+    int babble = -1;  // a byte sent once a millisecond whenever nothing else is waiting
 
     // bytes become readable when the clock reaches atMs.
     void Arrive(const std::vector<uint8_t>& bytes, int64_t atMs = 0);

@@ -22,7 +22,7 @@ struct InFlight {
 
 timespec Span(int64_t ns) {
     ns = std::max<int64_t>(ns, 0);
-    return timespec {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+    return timespec{static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
 }
 
 }  // namespace
@@ -32,8 +32,7 @@ int64_t CPacedRelay::NowNs() {
     return duration_cast<nanoseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-CPacedRelay::CPacedRelay(int aIn, int aOut, int bIn, int bOut, LineTiming timing,
-                         Observer observer)
+CPacedRelay::CPacedRelay(int aIn, int aOut, int bIn, int bOut, LineTiming timing, Observer observer)
     : m_timing(timing), m_observer(std::move(observer)) {
     signal(SIGPIPE, SIG_IGN);  // a peer that has exited just loses what was still on the line
     if (pipe(m_stop) != 0) return;

@@ -15,7 +15,7 @@ struct LineTiming {
 };
 
 class CPacedRelay {
-public:
+  public:
     enum Direction { AToB = 0, BToA = 1 };
     // Told of every delivery, on the relay's thread for that direction.
     using Observer =
@@ -28,7 +28,7 @@ public:
 
     static int64_t NowNs();
 
-private:
+  private:
     void Carry(int in, int out, Direction direction);
     bool DeliverAll(int out, const uint8_t* data, size_t size);
 

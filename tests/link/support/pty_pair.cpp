@@ -11,7 +11,7 @@
 
 CPtyPair::CPtyPair() {
     char name[256] = {};
-    termios raw {};
+    termios raw{};
     cfmakeraw(&raw);  // nothing echoed before the port's owner sets its own modes
     if (openpty(&m_master, &m_slave, name, &raw, nullptr) != 0) {
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));

@@ -6,7 +6,7 @@
 #include <string>
 
 class CPtyPair {
-public:
+  public:
     CPtyPair();
     ~CPtyPair();
     CPtyPair(const CPtyPair&) = delete;
@@ -17,7 +17,7 @@ public:
     const std::string& SlavePath() const { return m_slavePath; }
     void CloseMaster();
 
-private:
+  private:
     int m_master = -1;
     int m_slave = -1;
     std::string m_slavePath;

@@ -1,0 +1,104 @@
+// Flashes a 1 MiB image onto the simulated device with the real program and prints how close
+// the run comes to the line's limit, the program's CPU time and the device's wait for answers.
+// Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
+
+#include <stdlib.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "summary_lines.h"
+
+namespace {
+
+constexpr size_t kImageBytes = 1024 * 1024;
+constexpr size_t kAlgorithmBytes = 4096;
+constexpr double kBaud115200BytesPerSecond = 11520;  // 10 bits a byte on the wire
+constexpr double kHandshakePauseSeconds = 2.0;
+constexpr int kRunTimeoutMs = 600000;
+
+void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
+    std::vector<char> bytes(size);
+    for (char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<char>(seed >> 24);
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+}
+
+double CpuSeconds(const rusage& u) {
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+bool RunOnce(const std::string& program, const std::string& devsim, const std::string& dir,
+             double byteRate, const char* label) {
+    ChildSpec simSpec;
+    simSpec.argv = {devsim, "--expect-image", dir + "/source509.bin", "--expect-algorithm",
+                    dir + "/flash509.bin"};
+    if (byteRate > 0) {
+        simSpec.argv.push_back("--byte-rate");
+        simSpec.argv.push_back(std::to_string(static_cast<int>(byteRate)));
+    }
+    CChildProcess sim;
+    if (!sim.Start(simSpec).empty()) return false;
+    std::string port = sim.ReadFirstLine(10000);
+    if (port.rfind("PORT ", 0) != 0) return false;
+
+    ChildSpec flash;
+    flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
+    flash.workingDir = dir;
+    ChildResult run = RunChild(flash, kRunTimeoutMs);
+    ChildResult device = sim.Wait(30000);
+    auto summary = ParseSummaryLines(device.out);
+    if (run.status != 0 || summary["result"] != "ok") {
+        std::printf("%s: FAILED (program status %d, device %s)\n%s\n", label, run.status,
+                    summary["result"].c_str(), run.err.c_str());
+        return false;
+    }
+    double wireBytes = std::stod(summary["bytes_from_host"]) + std::stod(summary["bytes_to_host"]);
+    double cpu = CpuSeconds(run.usage);
+    std::printf("%s\n", label);
+    std::printf("  run time            %8.3f s (program start to exit)\n", run.seconds);
+    if (byteRate > 0) {
+        double bound = wireBytes / byteRate + kHandshakePauseSeconds;
+        std::printf("  wire-time bound     %8.3f s (%.0f bytes both ways / %.0f B/s + 2 s pause)\n",
+                    bound, wireBytes, byteRate);
+        std::printf("  ratio               %8.4f (goal: <= 1.03)\n", run.seconds / bound);
+    } else {
+        double data = run.seconds - kHandshakePauseSeconds;
+        std::printf("  after the pause     %8.3f s, %.0f KiB/s both ways\n", data,
+                    wireBytes / 1024 / data);
+    }
+    std::printf("  program CPU         %8.3f s = %.2f%% of the run (goal: < 2%%)\n", cpu,
+                100 * cpu / run.seconds);
+    std::printf("  handshake pause     %8s ms (measured by the device)\n",
+                summary["pause_ms"].c_str());
+    std::printf("  ':' to answer       %8s us median over %s requests (goal: < 1000)\n",
+                summary["answer_median_us"].c_str(), summary["answers"].c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string program = argc > 1 ? argv[1] : ORVANEFLASH_PATH;
+    std::string devsim = argc > 2 ? argv[2] : DEVSIM_PATH;
+    std::string dir = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
+    if (::mkdtemp(dir.data()) == nullptr) return 1;
+    std::ofstream(dir + "/orvaneflash.INI")
+        << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
+    WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WriteBytes(dir + "/source509.bin", kImageBytes, 2);
+    std::printf("Flash of a %zu-byte image (%zu blocks) and a %zu-byte algorithm\n", kImageBytes,
+                kImageBytes / 32768, kAlgorithmBytes);
+    bool ok = RunOnce(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
+              RunOnce(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
+    std::filesystem::remove_all(dir);
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,227 @@
+// Sends the same 256 KiB to lrzsz's rx with the link's sender and with lrzsz's sx, through
+// one relay that carries bytes at 115200 baud (10 bits a byte) with 0 and 1 ms of one-way
+// latency, and prints side by side the data phase's share of the line and the sender's
+// processor time; then the processor time of a sender waiting for a silent receiver.
+//
+// xmodem_bench [runs]   (default 1 run of each sender at each latency)
+// xmodem_bench --send <port> <file>   (the bench's own sending process)
+
+#include <fcntl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "link/serial_link.h"
+#include "paced_relay.h"
+#include "platform/clock.h"
+#include "platform/serial_device.h"
+#include "pty_pair.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+constexpr size_t kPayload = 256 * 1024;
+constexpr double kLineBytesPerSecond = 115200.0 / 10.0;
+constexpr int kBaudRate = 115200;
+constexpr int kPeerExitLimitMs = 60000;
+constexpr uint8_t kSoh = 0x01;
+constexpr uint8_t kEot = 0x04;
+constexpr size_t kCrcPacketRest = 132;  // after SOH
+constexpr const char* kReceiver = "/usr/bin/rx";
+constexpr const char* kSender = "/usr/bin/sx";
+constexpr const char* kSendMode = "--send";
+
+std::string SelfPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+// Watches the line: when the receiver's first request left it, and when the sender's EOT
+// (the first one found between packets) reached it.
+class CPhaseClock {
+  public:
+    explicit CPhaseClock(LineTiming timing)
+        : m_requestTravelNs(static_cast<int64_t>(1e9 / timing.bytesPerSecond) + timing.latencyNs) {}
+
+    void Observe(CPacedRelay::Direction direction, const uint8_t* data, size_t size, int64_t atNs) {
+        if (direction == CPacedRelay::BToA) {
+            if (m_firstRequestNs.load() == 0) m_firstRequestNs = atNs - m_requestTravelNs;
+            return;
+        }
+        for (size_t i = 0; i < size; ++i) {
+            if (m_packetLeft > 0) {
+                --m_packetLeft;
+            } else if (data[i] == kSoh) {
+                m_packetLeft = kCrcPacketRest;
+            } else if (data[i] == kEot && m_eotNs.load() == 0) {
+                m_eotNs = atNs;
+            }
+        }
+    }
+    double DataPhaseSeconds() const {
+        return static_cast<double>(m_eotNs.load() - m_firstRequestNs.load()) / 1e9;
+    }
+    bool Complete() const { return m_firstRequestNs.load() != 0 && m_eotNs.load() != 0; }
+
+  private:
+    int64_t m_requestTravelNs;
+    std::atomic<int64_t> m_firstRequestNs{0};
+    std::atomic<int64_t> m_eotNs{0};
+    size_t m_packetLeft = 0;
+};
+
+struct Figures {
+    double efficiency = 0;
+    double cpuSeconds = 0;
+    bool intact = false;
+};
+
+class CBenchLine {
+  public:
+    CBenchLine(const std::filesystem::path& directory, LineTiming timing)
+        : m_directory(directory), m_phases(timing) {
+        if (pipe2(m_toRx, O_CLOEXEC) != 0 || pipe2(m_fromRx, O_CLOEXEC) != 0) std::abort();
+        m_relay = std::make_unique<CPacedRelay>(
+            m_pty.Master(), m_pty.Master(), m_fromRx[0], m_toRx[1], timing,
+            [this](CPacedRelay::Direction direction, const uint8_t* data, size_t size,
+                   int64_t atNs) { m_phases.Observe(direction, data, size, atNs); });
+    }
+    ~CBenchLine() {
+        m_relay.reset();
+        for (int fd : {m_toRx[0], m_toRx[1], m_fromRx[0], m_fromRx[1]}) close(fd);
+    }
+
+    CPtyPair& Pty() { return m_pty; }
+    void StartReceiver() {
+        m_rx = std::make_unique<CChildProcess>(
+            std::vector<std::string>{kReceiver, "-X", "-c", "-q", "-y", "received.bin"},
+            m_directory.string(), m_toRx[0], m_fromRx[1]);
+    }
+    // Whether rx ended well with the data, padded, in its file.
+    bool ReceiverGot(const Bytes& data) {
+        if (m_rx->Wait(kPeerExitLimitMs) != 0) return false;
+        std::ifstream file(m_directory / "received.bin", std::ios::binary);
+        const Bytes received{std::istreambuf_iterator<char>(file),
+                             std::istreambuf_iterator<char>()};
+        return received.size() >= data.size() &&
+               std::equal(data.begin(), data.end(), received.begin());
+    }
+    double Efficiency() const {
+        if (!m_phases.Complete()) return 0;
+        return static_cast<double>(kPayload) / (kLineBytesPerSecond * m_phases.DataPhaseSeconds());
+    }
+
+  private:
+    std::filesystem::path m_directory;
+    CPtyPair m_pty;
+    CPhaseClock m_phases;
+    int m_toRx[2] = {-1, -1};
+    int m_fromRx[2] = {-1, -1};
+    std::unique_ptr<CPacedRelay> m_relay;
+    std::unique_ptr<CChildProcess> m_rx;
+};
+
+// Our sender runs in a process of its own, as sx does, so that both are measured alike.
+int SendAsChild(const std::string& port, const std::string& file) {
+    CSerialLink link(CreateSerialDevice(), port, kBaudRate, nullptr, nullptr, SystemClock());
+    if (!link.IsOpen()) return 100;
+    return link.SendXmodemFile(file);
+}
+
+Figures RunOurs(const std::filesystem::path& directory, LineTiming timing, const Bytes& data) {
+    CBenchLine line(directory, timing);
+    line.StartReceiver();
+    CChildProcess ours({SelfPath(), kSendMode, line.Pty().SlavePath(), "sent.bin"},
+                       directory.string(), line.Pty().Slave(), line.Pty().Slave());
+    Figures figures;
+    const bool sent = ours.Wait(kPeerExitLimitMs) == LINK_OK;
+    figures.cpuSeconds = ours.CpuSeconds();
+    figures.intact = sent && line.ReceiverGot(data);
+    figures.efficiency = line.Efficiency();
+    return figures;
+}
+
+Figures RunSx(const std::filesystem::path& directory, LineTiming timing, const Bytes& data) {
+    CBenchLine line(directory, timing);
+    line.StartReceiver();
+    CChildProcess sx({kSender, "-X", "-q", "sent.bin"}, directory.string(), line.Pty().Slave(),
+                     line.Pty().Slave());
+    Figures figures;
+    const bool sent = sx.Wait(kPeerExitLimitMs) == 0;
+    figures.cpuSeconds = sx.CpuSeconds();
+    figures.intact = sent && line.ReceiverGot(data);
+    figures.efficiency = line.Efficiency();
+    return figures;
+}
+
+// The sender's wait for a receiver that never answers, until its timer runs out.
+void MeasureSilentWait() {
+    CPtyPair pty;
+    CSerialLink link(CreateSerialDevice(), pty.SlavePath(), kBaudRate, nullptr, nullptr,
+                     SystemClock());
+    const Bytes data(128, 0x55);
+    const int64_t wallBefore = SystemClock().NowMilliseconds();
+    const double cpuBefore = ThreadCpuSeconds();
+    const int32_t result = link.SendXmodemBuffer(data.data(), static_cast<int32_t>(data.size()));
+    const double cpu = ThreadCpuSeconds() - cpuBefore;
+    const double wall = static_cast<double>(SystemClock().NowMilliseconds() - wallBefore) / 1e3;
+    std::printf(
+        "\nsilent receiver: result %d after %.2f s of waiting, %.4f s of CPU (%.3f%% of a core)\n",
+        result, wall, cpu, 100.0 * cpu / wall);
+}
+
+void PrintRow(const char* latency, int run, const Figures& ours, const Figures& sx) {
+    std::printf("%-8s %3d  %10.4f %10.4f %7.3f   %9.4f %9.4f %7.3f   %s\n", latency, run,
+                ours.efficiency, sx.efficiency, ours.efficiency / sx.efficiency, ours.cpuSeconds,
+                sx.cpuSeconds, sx.cpuSeconds > 0 ? ours.cpuSeconds / sx.cpuSeconds : 0.0,
+                ours.intact && sx.intact ? "ok" : "DATA MISMATCH");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == kSendMode) return SendAsChild(argv[2], argv[3]);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
+    const std::filesystem::path directory =
+        std::filesystem::temp_directory_path() / ("xmodem_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(directory);
+    Bytes data(kPayload);
+    unsigned state = 12345;
+    for (uint8_t& byte : data)
+        byte = static_cast<uint8_t>((state = state * 1103515245 + 12345) >> 16);
+    std::ofstream(directory / "sent.bin", std::ios::binary)
+        .write(reinterpret_cast<const char*>(data.data()),
+               static_cast<std::streamsize>(data.size()));
+
+    std::printf(
+        "256 KiB to rx at 115200 baud; efficiency = payload / (byte rate x time from rx's "
+        "first C to the EOT)\n");
+    std::printf("%-8s %3s  %10s %10s %7s   %9s %9s %7s\n", "latency", "run", "eff ours", "eff sx",
+                "ratio", "cpu ours", "cpu sx", "ratio");
+    for (const int latencyMs : {0, 1}) {
+        const LineTiming timing{kLineBytesPerSecond, static_cast<int64_t>(latencyMs) * 1000000};
+        const std::string label = std::to_string(latencyMs) + " ms";
+        for (int run = 1; run <= runs; ++run) {
+            const Figures ours = RunOurs(directory, timing, data);
+            const Figures sx = RunSx(directory, timing, data);
+            PrintRow(label.c_str(), run, ours, sx);
+            std::fflush(stdout);
+        }
+    }
+    MeasureSilentWait();
+    std::filesystem::remove_all(directory);
+    return 0;
+}

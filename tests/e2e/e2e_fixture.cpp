@@ -1,0 +1,110 @@
+#include "e2e_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "summary_lines.h"
+
+namespace {
+
+constexpr int kSimStartMs = 10000;
+constexpr int kSimEndMs = 30000;
+const char* const kSettingsName = "orvaneflash.INI";
+
+// ORVANE_E2E_PROGRAM runs the cases against another build of the program.
+std::string ProgramPath() {
+    const char* other = std::getenv("ORVANE_E2E_PROGRAM");
+    return other != nullptr ? other : ORVANEFLASH_PATH;
+}
+
+}  // namespace
+
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
+    std::vector<uint8_t> bytes(size);
+    uint32_t state = seed;
+    for (uint8_t& b : bytes) {
+        state = state * 1664525u + 1013904223u;
+        b = static_cast<uint8_t>(state >> 24);
+    }
+    return bytes;
+}
+
+::testing::AssertionResult HasTwoSerialRows(const std::string& log, std::string* rest) {
+    static const std::regex rows("^Serial (\\S+)\n(Serial (\\S+)\n)");
+    std::smatch m;
+    if (!std::regex_search(log, m, rows) || m[1] != m[3]) {
+        return ::testing::AssertionFailure() << "no two equal \"Serial \" rows in: " << log;
+    }
+    *rest = m.suffix();
+    return ::testing::AssertionSuccess();
+}
+
+void FlashE2E::SetUp() {
+    std::string base = (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(base.data()), nullptr);
+    m_dir = base;
+    WriteSettings({"Algorithm=flash.bin", "Image=source.bin", "BaudRate=115200"});
+    WriteFile("flash509.bin", PatternBytes(kAlgorithmBytes, 1));
+    WriteFile("source509.bin", PatternBytes(kImageBytes, 2));
+}
+
+void FlashE2E::TearDown() {
+    std::error_code ignored;
+    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
+}
+
+void FlashE2E::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void FlashE2E::RemoveFile(const std::string& name) const { std::filesystem::remove(Path(name)); }
+
+void FlashE2E::WriteSettings(const std::vector<std::string>& lines) const {
+    std::ofstream out(Path(kSettingsName), std::ios::trunc);
+    out << "[orvaneflash]\r\n";
+    for (const std::string& line : lines) out << line << "\r\n";
+}
+
+FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel channel,
+                       int programTimeoutMs) {
+    FlashRun run;
+    ChildSpec simSpec;
+    simSpec.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "30000",
+                    "--expect-algorithm", Path("flash509.bin"), "--expect-image",
+                    Path("source509.bin")};
+    simSpec.argv.insert(simSpec.argv.end(), simArgs.begin(), simArgs.end());
+    CChildProcess sim;
+    EXPECT_EQ(sim.Start(simSpec), "");
+    std::string portLine = sim.ReadFirstLine(kSimStartMs);
+    EXPECT_EQ(portLine.rfind("PORT /", 0), 0u) << portLine;
+    std::string port = portLine.size() > 5 ? portLine.substr(5) : "/dev/null";
+
+    ChildSpec program;
+    program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
+    program.workingDir = m_dir;
+    if (channel == LogChannel::Stdout) {
+        program.argv.push_back("stdout");
+    } else {
+        program.logFifoDir = m_dir;
+    }
+    run.program = RunChild(program, programTimeoutMs);
+    run.log = channel == LogChannel::Stdout ? run.program.out : run.program.logOut;
+    run.sim = sim.Wait(kSimEndMs);
+    run.device = ParseSummaryLines(run.sim.out);
+    EXPECT_FALSE(run.program.timedOut) << "the program did not end";
+    EXPECT_FALSE(run.sim.timedOut) << "the simulator did not end";
+    return run;
+}
+
+ChildResult FlashE2E::RunProgramOnly(const std::string& port) {
+    ChildSpec program;
+    program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
+    program.workingDir = m_dir;
+    program.logFifoDir = m_dir;
+    return RunChild(program, kProgramTimeoutMs);
+}

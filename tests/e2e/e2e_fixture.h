@@ -1,0 +1,50 @@
+#pragma once
+// One flash run of the real program against the simulated device, each in a temporary
+// working directory of its own with a settings file, an algorithm and a 3-block image.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+
+enum class LogChannel {
+    ParentFifos,  // the parent's FIFOs, as a production-line program would read the log
+    Stdout,       // the "stdout" option: start-up and exit lines, and the 5 s pause
+};
+
+struct FlashRun {
+    ChildResult program;
+    ChildResult sim;
+    std::map<std::string, std::string> device;  // the simulator's summary
+    std::string log;                            // what the program logged
+};
+
+class FlashE2E : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
+    void RemoveFile(const std::string& name) const;
+    // Replaces the settings file; the section name is the program's.
+    void WriteSettings(const std::vector<std::string>& lines) const;
+
+    FlashRun Run(const std::vector<std::string>& simArgs,
+                 LogChannel channel = LogChannel::ParentFifos,
+                 int programTimeoutMs = kProgramTimeoutMs);
+    ChildResult RunProgramOnly(const std::string& port);
+
+    static constexpr int kProgramTimeoutMs = 40000;
+    static constexpr size_t kImageBytes = 70000;  // three blocks of the default size
+    static constexpr size_t kAlgorithmBytes = 3000;
+    std::string m_dir;
+};
+
+std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
+// The log rows of a run whose handshake sent both texts: two "Serial <id>" lines with one id.
+::testing::AssertionResult HasTwoSerialRows(const std::string& log, std::string* rest);

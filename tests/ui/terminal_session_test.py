@@ -1,0 +1,325 @@
+#!/usr/bin/env python3
+"""The whole program on a pseudo-terminal that is its controlling terminal: keys are typed
+on the master end and the screen is read back from it. The simulated device plays the
+Tarnwick on pseudo-terminals of its own.
+
+usage: terminal_session_test.py <orvaneflash> <orvaneflash-devsim> <case>
+"""
+
+import fcntl
+import os
+import pty
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import termios
+import threading
+import time
+
+PROGRAM, DEVSIM, CASE = sys.argv[1:4]
+WAIT_S = 15  # the longest any expected screen may take to appear
+RUN_EXIT_S = 10
+ALLOK_TEXT = "Flash Update operation complete."
+DEVICE_ANSWER = r"V1.3.d\r\nOK\r\n> \r"  # "OK", then five bytes
+
+
+def fail(message):
+    raise AssertionError(message)
+
+
+def plain(screen):
+    """The screen's text without cursor movement and line clearing."""
+    return re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", screen).replace("\r", "")
+
+
+class Device:
+    """orvaneflash-devsim on a pseudo-terminal of its own; Path is what the program opens."""
+
+    def __init__(self, *options):
+        self.proc = subprocess.Popen([DEVSIM, "--linger-ms", "2000", *options],
+                                     stdout=subprocess.PIPE, text=True)
+        line = self.proc.stdout.readline()
+        if not line.startswith("PORT "):
+            fail("simulator gave no port: %r" % line)
+        self.path = line.split(" ", 1)[1].strip()
+
+    def report(self):
+        try:
+            out, _ = self.proc.communicate(timeout=RUN_EXIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            out, _ = self.proc.communicate()
+        return out
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+class Session:
+    """The program with a new pseudo-terminal as its controlling terminal."""
+
+    def __init__(self, workdir, args, terminal=True, stderr_pipe=False):
+        self.screen = ""
+        self.lock = threading.Lock()
+        self.log_path = os.path.join(workdir, "log.txt")
+        log = open(self.log_path, "w")
+        env = dict(os.environ, TERM="xterm", LANG="C")
+        if terminal:
+            self.master, slave = pty.openpty()
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x18\x00\x64\x00\x00\x00\x00\x00")
+
+            def take_terminal():
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+            self.proc = subprocess.Popen([PROGRAM, *args], cwd=workdir, env=env, stdin=slave,
+                                         stdout=log, stderr=subprocess.PIPE if stderr_pipe else slave,
+                                         start_new_session=True, preexec_fn=take_terminal)
+            os.close(slave)
+            self.reader = threading.Thread(target=self._read, daemon=True)
+            self.reader.start()
+        else:
+            self.master = None
+            self.proc = subprocess.Popen([PROGRAM, *args], cwd=workdir, env=env,
+                                         stdin=subprocess.DEVNULL, stdout=log,
+                                         stderr=subprocess.PIPE, start_new_session=True)
+        log.close()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.screen += chunk.decode("latin-1")
+
+    def text(self):
+        with self.lock:
+            return plain(self.screen)
+
+    def wait_for(self, text, after=0):
+        """Waits until text shows on the screen after position after; returns its end."""
+        deadline = time.monotonic() + WAIT_S
+        while time.monotonic() < deadline:
+            found = self.text().find(text, after)
+            if found >= 0:
+                return found + len(text)
+            if self.proc.poll() is not None:
+                time.sleep(0.2)
+                found = self.text().find(text, after)
+                if found >= 0:
+                    return found + len(text)
+                break
+            time.sleep(0.02)
+        fail("never saw %r; screen after %d:\n%s" % (text, after, self.text()[after:]))
+
+    def type(self, keys):
+        os.write(self.master, keys.encode("latin-1"))
+
+    def exit_status(self):
+        try:
+            return self.proc.wait(timeout=RUN_EXIT_S)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            fail("the program did not end; screen:\n" + self.text())
+
+    def log(self):
+        with open(self.log_path) as log:
+            return log.read()
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.master is not None:
+            os.close(self.master)
+
+
+def write_files(workdir, settings, image_size=3000):
+    with open(os.path.join(workdir, "orvaneflash.INI"), "w") as ini:
+        ini.write("[orvaneflash]\n")
+        for key, value in settings.items():
+            ini.write("%s=%s\n" % (key, value))
+    # The device's "ALGRM:" sets the suffix 509 on both default file names.
+    with open(os.path.join(workdir, "flash509.bin"), "wb") as algorithm:
+        algorithm.write(bytes(range(256)) * 2)
+    with open(os.path.join(workdir, "source509.bin"), "wb") as image:
+        image.write(bytes((i * 7) & 0xFF for i in range(image_size)))
+
+
+def expect_status(session, expected):
+    status = session.exit_status()
+    if status != expected:
+        fail("exit status %d, expected %d; screen:\n%s" % (status, expected, session.text()))
+
+
+def choose_com3_and_confirm(workdir, devices):
+    device = devices(Device())
+    write_files(workdir, {"COM3": device.path})
+    session = Session(workdir, [])
+    at = session.wait_for("Identify PC to Tarnwick Serial Port")
+    session.wait_for("> (*) COM1", at)
+    session.wait_for("COM3    " + device.path + "  present", at)
+    session.type("\x1b[B\x1b[B")  # down twice
+    at = session.wait_for("> (*) COM3", at)
+    session.type("\r")
+    at = session.wait_for("Tarnwick Flash Update Utility-COM3", at)
+    session.wait_for("1.1.0.3", at)
+    at = session.wait_for(ALLOK_TEXT, at)
+    session.type("\r")
+    at = session.wait_for("[ Reprogram ]", at)
+    session.type("q")
+    expect_status(session, 0)
+    if "result=ok" not in device.report():
+        fail("the device saw no complete run")
+    return session
+
+
+def cancel_selection(workdir, devices):
+    write_files(workdir, {})
+    session = Session(workdir, [])
+    at = session.wait_for("Identify PC to Tarnwick Serial Port")
+    session.type("3")
+    session.wait_for("> (*) COM3", at)
+    session.type("\x1b")
+    expect_status(session, 0)
+    if "Tarnwick Flash Update Utility" in session.text():
+        fail("the main dialog was shown after a cancelled selection")
+    if session.log():
+        fail("log lines without a main dialog: %r" % session.log())
+    return session
+
+
+def start_stop_and_second_run(workdir, devices):
+    device = devices(Device("--byte-rate", "3000"))
+    write_files(workdir, {}, image_size=30000)
+    session = Session(workdir, ["port=" + device.path])
+    at = session.wait_for("Tarnwick Flash Update Utility-" + device.path)
+    at = session.wait_for("Sending Image Block.", at)
+    session.type(" ")  # Start/Stop while the image goes out
+    at = session.wait_for("[ Reprogram ]", at)
+    at = session.wait_for("Status:             Idle", at)
+    session.type("\r")  # a second run from the same dialog
+    at = session.wait_for("[ Stop ]", at)
+    at = session.wait_for("Waiting for request.", at)
+    session.type("s")
+    at = session.wait_for("[ Reprogram ]", at)
+    session.wait_for("Status:             Idle", at)
+    session.type("\x03")  # Ctrl-C cancels the dialog
+    expect_status(session, 6 * 16)
+    return session
+
+
+def message_box_confirmed(workdir, devices):
+    device = devices(Device("--scenario", "messg"))
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path, "/noise"])
+    at = session.wait_for("- Information")
+    at = session.wait_for("[ OK ]  Enter", at)
+    time.sleep(0.3)
+    if ALLOK_TEXT in session.text()[at:]:
+        fail("the run went on before the message box was confirmed")
+    session.type("\r")
+    at = session.wait_for(ALLOK_TEXT, at)
+    session.type("\r")
+    at = session.wait_for("[ Reprogram ]", at)
+    session.type("a")
+    at = session.wait_for("Tarnwick Flash Utility Version 1.3.d", at)
+    session.type("\r")
+    session.type("q")
+    expect_status(session, 0)
+    return session
+
+
+def search_finds_device_and_closes_after_run(workdir, devices):
+    device = devices(Device("--version-answer", DEVICE_ANSWER))
+    write_files(workdir, {"COM1": device.path, "COM2": os.path.join(workdir, "missing")})
+    # S as the first plain parameter; the port given after it is discarded by the search.
+    session = Session(workdir, ["S", "port=" + os.path.join(workdir, "given")])
+    at = session.wait_for("Searching for Tarnwick: Please Wait")
+    at = session.wait_for("Tarnwick Flash Update Utility-COM1", at)
+    session.wait_for(ALLOK_TEXT, at)
+    session.type("\r")
+    expect_status(session, 0)  # closed by itself after the run
+    return session
+
+
+def search_without_answer_shows_selection(workdir, devices):
+    device = devices(Device())  # answers no version query
+    write_files(workdir, {"COM1": device.path, "COM2": os.path.join(workdir, "missing")})
+    session = Session(workdir, ["S", "port=" + device.path])
+    at = session.wait_for("Searching for Tarnwick: Please Wait")
+    session.wait_for("Identify PC to Tarnwick Serial Port", at)
+    session.type("q")
+    expect_status(session, 0)
+    return session
+
+
+def signal_stops_unattended_run(workdir, devices):
+    device = devices(Device("--byte-rate", "3000"))
+    write_files(workdir, {}, image_size=30000)
+    session = Session(workdir, ["port=" + device.path, "noninteractive"], stderr_pipe=True)
+    lines = []
+    reader = threading.Thread(target=lambda: lines.extend(session.proc.stderr), daemon=True)
+    reader.start()
+    deadline = time.monotonic() + WAIT_S
+    while not any(b"Sending Image Block." in line for line in lines):
+        if time.monotonic() > deadline:
+            fail("the run never started: %r" % lines)
+        time.sleep(0.02)
+    session.proc.send_signal(signal.SIGTERM)
+    expect_status(session, 6 * 16)
+    reader.join(RUN_EXIT_S)
+    text = b"".join(lines)
+    if b"\r" in text or b"\x1b" in text:
+        fail("terminal controls in plain output: %r" % text)
+    if session.text():
+        fail("a non-interactive run drew on the terminal: %r" % session.text())
+    return session
+
+
+def no_terminal_for_selection(workdir, devices):
+    write_files(workdir, {})
+    session = Session(workdir, ["noninteractive"], terminal=False)
+    _, errors = session.proc.communicate(timeout=RUN_EXIT_S)
+    if session.proc.returncode != 160:
+        fail("exit status %d, expected 160" % session.proc.returncode)
+    if b"no terminal to choose one on" not in errors:
+        fail("no reason given: %r" % errors)
+    return session
+
+
+CASES = {f.__name__: f for f in [
+    choose_com3_and_confirm, cancel_selection, start_stop_and_second_run,
+    message_box_confirmed, search_finds_device_and_closes_after_run,
+    search_without_answer_shows_selection, signal_stops_unattended_run,
+    no_terminal_for_selection]}
+
+
+def main():
+    started = []
+
+    def devices(device):
+        started.append(device)
+        return device
+
+    with tempfile.TemporaryDirectory(prefix="orvane-term-") as workdir:
+        session = None
+        try:
+            session = CASES[CASE](workdir, devices)
+        finally:
+            if session is not None:
+                session.close()
+            for device in started:
+                device.close()
+    print("ok:", CASE)
+
+
+if __name__ == "__main__":
+    main()
