@@ -1,11 +1,12 @@
 // OrvaneFlash: reprograms the flash of a Tarnwick device over a serial line.
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
+#include "ui/front_end.h"
 
 int main(int argc, char** argv) {
     CFlashUtilityApp app;
 
-    // The front end plugs in here: it gives the application its port choice and main window.
+    InstallFrontEnd(app);  // the port choice and the main window
 
     app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window
     const int32_t exitCode = app.ExitInstance();  // exit lines and the pause with "stdout"

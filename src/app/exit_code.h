@@ -15,6 +15,7 @@ enum ExitStage : int32_t {
     EXIT_HANDSHAKE = 7,
     EXIT_DEVICE_ERROR = 8,
     EXIT_INSTANCE = 9,
+    EXIT_NO_TERMINAL = 10,  // no port given and no terminal to choose one on
 };
 
 // ((stage AND 0x7F) << 8) OR (detail AND 0x7F).

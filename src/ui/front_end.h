@@ -8,10 +8,6 @@
 
 class CFlashUtilityApp;
 
-// Recorded when a dialog the run needs cannot be shown: no port and nowhere to choose one,
-// or an interactive run without a terminal for its dialogs (exit status 160 on Linux).
-constexpr int32_t EXIT_NO_TERMINAL = 10;
-
 struct PortChoice {
     enum class Outcome { Chosen, Cancelled, Unavailable };
     Outcome outcome;

@@ -59,7 +59,8 @@ void FlashE2E::TearDown() {
 
 void FlashE2E::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
     std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 void FlashE2E::RemoveFile(const std::string& name) const { std::filesystem::remove(Path(name)); }
@@ -74,8 +75,14 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
                        int programTimeoutMs) {
     FlashRun run;
     ChildSpec simSpec;
-    simSpec.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "30000",
-                    "--expect-algorithm", Path("flash509.bin"), "--expect-image",
+    simSpec.argv = {DEVSIM_PATH,
+                    "--connect-timeout-ms",
+                    "20000",
+                    "--linger-ms",
+                    "30000",
+                    "--expect-algorithm",
+                    Path("flash509.bin"),
+                    "--expect-image",
                     Path("source509.bin")};
     simSpec.argv.insert(simSpec.argv.end(), simArgs.begin(), simArgs.end());
     CChildProcess sim;

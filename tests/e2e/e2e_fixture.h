@@ -24,7 +24,7 @@ struct FlashRun {
 };
 
 class FlashE2E : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 

@@ -27,8 +27,9 @@ TEST_F(FlashE2E, FlashesTheImageAndLogsStartAndExitWithStdout) {
     FlashRun run = Run({}, LogChannel::Stdout);
 
     EXPECT_EQ(run.program.status, 0) << run.program.err;
-    const std::string start = "Parameter ::stdout::  Last One ? TRUE \n\nI am here.\nCOMM:" +
-                              run.device["port"] + "\nConsole:1\n";
+    const std::string start =
+        "Parameter ::stdout::  Last One ? TRUE \n\nI am here.\nCOMM:" + run.device["port"] +
+        "\nConsole:1\n";
     ASSERT_EQ(run.log.rfind(start, 0), 0u) << run.log;
     std::string rest;
     ASSERT_TRUE(HasTwoSerialRows(run.log.substr(start.size()), &rest));
@@ -66,22 +67,27 @@ INSTANTIATE_TEST_SUITE_P(
         EndingCase{"ChecksumMode", {"--checksum"}, 0, "", "ALGRM: eot 3072"},
         EndingCase{"LowerCaseTags", {"--scenario", "lowercase"}, 0, "", "algrm: eot 3072"},
         EndingCase{"MessageFromDevice", {"--scenario", "messg"}, 0, "", "ALGRM: eot 3072"},
-        EndingCase{"ThreeRefusedPackets", {"--scenario", "nak", "--naks", "3"}, 0, "",
-                   "ALGRM: eot 3072"},
-        EndingCase{"BlankPaddedBlockNumbers", {"--blank-numbers", "--echo"}, 0, "",
-                   "ALGRM: eot 3072"},
+        EndingCase{
+            "ThreeRefusedPackets", {"--scenario", "nak", "--naks", "3"}, 0, "", "ALGRM: eot 3072"},
+        EndingCase{
+            "BlankPaddedBlockNumbers", {"--blank-numbers", "--echo"}, 0, "", "ALGRM: eot 3072"},
         // stage 8, detail 0: no error notification
         EndingCase{"DeviceError", {"--scenario", "error"}, 128, "", "ALGRM: host-gone 0"},
         // stage 2, detail 12 (unsupported), notified twice
-        EndingCase{"UnsupportedTag", {"--scenario", "unsupported"}, 44, "00",
-                   "ALGRM: host-gone 0"},
+        EndingCase{"UnsupportedTag", {"--scenario", "unsupported"}, 44, "00", "ALGRM: host-gone 0"},
         // stage 5, detail 0
-        EndingCase{"ParametersBeforeAlgorithm", {"--scenario", "parms-first"}, 80, "",
+        EndingCase{"ParametersBeforeAlgorithm",
+                   {"--scenario", "parms-first"},
+                   80,
+                   "",
                    "PARMS: host-gone 0"},
         // stage 2, detail 5 (XMODEM aborted)
         EndingCase{"CancelDuringTransfer", {"--scenario", "can"}, 37, "00", "ALGRM: eot 3072"},
         // stage 2, detail 6: the sender gives up after ten refusals
-        EndingCase{"TenRefusedPackets", {"--scenario", "nak", "--naks", "10"}, 38, "00",
+        EndingCase{"TenRefusedPackets",
+                   {"--scenario", "nak", "--naks", "10"},
+                   38,
+                   "00",
                    "ALGRM: eot 3072"},
         // stage 3, detail 3 after about 20 s of silence
         EndingCase{"SilentDevice", {"--scenario", "silent"}, 51, "", ""}),
@@ -145,8 +151,8 @@ TEST_F(FlashE2E, ImageOfMoreThanHundredBlocksSendsNoParameterBlock) {
 
 TEST_F(FlashE2E, BlockSizeThatIsNoMultipleOf128IsRejected) {
     for (const char* size : {"100", "0"}) {
-        WriteSettings({"Algorithm=flash.bin", "Image=source.bin",
-                       std::string("BlockSize=") + size});
+        WriteSettings(
+            {"Algorithm=flash.bin", "Image=source.bin", std::string("BlockSize=") + size});
         FlashRun run = Run({});
 
         EXPECT_NE(run.program.status, 0) << size;

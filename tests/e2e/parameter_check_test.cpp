@@ -66,16 +66,22 @@ TEST(ParameterCheck, FindsEachKindOfInconsistency) {
         const char* expected;
     };
     const Case cases[] = {
-        {"count", [](Flash& f) { Put32(f.params, 0, 4); }, "3 blocks received, parameter block counts 4"},
+        {"count", [](Flash& f) { Put32(f.params, 0, 4); },
+         "3 blocks received, parameter block counts 4"},
         {"address", [](Flash& f) { Put32(f.params, 4 + 16, kBase); }, "block 1: address 16777216"},
         {"length", [](Flash& f) { Put32(f.params, 8, kBlock - 128); }, "block 0: length 32640"},
         {"constant", [](Flash& f) { Put32(f.params, 12 + 32, 0); }, "block 2: third field 0"},
-        {"checksum", [](Flash& f) { f.blocks[1][5] = 0; }, "block 1: checksum 32768, bytes sum to 32513"},
+        {"checksum", [](Flash& f) { f.blocks[1][5] = 0; },
+         "block 1: checksum 32768, bytes sum to 32513"},
         {"fill counted", [](Flash& f) { f.blocks[2].back() = 1; }, ""},
-        {"short block", [](Flash& f) { f.blocks[2].resize(128); }, "block 2: 128 bytes received for length 4464"},
-        {"too many", [](Flash& f) { Put32(f.params, 0, 101); }, "parameter block counts 101 blocks, at most 100 fit"},
-        {"junk after", [](Flash& f) { f.params[1603] = 1; }, "parameter block has non-zero bytes after its last descriptor"},
-        {"short params", [](Flash& f) { f.params.resize(1536); }, "parameter block of 1536 bytes, expected 1604"},
+        {"short block", [](Flash& f) { f.blocks[2].resize(128); },
+         "block 2: 128 bytes received for length 4464"},
+        {"too many", [](Flash& f) { Put32(f.params, 0, 101); },
+         "parameter block counts 101 blocks, at most 100 fit"},
+        {"junk after", [](Flash& f) { f.params[1603] = 1; },
+         "parameter block has non-zero bytes after its last descriptor"},
+        {"short params", [](Flash& f) { f.params.resize(1536); },
+         "parameter block of 1536 bytes, expected 1604"},
     };
     for (const Case& c : cases) {
         Flash f = MakeFlash(70000);

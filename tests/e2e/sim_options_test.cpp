@@ -7,9 +7,9 @@
 namespace {
 
 TEST(SimOptions, ReadsScenarioNumbersAndFlags) {
-    ParsedOptions p = ParseSimOptions({"--scenario", "nak", "--naks=10", "--base", "0x2000",
-                                       "--block-size", "256", "--checksum", "--byte-rate",
-                                       "11520"});
+    ParsedOptions p =
+        ParseSimOptions({"--scenario", "nak", "--naks=10", "--base", "0x2000", "--block-size",
+                         "256", "--checksum", "--byte-rate", "11520"});
     ASSERT_EQ(p.error, "");
     EXPECT_EQ(p.options.scenario, Scenario::Nak);
     EXPECT_EQ(p.options.naks, 10);
@@ -26,14 +26,14 @@ TEST(SimOptions, SuffixScenarioAsksWithXyzUnlessGivenOne) {
 }
 
 TEST(SimOptions, RejectsWhatItCannotUse) {
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--scenario", "bogus"},
-             {"--naks", "-1"},
-             {"--block-size", "0"},
-             {"--suffix", "TOOLONG"},
-             {"--byte-rate"},
-             {"--port", "/dev/x", "--link", "/tmp/y"},
-             {"stray"}}) {
+    for (const auto& args :
+         std::vector<std::vector<std::string>>{{"--scenario", "bogus"},
+                                               {"--naks", "-1"},
+                                               {"--block-size", "0"},
+                                               {"--suffix", "TOOLONG"},
+                                               {"--byte-rate"},
+                                               {"--port", "/dev/x", "--link", "/tmp/y"},
+                                               {"stray"}}) {
         EXPECT_NE(ParseSimOptions(args).error, "") << args[0];
     }
 }

@@ -58,8 +58,7 @@ void CFdSerialDevice::Pump() {
         auto now = SimClock::now();
         if (m_answerMark) {
             m_answerTimesUs.push_back(
-                std::chrono::duration_cast<std::chrono::microseconds>(now - *m_answerMark)
-                    .count());
+                std::chrono::duration_cast<std::chrono::microseconds>(now - *m_answerMark).count());
             m_answerMark.reset();
         }
         for (ssize_t i = 0; i < n; ++i) {

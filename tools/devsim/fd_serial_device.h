@@ -12,7 +12,7 @@
 #include "platform/serial_device.h"
 
 class CFdSerialDevice : public ISerialDevice {
-public:
+  public:
     // Takes ownership of fd (non-blocking). byteRate 0: no line delay.
     CFdSerialDevice(int fd, double byteRate);
     ~CFdSerialDevice() override;
@@ -44,7 +44,7 @@ public:
     uint64_t BytesToHost() const { return m_bytesToHost; }
     const std::vector<int64_t>& AnswerTimesUs() const { return m_answerTimesUs; }
 
-private:
+  private:
     struct PendingByte {
         uint8_t value;
         SimClock::time_point due;

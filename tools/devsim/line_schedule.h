@@ -8,7 +8,7 @@
 using SimClock = std::chrono::steady_clock;
 
 class CLineSchedule {
-public:
+  public:
     // bytesPerSecond 0: the line adds no delay.
     explicit CLineSchedule(double bytesPerSecond);
 
@@ -16,7 +16,7 @@ public:
     SimClock::time_point NextArrival(SimClock::time_point ready);
     bool Unlimited() const { return m_byteTime.count() == 0; }
 
-private:
+  private:
     std::chrono::nanoseconds m_byteTime{0};
     SimClock::time_point m_lineFree{};
 };

@@ -25,8 +25,8 @@ struct SimOptions {
     std::string port;      // a port to open; empty: create a pseudo-terminal
     std::string linkPath;  // a symbolic link to create for the pseudo-terminal
     Scenario scenario = Scenario::Success;
-    bool checksum = false;     // ask for transfers with NAK (checksum mode) instead of "C"
-    bool echo = false;         // echo the handshake's characters
+    bool checksum = false;      // ask for transfers with NAK (checksum mode) instead of "C"
+    bool echo = false;          // echo the handshake's characters
     bool blankNumbers = false;  // block tags "BL  0:" instead of "BL000:"
     int naks = 3;
     std::string suffix = "GRM";  // the algorithm tag is "AL" + suffix + ":"

@@ -21,14 +21,14 @@ constexpr int kPauseWaitMs = 10000;
 constexpr int kCommandByteTimeoutMs = 5000;
 constexpr size_t kPacketBytes = 128;
 constexpr size_t kAlgorithmCapacity = 4 * 1024 * 1024;
-constexpr size_t kParameterCapacity = (kParameterBlockBytes + kPacketBytes - 1) / kPacketBytes *
-                                      kPacketBytes;
+constexpr size_t kParameterCapacity =
+    (kParameterBlockBytes + kPacketBytes - 1) / kPacketBytes * kPacketBytes;
 constexpr uint16_t kRefusedPacketAfter = 1;  // refuse packet 2 of the parameter block
 constexpr uint16_t kTwistAfter = 2;          // cancel or vanish while packet 3 waits for an answer
 
 bool EndsWith(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(),
-                                                      tail) == 0;
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 std::string Printable(const std::string& text) {
@@ -76,8 +76,7 @@ std::string CompareImage(const std::vector<uint8_t>& image, const std::string& p
     std::vector<uint8_t> expected;
     if (!ReadWholeFile(path, &expected)) return "cannot read " + path;
     if (image.size() != expected.size()) {
-        return std::to_string(image.size()) + " bytes, file has " +
-               std::to_string(expected.size());
+        return std::to_string(image.size()) + " bytes, file has " + std::to_string(expected.size());
     }
     if (image != expected) return "bytes differ";
     return "";
@@ -110,8 +109,8 @@ bool CSimulatedDevice::ReadByteWithin(int timeoutMs, uint8_t* out, SimClock::tim
             if (m_options.echo) m_link.WriteByte(*out, 1);
             return true;
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                           SimClock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimClock::now());
         if (left.count() <= 0) return false;
         m_link.WaitReadable(static_cast<int>(left.count()));
     }
@@ -124,8 +123,8 @@ bool CSimulatedDevice::AwaitWakeUp() {
     SimClock::time_point when;
     for (;;) {
         if (!ReadByteWithin(m_options.connectTimeoutMs, &byte, &when)) {
-            m_report.handshake = "failed: no wake-up within " +
-                                 std::to_string(m_options.connectTimeoutMs) + " ms";
+            m_report.handshake =
+                "failed: no wake-up within " + std::to_string(m_options.connectTimeoutMs) + " ms";
             Fail(m_report.handshake);
             return false;
         }
@@ -155,8 +154,7 @@ bool CSimulatedDevice::AwaitCommand(SimClock::time_point wakeUp) {
         Fail(m_report.handshake);
         return false;
     }
-    m_report.pauseMs =
-        std::chrono::duration_cast<std::chrono::milliseconds>(when - wakeUp).count();
+    m_report.pauseMs = std::chrono::duration_cast<std::chrono::milliseconds>(when - wakeUp).count();
     std::string command(1, static_cast<char>(byte));
     while (command.size() < kCommand.size() &&
            ReadByteWithin(kCommandByteTimeoutMs, &byte, &when)) {
@@ -272,7 +270,8 @@ bool CSimulatedDevice::RequestParameters() {
         return false;
     }
     if (outcome.end == TransferEnd::CancelledByDevice && HostStillThere("after the CAN")) {
-        outcome = Request("PARMS:", kParameterCapacity, {});  // a host that goes on gets asked again
+        outcome =
+            Request("PARMS:", kParameterCapacity, {});  // a host that goes on gets asked again
     }
     if (outcome.end != TransferEnd::Complete) {
         Fail(std::string("parameter transfer: ") + TransferEndName(outcome.end));
@@ -299,8 +298,8 @@ void CSimulatedDevice::RequestBlocks() {
     size_t capacity = WholePackets(m_options.blockSize);
     for (uint32_t i = 0; i < m_params.count; ++i) {
         char tag[16];
-        std::snprintf(tag, sizeof tag, m_options.blankNumbers ? "BL%3u:" : "BL%03u:",
-                      static_cast<unsigned>(i));
+        std::snprintf(tag, sizeof tag,
+                      m_options.blankNumbers ? "BL%3u:" : "BL%03u:", static_cast<unsigned>(i));
         TransferOutcome outcome = Request(tag, capacity, {});
         if (outcome.end != TransferEnd::Complete) {
             Fail(std::string("block ") + std::to_string(i) + ": " + TransferEndName(outcome.end));
@@ -313,9 +312,9 @@ void CSimulatedDevice::RequestBlocks() {
 
 // Reports success only for a complete, consistent flash; anything else is an "ERROR:".
 void CSimulatedDevice::Conclude() {
-    std::string problem = m_paramsOk ? CheckBlocks(m_params, m_blocks, m_options.baseAddress,
-                                                   m_options.blockSize)
-                                     : m_report.params;
+    std::string problem =
+        m_paramsOk ? CheckBlocks(m_params, m_blocks, m_options.baseAddress, m_options.blockSize)
+                   : m_report.params;
     if (m_paramsOk && !problem.empty()) m_report.params = "failed: " + problem;
     std::vector<uint8_t> image = JoinImage(m_params, m_blocks);
     m_report.imageBytes = image.size();

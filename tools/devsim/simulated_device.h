@@ -16,11 +16,11 @@ class CSerialLink;
 class CFdSerialDevice;
 
 class CSimulatedDevice {
-public:
+  public:
     CSimulatedDevice(const SimOptions& options, CSerialLink& link, CFdSerialDevice& device);
     SimReport Run();
 
-private:
+  private:
     bool AwaitWakeUp();
     bool AwaitCommand(SimClock::time_point wakeUp);
     bool ReadByteWithin(int timeoutMs, uint8_t* out, SimClock::time_point* when);

@@ -17,7 +17,7 @@ enum class Twist {
 };
 
 struct TransferPlan {
-    bool checksum = false;   // start with NAK instead of "C"
+    bool checksum = false;  // start with NAK instead of "C"
     Twist twist = Twist::None;
     uint16_t twistAfter = 0;  // accepted packets before the twist
     int refusals = 0;         // Refuse: how many times

@@ -28,7 +28,7 @@ struct ChildResult {
 };
 
 class CChildProcess {
-public:
+  public:
     CChildProcess() = default;
     ~CChildProcess();
     CChildProcess(const CChildProcess&) = delete;
@@ -42,7 +42,7 @@ public:
     ChildResult Wait(int timeoutMs);
     pid_t Pid() const { return m_pid; }
 
-private:
+  private:
     void Collect(int pollMs);
     void CloseAll();
 
