@@ -19,7 +19,7 @@
 // Must not be destroyed while a run goes on: the owner stops it and waits (IsRunning)
 // while it keeps serving the worker's notifications.
 class CFlashController : public CLinkStatus, public IFlashController {
-public:
+  public:
     // Builds the link once the controller's cancel flag exists (the link keeps its address).
     using LinkFactory =
         std::function<std::unique_ptr<CSerialLink>(const std::atomic<int32_t>* cancelFlag)>;
@@ -56,7 +56,7 @@ public:
     // The value the last finished run's FlashThreadProc returned.
     int LastRunResult() const { return m_lastRunResult.load(); }
 
-private:
+  private:
     void AdoptLink(std::unique_ptr<CSerialLink> link);
     void RunWorker();
 

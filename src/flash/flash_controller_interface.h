@@ -5,7 +5,7 @@
 
 // What the main dialog needs of the flash controller; tests put a fake in its place.
 class IFlashController {
-public:
+  public:
     virtual ~IFlashController() = default;
 
     virtual bool IsOpen() const = 0;

@@ -15,7 +15,7 @@ constexpr const char* kAlgorithmKey = "Algorithm";
 
 // Stands in for the dialog when no window was set: every notification goes nowhere.
 class CNoWindow : public IFlashWindow {
-public:
+  public:
     void OnFlashProgress(int) override {}
     void OnFlashCommand(const std::string&) override {}
     void OnFlashFile(const std::string&) override {}

@@ -14,11 +14,11 @@ class IFlashWindow;
 // The state of one flash run on the worker thread: reads the device's output, answers
 // its requests and ends the run as the table of endings says.
 class CFlashRun {
-public:
+  public:
     CFlashRun(CFlashController& controller, IFlashWindow& window);
     int Run();
 
-private:
+  private:
     enum class Flow { Continue, Ended };
 
     Flow ReadUntilTag();

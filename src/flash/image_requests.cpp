@@ -52,9 +52,9 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
         return End(RunEnding::ImageReadFailed);
     }
 
-    *parameters = BuildParameterBlock(std::span(image->data(), size),
-                                      static_cast<uint32_t>(blockSize),
-                                      static_cast<uint32_t>(m_app.GetBaseAddress()));
+    *parameters =
+        BuildParameterBlock(std::span(image->data(), size), static_cast<uint32_t>(blockSize),
+                            static_cast<uint32_t>(m_app.GetBaseAddress()));
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
     return HandleTransferResult(
@@ -70,8 +70,9 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
     const ParameterBlock* parameters = m_controller.ParameterBlockSlot().get();
     const std::vector<uint8_t>* image = m_controller.ImageSlot().get();
     if (parameters == nullptr || image == nullptr) {
-        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
-                                  " before a parameter block described the image; the request was refused.");
+        return RefuseBlockRequest(
+            "The device asked for block " + std::to_string(number) +
+            " before a parameter block described the image; the request was refused.");
     }
     const uint32_t count = ParameterBlockCount(*parameters);
     if (number < 0 || static_cast<uint64_t>(number) >= count) {

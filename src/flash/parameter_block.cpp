@@ -38,8 +38,8 @@ std::string CheckImageLayout(uint64_t imageSize, int32_t blockSize) {
         return "The BlockSize setting " + std::to_string(blockSize) +
                " is not a positive multiple of 128.";
     }
-    const uint64_t blocks = (imageSize + static_cast<uint64_t>(blockSize) - 1) /
-                            static_cast<uint64_t>(blockSize);
+    const uint64_t blocks =
+        (imageSize + static_cast<uint64_t>(blockSize) - 1) / static_cast<uint64_t>(blockSize);
     if (blocks > kMaxImageBlocks) {
         return "The image of " + std::to_string(imageSize) + " bytes needs " +
                std::to_string(blocks) + " blocks of " + std::to_string(blockSize) +

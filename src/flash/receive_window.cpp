@@ -18,9 +18,7 @@ std::string TextUpToZero(const uint8_t* begin, const uint8_t* end) {
 
 }  // namespace
 
-std::string CReceiveWindow::TagText() const {
-    return TextUpToZero(Tag(), Tag() + kTagLength);
-}
+std::string CReceiveWindow::TagText() const { return TextUpToZero(Tag(), Tag() + kTagLength); }
 
 std::string CReceiveWindow::DeviceText() const {
     const uint8_t* end = &m_bytes[kNewest] + 1;

@@ -7,7 +7,7 @@
 // The last 255 bytes the device sent, oldest first, newest at position 254; position 255
 // stays 0 so the window always reads as a terminated string. Zeros fill it after a clear.
 class CReceiveWindow {
-public:
+  public:
     static constexpr size_t kSize = 256;
     static constexpr size_t kNewest = 254;
     static constexpr size_t kTagLength = 6;
@@ -26,6 +26,6 @@ public:
     // next zero byte (so a zero received cuts it).
     std::string DeviceText() const;
 
-private:
+  private:
     std::array<uint8_t, kSize> m_bytes{};
 };

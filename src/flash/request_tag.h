@@ -4,7 +4,15 @@
 #include <string>
 
 // What a complete tag (six bytes ending in ':') asks for; compared without regard to case.
-enum class RequestKind { Parameters, Algorithm, Block, DeviceError, DeviceMessage, Success, Unsupported };
+enum class RequestKind {
+    Parameters,
+    Algorithm,
+    Block,
+    DeviceError,
+    DeviceMessage,
+    Success,
+    Unsupported
+};
 
 RequestKind ClassifyTag(const uint8_t* tag);
 

@@ -9,7 +9,7 @@
 // once the target has handled it there, as a synchronous window message would.
 // Arguments are references that stay valid because the caller waits.
 class CSyncFlashWindow : public IFlashWindow {
-public:
+  public:
     CSyncFlashWindow(IFlashWindow& target, CUiCallQueue& queue);
 
     void OnFlashProgress(int percent) override;
@@ -25,7 +25,7 @@ public:
     std::string GetCaption() override;
     void ReportProblem(const std::string& text) override;
 
-private:
+  private:
     IFlashWindow& m_target;
     CUiCallQueue& m_queue;
 };

@@ -13,7 +13,7 @@
 // The worker calls Send, which returns only after the UI thread has run the call.
 // The UI thread's loop calls RunPending (or WaitAndRun) to serve them in order.
 class CUiCallQueue {
-public:
+  public:
     // The constructing thread is taken as the UI thread.
     CUiCallQueue();
     CUiCallQueue(const CUiCallQueue&) = delete;
@@ -28,7 +28,7 @@ public:
     // (lets a terminal loop poll keys and calls together); -1 where unsupported.
     int WakeFd() const;
 
-private:
+  private:
     struct PendingCall {
         std::function<void()> call;
         bool done = false;

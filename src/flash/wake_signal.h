@@ -3,7 +3,7 @@
 // A file descriptor that a poll() loop can watch: readable after Raise, until Reset.
 // The one operating-system piece of the flash engine; -1 where unsupported.
 class CWakeSignal {
-public:
+  public:
     CWakeSignal();
     ~CWakeSignal();
     CWakeSignal(const CWakeSignal&) = delete;
@@ -13,6 +13,6 @@ public:
     void Reset();
     int Fd() const { return m_fd; }
 
-private:
+  private:
     int m_fd = -1;
 };

@@ -1,5 +1,6 @@
 #include "link/serial_link.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -36,7 +37,6 @@ CSerialLink::CSerialLink(const std::string& portName, const std::atomic<int32_t>
                          IProgressWindow* progress, const CSettingsFile& settings)
     : m_port(CreateSerialDevice()),
       m_progress(progress),
-      m_portName(portName),
       m_cancelFlag(cancelFlag),
       m_clock(SystemClock()) {
     const std::string baudText =
@@ -47,11 +47,7 @@ CSerialLink::CSerialLink(const std::string& portName, const std::atomic<int32_t>
 CSerialLink::CSerialLink(std::unique_ptr<ISerialDevice> device, const std::string& path,
                          int baudRate, const std::atomic<int32_t>* cancelFlag,
                          IProgressWindow* progress, const IClock& clock)
-    : m_port(std::move(device)),
-      m_progress(progress),
-      m_portName(path),
-      m_cancelFlag(cancelFlag),
-      m_clock(clock) {
+    : m_port(std::move(device)), m_progress(progress), m_cancelFlag(cancelFlag), m_clock(clock) {
     Open(path, baudRate);
 }
 
@@ -135,9 +131,11 @@ bool CSerialLink::TimerExpired() {
 }
 
 void CSerialLink::WaitReadableWithinTimer() {
-    // Whole seconds until TimerExpired turns true; the current second may end at any
-    // moment, so one of them is not sure to remain.
-    const int64_t secondsLeft = m_timerStart + kTimerLimitSeconds + 1 - m_clock.NowSeconds();
+    // Whole seconds until TimerExpired turns true (no more than a whole timer, should the
+    // clock be set back); the current second may end at any moment, so one of them is not
+    // sure to remain.
+    const int64_t secondsLeft = std::min(
+        m_timerStart + kTimerLimitSeconds + 1 - m_clock.NowSeconds(), kTimerLimitSeconds + 1);
     const int timeoutMs = secondsLeft > 1
                               ? static_cast<int>((secondsLeft - 1) * kMillisecondsPerSecond)
                               : kLastSecondWaitMs;

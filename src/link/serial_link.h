@@ -77,7 +77,6 @@ class CSerialLink : public CLinkStatus {
 
     std::unique_ptr<ISerialDevice> m_port;
     IProgressWindow* m_progress = nullptr;
-    std::string m_portName;
     int64_t m_timerStart = 0;
     const std::atomic<int32_t>* m_cancelFlag = nullptr;
     const IClock& m_clock;

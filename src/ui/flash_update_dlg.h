@@ -23,7 +23,7 @@ enum RunState : int32_t {
 };
 
 class CFlashUpdateDlg : public IFlashWindow {
-public:
+  public:
     // Builds the controller for a port; progress receives the transfers' progress. May
     // return null when the controller cannot be created.
     using ControllerFactory = std::function<std::unique_ptr<IFlashController>(
@@ -64,7 +64,7 @@ public:
     std::string GetCaption() override;
     void ReportProblem(const std::string& text) override;
 
-private:
+  private:
     void Refresh();
     void RequestStart();
     void ReportOpenFailure();

@@ -23,7 +23,7 @@ using Exit = FakeFlashApp::Exit;
 const std::string kAppName = "orvaneflash-test-without-settings";
 
 class FakeController : public IFlashController {
-public:
+  public:
     bool open = true;
     OpenFailure failure;
     int starts = 0;
@@ -51,14 +51,14 @@ public:
 };
 
 class DialogTest : public ::testing::Test {
-protected:
+  protected:
     // A dialog whose controller is the fake (or none at all when withController is false).
     std::unique_ptr<CFlashUpdateDlg> MakeDialog(const std::string& port = "COM3",
                                                 bool withController = true) {
         return std::make_unique<CFlashUpdateDlg>(
             port, app, view, queue,
-            [this, withController](const std::string&, IFlashApp&, IProgressWindow* progress)
-                -> std::unique_ptr<IFlashController> {
+            [this, withController](const std::string&, IFlashApp&,
+                                   IProgressWindow* progress) -> std::unique_ptr<IFlashController> {
                 if (!withController) return nullptr;
                 auto made = std::make_unique<FakeController>(fake);
                 made->progress = progress;
@@ -204,8 +204,16 @@ TEST_F(DialogTest, ErrorWritesTheInteractiveDigitAndShowsABoxOnlyWithDInteractiv
         const char* log;
         std::vector<std::string> boxes;
     } cases[] = {
-        {true, true, 0, "1", {"Error|" + kAppName + "|Unsupported error reported from file transfer"}},
-        {true, true, 16, "1", {"Error|" + kAppName + "|Unsupported error reported from file transfer"}},
+        {true,
+         true,
+         0,
+         "1",
+         {"Error|" + kAppName + "|Unsupported error reported from file transfer"}},
+        {true,
+         true,
+         16,
+         "1",
+         {"Error|" + kAppName + "|Unsupported error reported from file transfer"}},
         {true, true, 14, "1", {"Error|" + kAppName + "|Error opening file for Xmodem transfer."}},
         {true, true, 4, "1", {"Error|" + kAppName + "|Operating system reported error<5>"}},
         {true, false, 12, "1", {}},
@@ -298,12 +306,12 @@ TEST_F(DialogTest, ControllerThatCannotBeCreatedEndsWithStageOneDetailZero) {
 
 // The real controller on a scripted device: notifications cross through the queue.
 class DialogWithRealController : public DialogTest {
-protected:
+  protected:
     std::unique_ptr<CFlashUpdateDlg> MakeRealDialog(std::vector<ScriptedDevice::Step> steps) {
         return std::make_unique<CFlashUpdateDlg>(
             "COM1", app, view, queue,
-            [this, steps](const std::string& port, IFlashApp& flashApp, IProgressWindow* progress)
-                -> std::unique_ptr<IFlashController> {
+            [this, steps](const std::string& port, IFlashApp& flashApp,
+                          IProgressWindow* progress) -> std::unique_ptr<IFlashController> {
                 return std::make_unique<CFlashController>(
                     port, flashApp,
                     [&, steps, progress](const std::atomic<int32_t>* cancel) {
@@ -338,10 +346,9 @@ TEST_F(DialogWithRealController, WorkerSeesTheComposedCaptionAndTheDialogClosesA
     ::testing::internal::GetCapturedStdout();
 
     const std::string caption = "Tarnwick Flash Update Utility-COM1";
-    EXPECT_EQ(view.boxes,
-              (std::vector<std::string>{"Information|" + caption + "|Erasing\r\nMESSG:",
-                                        "Information|" + caption +
-                                            "|Flash Update operation complete."}));
+    EXPECT_EQ(view.boxes, (std::vector<std::string>{
+                              "Information|" + caption + "|Erasing\r\nMESSG:",
+                              "Information|" + caption + "|Flash Update operation complete."}));
     EXPECT_EQ(view.endResults, std::vector<int>{0});
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(app.LastExit(), std::nullopt);

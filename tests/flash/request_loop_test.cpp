@@ -12,15 +12,11 @@ using Exit = FakeFlashApp::Exit;
 const std::string kWake = "\r\r";
 const std::string kCommand = "program_download\r";
 
-std::vector<uint8_t> Padded(std::vector<uint8_t> bytes) {
-    bytes.resize((bytes.size() + 127) / 128 * 128, 0);
-    return bytes;
-}
-
 }  // namespace
 
 TEST_F(RunFixture, HandshakeWakesPausesDrainsAndSendsTheCommand) {
-    MakeController({{"ALLOK:"}}, [](ScriptedDevice& d) { d.PrintAtOnce("Tarnwick 2.1 READY:\r\n> "); });
+    MakeController({{"ALLOK:"}},
+                   [](ScriptedDevice& d) { d.PrintAtOnce("Tarnwick 2.1 READY:\r\n> "); });
 
     EXPECT_EQ(RunOnce(), 0);
 
@@ -67,9 +63,10 @@ TEST_F(RunFixture, DeviceReceivesTheAlgorithmTheParameterBlockAndEachBlock) {
     ASSERT_EQ(device->transfers[1].size(), 13u * 128);
     EXPECT_TRUE(std::equal(expected.begin(), expected.end(), device->transfers[1].begin()));
 
-    // The last block's final packet carries the image's end and then the zero fill.
+    // The last block: its exact length, in whole packets (the link chooses the fill).
     const std::vector<uint8_t> last(image.begin() + 0x10000, image.end());
-    EXPECT_EQ(device->transfers[2], Padded(last));
+    ASSERT_EQ(device->transfers[2].size(), 35u * 128);
+    EXPECT_TRUE(std::equal(last.begin(), last.end(), device->transfers[2].begin()));
     EXPECT_EQ(device->transfers[3], std::vector<uint8_t>(image.begin(), image.begin() + 0x8000));
     EXPECT_EQ(device->transfers[4],
               std::vector<uint8_t>(image.begin() + 0x8000, image.begin() + 0x10000));
@@ -97,7 +94,10 @@ TEST_F(RunFixture, AnEmptyImageStillSendsAnAllZeroParameterBlock) {
     ASSERT_EQ(RunOnce(), 0);
 
     ASSERT_EQ(device->transfers.size(), 2u);
-    EXPECT_EQ(device->transfers[1], std::vector<uint8_t>(13 * 128, 0));
+    ASSERT_EQ(device->transfers[1].size(), 13u * 128);
+    EXPECT_EQ(
+        std::vector<uint8_t>(device->transfers[1].begin(), device->transfers[1].begin() + 1604),
+        std::vector<uint8_t>(1604, 0));
     ASSERT_NE(controller->ImageSlot(), nullptr);
     EXPECT_TRUE(controller->ImageSlot()->empty());
 }

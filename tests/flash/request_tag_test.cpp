@@ -1,9 +1,10 @@
+#include "flash/request_tag.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "flash/receive_window.h"
-#include "flash/request_tag.h"
 
 namespace {
 
@@ -22,13 +23,20 @@ TEST(RequestTag, ClassifiesTagsWithoutRegardToCase) {
         std::string tag;
         RequestKind kind;
     } cases[] = {
-        {"PARMS:", RequestKind::Parameters},   {"parms:", RequestKind::Parameters},
-        {"ALGRM:", RequestKind::Algorithm},    {"algrm:", RequestKind::Algorithm},
-        {"AL509:", RequestKind::Algorithm},    {"ALXYZ:", RequestKind::Algorithm},
-        {"BL000:", RequestKind::Block},        {"bl 42:", RequestKind::Block},
-        {"ERROR:", RequestKind::DeviceError},  {"MESSG:", RequestKind::DeviceMessage},
-        {"ALLOK:", RequestKind::Success},      {"allok:", RequestKind::Success},
-        {"asing:", RequestKind::Unsupported},  {std::string("\0\0\0OK:", 6), RequestKind::Unsupported},
+        {"PARMS:", RequestKind::Parameters},
+        {"parms:", RequestKind::Parameters},
+        {"ALGRM:", RequestKind::Algorithm},
+        {"algrm:", RequestKind::Algorithm},
+        {"AL509:", RequestKind::Algorithm},
+        {"ALXYZ:", RequestKind::Algorithm},
+        {"BL000:", RequestKind::Block},
+        {"bl 42:", RequestKind::Block},
+        {"ERROR:", RequestKind::DeviceError},
+        {"MESSG:", RequestKind::DeviceMessage},
+        {"ALLOK:", RequestKind::Success},
+        {"allok:", RequestKind::Success},
+        {"asing:", RequestKind::Unsupported},
+        {std::string("\0\0\0OK:", 6), RequestKind::Unsupported},
         {"PARMSX", RequestKind::Unsupported},
     };
     for (const auto& c : cases) {
@@ -57,8 +65,8 @@ TEST(RequestTag, BlockNumberReadsLikeTheCLibrary) {
         std::string tag;
         long number;
     } cases[] = {
-        {"BL000:", 0}, {"BL042:", 42}, {"BL 42:", 42}, {"BL  7:", 7}, {"BL-01:", -1},
-        {"BL+12:", 12}, {"BL1x2:", 1}, {"BLxyz:", 0}, {"BL999:", 999},
+        {"BL000:", 0},  {"BL042:", 42}, {"BL 42:", 42}, {"BL  7:", 7},   {"BL-01:", -1},
+        {"BL+12:", 12}, {"BL1x2:", 1},  {"BLxyz:", 0},  {"BL999:", 999},
     };
     for (const auto& c : cases) EXPECT_EQ(BlockNumber(Bytes(c.tag)), c.number) << c.tag;
 }

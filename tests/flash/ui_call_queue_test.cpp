@@ -27,7 +27,7 @@ void ServeUntil(CUiCallQueue& queue, const std::atomic<bool>& done) {
 
 // Records where and in which order the calls ran.
 class ThreadRecordingWindow : public IFlashWindow {
-public:
+  public:
     std::vector<std::string> events;
     std::vector<std::thread::id> threads;
 
@@ -41,8 +41,7 @@ public:
     void OnFlashError(int32_t stage, int32_t code) override {
         Add("ERROR " + std::to_string(stage) + "," + std::to_string(code));
     }
-    void ShowMessageBox(const std::string& text, const std::string& caption,
-                        MessageKind) override {
+    void ShowMessageBox(const std::string& text, const std::string& caption, MessageKind) override {
         Add("BOX " + caption + "|" + text);
     }
     std::string GetCaption() override {
@@ -51,7 +50,7 @@ public:
     }
     void ReportProblem(const std::string& text) override { Add("PROBLEM " + text); }
 
-private:
+  private:
     void Add(std::string event) {
         events.push_back(std::move(event));
         threads.push_back(std::this_thread::get_id());
@@ -96,7 +95,7 @@ TEST(UiCallQueue, WakeFdIsReadableOnlyWhileACallIsPending) {
     int served = 0;
     while (!done) {
         pollfd entry{queue.WakeFd(), POLLIN, 0};
-        if (poll(&entry, 1, 1000) == 1) served += queue.RunPending();
+        if (poll(&entry, 1, 10) == 1) served += queue.RunPending();
     }
     worker.join();
     EXPECT_EQ(served, 3);
@@ -139,10 +138,9 @@ TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
     worker.join();
 
     EXPECT_EQ(caption, "Caption-COM1");
-    EXPECT_EQ(target.events,
-              (std::vector<std::string>{"STARTED", "CAPTION", "COMMAND PARMS:",
-                                        "FILE source509.bin", "STATUS Sending File.",
-                                        "PROGRESS 42", "CLEAR", "BOX cap|text", "PROBLEM why",
-                                        "ERROR 2,12", "ENDED"}));
+    EXPECT_EQ(target.events, (std::vector<std::string>{
+                                 "STARTED", "CAPTION", "COMMAND PARMS:", "FILE source509.bin",
+                                 "STATUS Sending File.", "PROGRESS 42", "CLEAR", "BOX cap|text",
+                                 "PROBLEM why", "ERROR 2,12", "ENDED"}));
     for (const std::thread::id id : target.threads) EXPECT_EQ(id, std::this_thread::get_id());
 }

@@ -50,21 +50,27 @@ std::vector<std::string> FramedBox(const std::string& title, const std::string& 
     const size_t inner = static_cast<size_t>(std::max(width, kMinBoxWidth)) - 4;
     const std::string top = PrintableText(title).substr(0, inner - 2);
     std::vector<std::string> box;
-    box.push_back("+- " + top + " " + std::string(inner - top.size() - 1, '-') + "+");
+    box.push_back(
+        std::string("+- ").append(top).append(" ").append(inner - top.size() - 1, '-').append("+"));
     for (const std::string& line : WrappedLines(text, inner)) {
-        box.push_back("| " + Padded(line, inner) + " |");
+        box.push_back(std::string("| ").append(Padded(line, inner)).append(" |"));
     }
     const std::string shownFooter = footer.substr(0, inner);
-    box.push_back("| " + std::string(inner - shownFooter.size(), ' ') + shownFooter + " |");
-    box.push_back("+" + std::string(inner + 2, '-') + "+");
+    box.push_back(
+        std::string("| ").append(inner - shownFooter.size(), ' ').append(shownFooter).append(" |"));
+    box.push_back(std::string("+").append(inner + 2, '-').append("+"));
     return box;
 }
 
 std::string ProgressBar(int percent, int barWidth) {
     const int clamped = std::clamp(percent, 0, 100);
     const int filled = clamped * barWidth / 100;
-    std::string bar = "[" + std::string(static_cast<size_t>(filled), '#') +
-                      std::string(static_cast<size_t>(barWidth - filled), '.') + "] ";
     const std::string number = std::to_string(clamped);
-    return bar + std::string(3 - number.size(), ' ') + number + "%";
+    return std::string("[")
+        .append(static_cast<size_t>(filled), '#')
+        .append(static_cast<size_t>(barWidth - filled), '.')
+        .append("] ")
+        .append(3 - number.size(), ' ')
+        .append(number)
+        .append("%");
 }

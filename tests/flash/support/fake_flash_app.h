@@ -9,7 +9,7 @@
 // The application object as a flash run and the dialog see it, with settable answers.
 // The settings file is named so that none exists: every key gives its default.
 class FakeFlashApp : public IFlashApp {
-public:
+  public:
     struct Exit {
         int32_t stage;
         int32_t detail;
@@ -48,7 +48,7 @@ public:
         return m_exit;
     }
 
-private:
+  private:
     static int32_t Compose(const Exit& exit) {
         return ((exit.stage & 0x7F) << 8) | (exit.detail & 0x7F);
     }

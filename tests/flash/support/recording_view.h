@@ -8,7 +8,7 @@
 
 // Keeps what the dialog last drew, and every box, problem and end it asked for.
 class RecordingView : public IFlashUpdateView {
-public:
+  public:
     std::string status, command, file, version;
     int refreshes = 0;
     int progress = -1;
@@ -36,7 +36,8 @@ public:
     void ShowMessageBox(const std::string& text, const std::string& boxCaption,
                         MessageKind kind) override {
         static const char* const kKinds[] = {"Information", "Warning", "Error"};
-        boxes.push_back(std::string(kKinds[static_cast<int>(kind)]) + "|" + boxCaption + "|" + text);
+        boxes.push_back(std::string(kKinds[static_cast<int>(kind)]) + "|" + boxCaption + "|" +
+                        text);
     }
     void ReportProblem(const std::string& text) override { problems.push_back(text); }
     void ShowAbout() override { ++aboutShown; }

@@ -10,7 +10,7 @@
 // Records every notification as one line of text, in order, e.g. "COMMAND PARMS:",
 // "ERROR 5,6", "BOX Error|caption|text". Safe to call from a worker thread.
 class RecordingWindow : public IFlashWindow {
-public:
+  public:
     std::string caption = "Tarnwick Flash Update Utility-COM1";
     // Runs after each recorded event, on the caller's thread (tests press Stop here).
     std::function<void(const std::string&)> onEvent;
@@ -46,7 +46,7 @@ public:
         return kept;
     }
 
-private:
+  private:
     void Add(const std::string& event) {
         {
             std::lock_guard lock(m_mutex);

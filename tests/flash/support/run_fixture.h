@@ -19,14 +19,13 @@
 // One controller on a scripted device, its files in a fresh directory (without dots, so
 // the suffix rule only touches the file names), and a recording window.
 class RunFixture : public ::testing::Test {
-protected:
+  protected:
     using Step = ScriptedDevice::Step;
 
     static constexpr int32_t kUntouchedStatus = 99;
 
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "flashrunXXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path() / "flashrunXXXXXX").string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         m_dir = pattern;
         ASSERT_EQ(m_dir.string().find('.'), std::string::npos);
@@ -81,6 +80,6 @@ protected:
     std::unique_ptr<CFlashController> controller;
     std::string log;
 
-private:
+  private:
     std::filesystem::path m_dir;
 };

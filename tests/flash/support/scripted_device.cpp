@@ -60,7 +60,9 @@ long ScriptedDevice::Write(const uint8_t* data, size_t size, int) {
         writeTimes.push_back(m_clock.NowMilliseconds());
         if (m_state == State::Receiving) {
             Receive(data[i]);
-        } else if (m_state == State::AwaitCommand && written.ends_with(kCommand)) {
+        } else if (m_state == State::AwaitCommand) {
+            Reply(data[i]);  // the device's console echoes what it is typed
+            if (!written.ends_with(kCommand)) continue;
             m_commandSeen = true;
             m_lastPrintAt = m_clock.NowMilliseconds();
             EmitStep(true);

@@ -14,23 +14,23 @@
 // transfer answers it as an XMODEM-CRC receiver (it asks with "C", acknowledges every
 // packet and the EOT) before the next step is printed. Time is the fake clock's.
 class ScriptedDevice : public ISerialDevice {
-public:
+  public:
     struct Step {
         std::string text;
-        bool transfer = false;   // the program is expected to answer with a transfer
-        int64_t delayMs = 0;     // printed this long after the previous step
-        int64_t byteGapMs = 0;   // and this long between its bytes
-        bool nextRun = false;    // printed only after the next download command
+        bool transfer = false;  // the program is expected to answer with a transfer
+        int64_t delayMs = 0;    // printed this long after the previous step
+        int64_t byteGapMs = 0;  // and this long between its bytes
+        bool nextRun = false;   // printed only after the next download command
     };
 
     ScriptedDevice(FakeClock& clock, std::vector<Step> steps);
 
     // Printed before the handshake; the handshake's drain should discard it.
     void PrintAtOnce(const std::string& text);
-    bool throwOnWrite = false;          // the port is unusable: every write throws
-    bool readsFailAfterCommand = false; // the adapter is pulled out once the command went
-    bool readsFailAlways = false;       // the adapter is gone from the start
-    std::function<void()> onIdle;       // called when the script is done and the port polled
+    bool throwOnWrite = false;           // the port is unusable: every write throws
+    bool readsFailAfterCommand = false;  // the adapter is pulled out once the command went
+    bool readsFailAlways = false;        // the adapter is gone from the start
+    std::function<void()> onIdle;        // called when the script is done and the port polled
 
     int Open(const std::string& path, int baudRate, std::string* reason) override;
     void Close() override { m_open = false; }
@@ -46,7 +46,7 @@ public:
     std::vector<int64_t> writeTimes;
     std::vector<std::vector<uint8_t>> transfers;
 
-private:
+  private:
     enum class State { AwaitCommand, Receiving, Done };
 
     void Print(const std::string& text, int64_t delayMs, int64_t byteGapMs);

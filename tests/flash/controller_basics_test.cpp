@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "fake_clock.h"
+#include "fake_flash_app.h"
+#include "flash/flash_controller.h"
+#include "platform/serial_device.h"
+
+namespace {
+
+// A controller whose port never opened: enough for the file-name rule.
+std::unique_ptr<CFlashController> ControllerWithoutPort(FakeFlashApp& app, FakeClock& clock) {
+    return std::make_unique<CFlashController>(
+        "COM1", app, [](const std::atomic<int32_t>*) { return std::unique_ptr<CSerialLink>(); },
+        clock);
+}
+
+// A port that refuses to open, and says why.
+class RefusingDevice : public ISerialDevice {
+public:
+    int Open(const std::string&, int, std::string* reason) override {
+        *reason = "port busy (held by process 4242)";
+        return EBUSY;
+    }
+    void Close() override {}
+    bool IsOpen() const override { return false; }
+    long Read(uint8_t*, size_t) override { return -EBADF; }
+    long Write(const uint8_t*, size_t, int) override { return -EBADF; }
+    int Flush() override { return 0; }
+    bool WaitReadable(int) override { return false; }
+};
+
+}  // namespace
+
+TEST(MakeFileName, InsertsTheSuffixBeforeTheFirstDot) {
+    FakeFlashApp app;
+    FakeClock clock;
+    auto controller = ControllerWithoutPort(app, clock);
+    controller->SetSuffix("509");
+    const struct {
+        std::string name, expected;
+    } cases[] = {
+        {"flash.bin", "flash509.bin"},
+        {"source.bin", "source509.bin"},
+        {"flash", "flash509"},
+        {"img.old.bin", "img509.old.bin"},
+        {".\\fw.bin", "509.\\fw.bin"},
+        {"", "509"},
+        {"/srv/fw/flash.bin", "/srv/fw/flash509.bin"},
+    };
+    for (const auto& c : cases) {
+        std::string name = c.name;
+        controller->MakeFileName(name);
+        EXPECT_EQ(name, c.expected) << c.name;
+    }
+}
+
+TEST(MakeFileName, EmptySuffixLeavesNamesAsTheyAre) {
+    FakeFlashApp app;
+    FakeClock clock;
+    auto controller = ControllerWithoutPort(app, clock);
+    std::string name = "flash.bin";
+    controller->MakeFileName(name);
+    EXPECT_EQ(name, "flash.bin");
+}
+
+TEST(FlashController, PortThatCannotOpenReportsNotOpenAndStatusZero) {
+    FakeFlashApp app;
+    FakeClock clock;
+    auto controller = ControllerWithoutPort(app, clock);
+    EXPECT_FALSE(controller->IsOpen());
+    EXPECT_EQ(controller->GetStatus(), 0);
+}
+
+TEST(FlashController, KeepsTheReasonOfAFailedOpenAfterTheLinkIsGone) {
+    FakeFlashApp app;
+    FakeClock clock;
+    CFlashController controller(
+        "COM1", app,
+        [&](const std::atomic<int32_t>* cancel) {
+            return std::make_unique<CSerialLink>(std::make_unique<RefusingDevice>(), "/dev/ttyS0",
+                                                 38400, cancel, nullptr, clock);
+        },
+        clock);
+
+    EXPECT_FALSE(controller.IsOpen());
+    EXPECT_EQ(controller.Link(), nullptr);
+    EXPECT_EQ(controller.GetStatus(), 0);
+    EXPECT_EQ(controller.LastOpenFailure().error, EBUSY);
+    EXPECT_EQ(controller.LastOpenFailure().path, "/dev/ttyS0");
+    EXPECT_EQ(controller.LastOpenFailure().reason, "port busy (held by process 4242)");
+}
