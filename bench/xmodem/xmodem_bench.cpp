@@ -59,6 +59,7 @@ class CPhaseClock {
     void Observe(CPacedRelay::Direction direction, const uint8_t* data, size_t size, int64_t atNs) {
         if (direction == CPacedRelay::BToA) {
             if (m_firstRequestNs.load() == 0) m_firstRequestNs = atNs - m_requestTravelNs;
+            m_lastAnswerNs = atNs;
             return;
         }
         for (size_t i = 0; i < size; ++i) {
@@ -66,10 +67,21 @@ class CPhaseClock {
                 --m_packetLeft;
             } else if (data[i] == kSoh) {
                 m_packetLeft = kCrcPacketRest;
+                // The line was idle: the packet's first byte left the sender one byte time
+                // and the latency before it arrived here.
+                m_turnaroundNs += atNs - m_requestTravelNs - m_lastAnswerNs.load();
+                ++m_turnarounds;
             } else if (data[i] == kEot && m_eotNs.load() == 0) {
                 m_eotNs = atNs;
             }
         }
+    }
+    // The sender's mean time from an answer's arrival to its next packet's first byte.
+    double MeanTurnaroundMicroseconds() const {
+        const int64_t count = m_turnarounds.load();
+        return count == 0
+                   ? 0
+                   : static_cast<double>(m_turnaroundNs.load()) / static_cast<double>(count) / 1e3;
     }
     double DataPhaseSeconds() const {
         return static_cast<double>(m_eotNs.load() - m_firstRequestNs.load()) / 1e9;
@@ -80,11 +92,15 @@ class CPhaseClock {
     int64_t m_requestTravelNs;
     std::atomic<int64_t> m_firstRequestNs{0};
     std::atomic<int64_t> m_eotNs{0};
+    std::atomic<int64_t> m_lastAnswerNs{0};
+    std::atomic<int64_t> m_turnaroundNs{0};
+    std::atomic<int64_t> m_turnarounds{0};
     size_t m_packetLeft = 0;
 };
 
 struct Figures {
     double efficiency = 0;
+    double turnaroundUs = 0;
     double cpuSeconds = 0;
     bool intact = false;
 };
@@ -119,6 +135,7 @@ class CBenchLine {
         return received.size() >= data.size() &&
                std::equal(data.begin(), data.end(), received.begin());
     }
+    double TurnaroundMicroseconds() const { return m_phases.MeanTurnaroundMicroseconds(); }
     double Efficiency() const {
         if (!m_phases.Complete()) return 0;
         return static_cast<double>(kPayload) / (kLineBytesPerSecond * m_phases.DataPhaseSeconds());
@@ -151,6 +168,7 @@ Figures RunOurs(const std::filesystem::path& directory, LineTiming timing, const
     figures.cpuSeconds = ours.CpuSeconds();
     figures.intact = sent && line.ReceiverGot(data);
     figures.efficiency = line.Efficiency();
+    figures.turnaroundUs = line.TurnaroundMicroseconds();
     return figures;
 }
 
@@ -164,6 +182,7 @@ Figures RunSx(const std::filesystem::path& directory, LineTiming timing, const B
     figures.cpuSeconds = sx.CpuSeconds();
     figures.intact = sent && line.ReceiverGot(data);
     figures.efficiency = line.Efficiency();
+    figures.turnaroundUs = line.TurnaroundMicroseconds();
     return figures;
 }
 
@@ -184,10 +203,11 @@ void MeasureSilentWait() {
 }
 
 void PrintRow(const char* latency, int run, const Figures& ours, const Figures& sx) {
-    std::printf("%-8s %3d  %10.4f %10.4f %7.3f   %9.4f %9.4f %7.3f   %s\n", latency, run,
-                ours.efficiency, sx.efficiency, ours.efficiency / sx.efficiency, ours.cpuSeconds,
-                sx.cpuSeconds, sx.cpuSeconds > 0 ? ours.cpuSeconds / sx.cpuSeconds : 0.0,
-                ours.intact && sx.intact ? "ok" : "DATA MISMATCH");
+    std::printf("%-8s %3d  %8.4f %8.4f %6.3f   %8.4f %8.4f %6.3f   %7.0f %7.0f   %s\n", latency,
+                run, ours.efficiency, sx.efficiency, ours.efficiency / sx.efficiency,
+                ours.cpuSeconds, sx.cpuSeconds,
+                sx.cpuSeconds > 0 ? ours.cpuSeconds / sx.cpuSeconds : 0.0, ours.turnaroundUs,
+                sx.turnaroundUs, ours.intact && sx.intact ? "ok" : "DATA MISMATCH");
 }
 
 }  // namespace
@@ -209,8 +229,8 @@ int main(int argc, char** argv) {
     std::printf(
         "256 KiB to rx at 115200 baud; efficiency = payload / (byte rate x time from rx's "
         "first C to the EOT)\n");
-    std::printf("%-8s %3s  %10s %10s %7s   %9s %9s %7s\n", "latency", "run", "eff ours", "eff sx",
-                "ratio", "cpu ours", "cpu sx", "ratio");
+    std::printf("%-8s %3s  %8s %8s %6s   %8s %8s %6s   %7s %7s\n", "latency", "run", "eff ours",
+                "eff sx", "ratio", "cpu ours", "cpu sx", "ratio", "turn us", "turn sx");
     for (const int latencyMs : {0, 1}) {
         const LineTiming timing{kLineBytesPerSecond, static_cast<int64_t>(latencyMs) * 1000000};
         const std::string label = std::to_string(latencyMs) + " ms";

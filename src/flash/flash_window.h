@@ -11,7 +11,7 @@ enum class MessageKind { Information, Warning, Error };
 // notification: it is handled on the user-interface thread and returns only when
 // the handler has finished (the front end's proxy takes care of the crossing).
 class IFlashWindow : public IProgressWindow {
-public:
+  public:
     virtual void OnFlashCommand(const std::string& tag) = 0;
     virtual void OnFlashFile(const std::string& name) = 0;
     virtual void OnFlashStatus(const std::string& text) = 0;

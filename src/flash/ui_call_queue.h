@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "flash/wake_signal.h"
+#include "platform/wake_signal.h"
 
 // The worker calls Send, which returns only after the UI thread has run the call.
 // The UI thread's loop calls RunPending (or WaitAndRun) to serve them in order.

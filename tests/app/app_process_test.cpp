@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ constexpr auto kQuickRun = 3000ms;  // generous: a sanitizer build starts slowly
 constexpr auto kStdoutExitPause = 5000ms;
 constexpr auto kPauseTolerance = 200ms;
 const std::string kProgram = ORVANEFLASH_BINARY;
-const std::string kExitLines = "CWinApp Exit Code 0\nOrvane Dev Exit Code 0\n";
+// Every run here names a port that does not exist, so it ends quickly at the port's open.
+const std::string kOpenFailedLine = "Error reported from serial port during open.\n";
+const std::string kExitLines = "CWinApp Exit Code 0\nOrvane Dev Exit Code 257\n";
+constexpr int kOpenFailedStatus = 17;
 
 // Reads what a FIFO holds once its writer has gone.
 std::string ReadAvailable(int fd) {
@@ -73,6 +77,13 @@ class ProgramTest : public ::testing::Test {
         options.extraEnv = {"TMPDIR=" + m_channels.Path()};
         return options;
     }
+    void SetUp() override { MapPortsToAbsentDevice("orvaneflash"); }
+    void MapPortsToAbsentDevice(const std::string& appName) {
+        m_work.Write(appName + ".INI", "[" + appName + "]\nCOM1=" + AbsentDevice() +
+                                           "\nCOM2=" + AbsentDevice() +
+                                           "\nCOM3=" + AbsentDevice() + "\n");
+    }
+    std::string AbsentDevice() const { return m_work.File("absent-port"); }
 
     TempDir m_work;      // current directory of the program
     TempDir m_channels;  // its $TMPDIR, where a parent's FIFOs go
@@ -93,7 +104,7 @@ TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusBeforeAnyOutput) {
 }
 
 TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
-    ChildProcess child(Options({"/stdout", "/c=3"}));
+    ChildProcess child(Options({"/stdout", "noninteractive", "/c=3"}));
     const std::string log = ReadUntil(child.StdoutFd(), kExitLines, kQuickRun);
     const auto linesSeen = std::chrono::steady_clock::now();
     EXPECT_EQ(log,
@@ -101,35 +112,39 @@ TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
               "I am here.\n"
               "COMM:COM3\n"
               "Console:1\n" +
-                  kExitLines);
-    EXPECT_EQ(child.Wait(kStdoutExitPause + kQuickRun), 0);
+                  kOpenFailedLine + kExitLines);
+    EXPECT_EQ(child.Wait(kStdoutExitPause + kQuickRun), kOpenFailedStatus);
     EXPECT_GE(std::chrono::steady_clock::now() - linesSeen, kStdoutExitPause - kPauseTolerance);
-    EXPECT_EQ(ReadToEnd(child.StderrFd(), kQuickRun), "");
 }
 
 TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
     TempDir programDir;
     const std::string other = programDir.File("Other.EXE");
     ASSERT_EQ(symlink(kProgram.c_str(), other.c_str()), 0);
-    programDir.Write("Other.INI", "[Other]\nImage=beside-the-program.bin\n");
+    programDir.Write("Other.INI", "[Other]\nCOM1=beside-the-program\n");
+    MapPortsToAbsentDevice("Other");
 
-    ChildOptions options = Options({"c=1"});
+    ChildOptions options = Options({"c=1", "noninteractive"});
     options.argv0 = other;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     ChildProcess debugging(options);
-    EXPECT_EQ(debugging.Wait(kQuickRun), 0);
-    // The debug channel shows the settings path; the log stays silent without "stdout".
-    EXPECT_EQ(ReadToEnd(debugging.StderrFd(), kQuickRun), m_work.File("Other.INI") + "\n");
+    EXPECT_EQ(debugging.Wait(kQuickRun), kOpenFailedStatus);
+    // The debug channel shows the settings path first; the log stays silent without "stdout".
+    const std::string shown = ReadToEnd(debugging.StderrFd(), kQuickRun);
+    EXPECT_TRUE(shown.starts_with(m_work.File("Other.INI") + "\n")) << shown;
+    EXPECT_NE(shown.find(AbsentDevice()), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("beside-the-program"), std::string::npos) << shown;
     EXPECT_EQ(ReadToEnd(debugging.StdoutFd(), kQuickRun), "");
 
     options.extraEnv.pop_back();
     ChildProcess quiet(options);
-    EXPECT_EQ(quiet.Wait(kQuickRun), 0);
-    EXPECT_EQ(ReadToEnd(quiet.StderrFd(), kQuickRun), "");
+    EXPECT_EQ(quiet.Wait(kQuickRun), kOpenFailedStatus);
+    EXPECT_EQ(ReadToEnd(quiet.StderrFd(), kQuickRun).find(m_work.File("Other.INI")),
+              std::string::npos);
 }
 
 TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
-    ChildOptions options = Options({"/stdout"});
+    ChildOptions options = Options({"/stdout", "noninteractive", "c=1"});
     options.stdoutReaderClosed = true;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     ChildProcess child(options);
@@ -142,10 +157,13 @@ TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
 class SecondInstanceTest : public ProgramTest {
   protected:
     void SetUp() override {
-        ASSERT_EQ(ReadUntil(m_first.StdoutFd(), kExitLines, kQuickRun).ends_with(kExitLines), true);
+        ProgramTest::SetUp();
+        m_first = std::make_unique<ChildProcess>(Options({"/stdout", "noninteractive", "c=1"}));
+        ASSERT_EQ(ReadUntil(m_first->StdoutFd(), kExitLines, kQuickRun).ends_with(kExitLines),
+                  true);
     }
 
-    ChildProcess m_first{Options({"/stdout"})};
+    std::unique_ptr<ChildProcess> m_first;
 };
 
 TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnTheParentsChannel) {
@@ -155,7 +173,7 @@ TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnThePare
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
     EXPECT_EQ(channels.Read("cerr"), "");
     EXPECT_EQ(ReadToEnd(second.StdoutFd(), kQuickRun), "");
-    EXPECT_TRUE(m_first.Running());
+    EXPECT_TRUE(m_first->Running());
 }
 
 TEST_F(SecondInstanceTest, WithOnlyAnOutputChannelTheLogStillGoesThere) {
@@ -167,13 +185,13 @@ TEST_F(SecondInstanceTest, WithOnlyAnOutputChannelTheLogStillGoesThere) {
 
 TEST_F(SecondInstanceTest, WithoutSingleinstanceRunsNormally) {
     ParentChannels channels(m_channels.Path(), {"cout", "cin", "cerr"});
-    ChildOptions options = Options({"c=2"});
+    ChildOptions options = Options({"c=2", "noninteractive"});
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     ChildProcess second(options, [&](pid_t pid) { channels.Create(pid); });
-    EXPECT_EQ(second.Wait(kQuickRun), 0);
-    EXPECT_EQ(channels.Read("cout"), "");
+    EXPECT_EQ(second.Wait(kQuickRun), kOpenFailedStatus);
+    EXPECT_EQ(channels.Read("cout"), kOpenFailedLine);
     // Standard error went to the parent's channel too.
-    EXPECT_EQ(channels.Read("cerr"), m_work.File("orvaneflash.INI") + "\n");
+    EXPECT_TRUE(channels.Read("cerr").starts_with(m_work.File("orvaneflash.INI") + "\n"));
     EXPECT_EQ(ReadToEnd(second.StderrFd(), kQuickRun), "");
 }
 

@@ -18,7 +18,7 @@ std::unique_ptr<CFlashController> ControllerWithoutPort(FakeFlashApp& app, FakeC
 
 // A port that refuses to open, and says why.
 class RefusingDevice : public ISerialDevice {
-public:
+  public:
     int Open(const std::string&, int, std::string* reason) override {
         *reason = "port busy (held by process 4242)";
         return EBUSY;

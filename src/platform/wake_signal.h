@@ -1,7 +1,7 @@
 #pragma once
 
 // A file descriptor that a poll() loop can watch: readable after Raise, until Reset.
-// The one operating-system piece of the flash engine; -1 where unsupported.
+// Lets the user-interface loop wait for keys and queued calls together; -1 where unsupported.
 class CWakeSignal {
   public:
     CWakeSignal();

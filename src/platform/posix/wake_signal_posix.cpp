@@ -1,4 +1,4 @@
-#include "flash/wake_signal.h"
+#include "platform/wake_signal.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
