@@ -9,7 +9,7 @@
 // The worker thread calls these while the main dialog runs; the settings are
 // written only before that, the exit code is an atomic value.
 class IFlashApp {
-public:
+  public:
     virtual ~IFlashApp() = default;
 
     virtual const std::string& GetAlgorithmFile() const = 0;

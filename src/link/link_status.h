@@ -31,7 +31,7 @@ std::string DialogStatusText(int32_t code, int lastError);
 
 // Holds one status value whose meaning belongs to the derived class.
 class CLinkStatus {
-public:
+  public:
     CLinkStatus() = default;
     CLinkStatus(const CLinkStatus&) = delete;
     CLinkStatus& operator=(const CLinkStatus&) = delete;
@@ -40,6 +40,6 @@ public:
     virtual int32_t GetStatus() const { return m_status; }
     virtual void SetStatus(int32_t status) { m_status = status; }
 
-protected:
+  protected:
     int32_t m_status = 0;
 };

@@ -4,7 +4,7 @@
 // Called on the sending thread; an implementation that forwards it elsewhere must
 // return only once the value has been handled.
 class IProgressWindow {
-public:
+  public:
     virtual ~IProgressWindow() = default;
     virtual void OnFlashProgress(int percent) = 0;
 };

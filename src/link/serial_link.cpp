@@ -21,8 +21,8 @@ constexpr int kMillisecondsPerSecond = 1000;
 // In the timer's last whole second the moment it runs out is unknown to a whole-second
 // clock, so waits there are this short.
 constexpr int kLastSecondWaitMs = 10;
-constexpr size_t kMaxLineLength =
-    4096;  // a device that never ends its line cannot grow it for ever
+// A device that never ends its line cannot grow it for ever.
+constexpr size_t kMaxLineLength = 4096;
 
 // atoi's reading of the setting: leading blanks, a sign, decimal digits; 0 when none.
 int ParseBaudRate(const std::string& text) {

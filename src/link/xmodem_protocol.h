@@ -20,8 +20,9 @@ constexpr size_t kCrcPacketSize = kHeaderSize + kDataSize + 2;
 constexpr size_t kChecksumPacketSize = kHeaderSize + kDataSize + 1;
 constexpr size_t kReceiveBufferSize = kDataSize + 2;
 
-// SUB, the customary pad: the data's end stays recognisable to a receiver that cares.
-constexpr uint8_t kFillByte = 0x1A;
+// Zero, so the last packet of an image block carries the same zeros as the zero-padded
+// image buffer behind it.
+constexpr uint8_t kFillByte = 0x00;
 
 constexpr int kErrorLimit = 10;        // refusals of one packet, or failed waits of the receiver
 constexpr int kStartRequestLimit = 5;  // "C" requests of one start that still get packet 1

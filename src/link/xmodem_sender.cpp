@@ -20,6 +20,9 @@ bool IsControlCharacter(uint8_t byte) {
 
 int32_t CSerialLink::WaitForControlCharacter(uint8_t* character) {
     StartTimer();
+    // The answer is seldom there the moment a packet has gone out: sleep for it first
+    // rather than try a read that finds nothing (returns at once when it is there).
+    WaitReadableWithinTimer();
     for (;;) {
         uint8_t byte = 0;
         if (ReadByte(&byte) == LINK_OK && byte != xmodem::kLineNoise) {

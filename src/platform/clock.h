@@ -5,7 +5,7 @@
 #include <cstdint>
 
 class IClock {
-public:
+  public:
     virtual ~IClock() = default;
     virtual int64_t NowSeconds() const = 0;       // whole seconds, like time()
     virtual int64_t NowMilliseconds() const = 0;  // monotonic

@@ -35,7 +35,8 @@ std::optional<std::string> FindValue(const std::string& path, const std::string&
         if (text[0] == '[') {
             const auto close = text.find(']');
             if (inSection) return std::nullopt;  // only the first matching section counts
-            inSection = close != std::string::npos && SameName(Trim(text.substr(1, close - 1)), section);
+            inSection =
+                close != std::string::npos && SameName(Trim(text.substr(1, close - 1)), section);
             continue;
         }
         if (!inSection) continue;
@@ -60,7 +61,8 @@ int32_t ParseProfileInt(const std::string& text) {
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
     uint32_t base = 10;
-    if (pos + 1 < text.size() && text[pos] == '0' && (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
+    if (pos + 1 < text.size() && text[pos] == '0' &&
+        (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
         base = 16;
         pos += 2;
     }

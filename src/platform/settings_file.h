@@ -9,7 +9,7 @@
 // without regard to case, blanks trimmed, ';' comments, defaults for anything missing).
 // Every read builds the path afresh from the current directory.
 class CSettingsFile {
-public:
+  public:
     explicit CSettingsFile(std::string appName);
 
     const std::string& AppName() const { return m_appName; }
@@ -21,6 +21,6 @@ public:
     // character; def when the key is missing or empty.
     int32_t GetInt(const std::string& key, int32_t def) const;
 
-private:
+  private:
     std::string m_appName;
 };

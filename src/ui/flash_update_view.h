@@ -7,7 +7,7 @@
 #include "flash/flash_window.h"
 
 class IFlashUpdateView {
-public:
+  public:
     virtual ~IFlashUpdateView() = default;
 
     // Refresh: the four texts of the dialog.

@@ -79,9 +79,8 @@ class ProgramTest : public ::testing::Test {
     }
     void SetUp() override { MapPortsToAbsentDevice("orvaneflash"); }
     void MapPortsToAbsentDevice(const std::string& appName) {
-        m_work.Write(appName + ".INI", "[" + appName + "]\nCOM1=" + AbsentDevice() +
-                                           "\nCOM2=" + AbsentDevice() +
-                                           "\nCOM3=" + AbsentDevice() + "\n");
+        m_work.Write(appName + ".INI", "[" + appName + "]\nCOM1=" + AbsentDevice() + "\nCOM2=" +
+                                           AbsentDevice() + "\nCOM3=" + AbsentDevice() + "\n");
     }
     std::string AbsentDevice() const { return m_work.File("absent-port"); }
 

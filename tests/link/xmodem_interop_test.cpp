@@ -86,13 +86,13 @@ Bytes ReadFile(const std::string& path) {
     return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// What arrives is the data, then the customary pad up to a whole packet.
-void ExpectDataThenPad(const Bytes& received, const Bytes& data) {
+// What arrives is the data, then the sender's pad up to a whole packet.
+void ExpectDataThenPad(const Bytes& received, const Bytes& data, uint8_t pad) {
     const size_t packets = (data.size() + 127) / 128;
     ASSERT_EQ(received.size(), packets * 128);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), received.begin()));
     EXPECT_TRUE(std::all_of(received.begin() + static_cast<long>(data.size()), received.end(),
-                            [](uint8_t byte) { return byte == ref::FILL; }));
+                            [pad](uint8_t byte) { return byte == pad; }));
 }
 
 class SendToRx : public PeerLine, public testing::WithParamInterface<std::tuple<size_t, bool>> {};
@@ -108,7 +108,7 @@ TEST_P(SendToRx, DeliversTheDataWhole) {
     EXPECT_EQ(m_link->SendXmodemBuffer(data.data(), static_cast<int32_t>(data.size())), LINK_OK);
 
     EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs), 0);
-    ExpectDataThenPad(ReadFile(PathOf("received.bin")), data);
+    ExpectDataThenPad(ReadFile(PathOf("received.bin")), data, ref::FILL);
 }
 
 class ReceiveFromSx : public PeerLine, public testing::WithParamInterface<size_t> {};
@@ -125,7 +125,7 @@ TEST_P(ReceiveFromSx, TakesTheDataWhole) {
 
     EXPECT_EQ(result.end, ReceiveEnd::Eot);
     destination.resize(result.bytes);
-    ExpectDataThenPad(destination, data);
+    ExpectDataThenPad(destination, data, ref::PEER_FILL);
     EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs), 0);
 }
 

@@ -1,9 +1,9 @@
-#include "platform/wake_signal.h"
-
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cstdint>
+
+#include "platform/wake_signal.h"
 
 CWakeSignal::CWakeSignal() : m_fd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 

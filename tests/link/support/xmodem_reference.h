@@ -14,7 +14,8 @@ constexpr uint8_t ACK = 0x06;
 constexpr uint8_t NAK = 0x15;
 constexpr uint8_t CAN = 0x18;
 constexpr uint8_t C = 'C';
-constexpr uint8_t FILL = 0x1A;
+constexpr uint8_t FILL = 0x00;       // what our sender pads a short packet with
+constexpr uint8_t PEER_FILL = 0x1A;  // what lrzsz's sx pads with
 
 // CRC-16/XMODEM of any number of bytes (check value of "123456789": 0x31C3).
 uint16_t Crc(const uint8_t* data, size_t size);
