@@ -148,7 +148,9 @@ TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     ChildProcess child(options);
     // The settings path comes after the four start-up lines that found no reader.
-    EXPECT_EQ(ReadUntil(child.StderrFd(), "\n", kQuickRun), m_work.File("orvaneflash.INI") + "\n");
+    // (The view's lines may follow in the same read.)
+    EXPECT_TRUE(ReadUntil(child.StderrFd(), "\n", kQuickRun)
+                    .starts_with(m_work.File("orvaneflash.INI") + "\n"));
     EXPECT_TRUE(child.Running());
 }
 

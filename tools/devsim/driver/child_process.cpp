@@ -35,17 +35,17 @@ bool Drain(int fd, std::string* to) {
     }
 }
 
-[[noreturn]] void ExecChild(const ChildSpec& spec, int out, int err, int go) {
+[[noreturn]] void ExecChild(const ChildSpec& launch, int out, int err, int go) {
     char ready = 0;
     if (go >= 0 && ::read(go, &ready, 1) != 1) _exit(126);
-    if (!spec.workingDir.empty() && ::chdir(spec.workingDir.c_str()) != 0) _exit(126);
-    if (!spec.logFifoDir.empty()) ::setenv("TMPDIR", spec.logFifoDir.c_str(), 1);
+    if (!launch.workingDir.empty() && ::chdir(launch.workingDir.c_str()) != 0) _exit(126);
+    if (!launch.logFifoDir.empty()) ::setenv("TMPDIR", launch.logFifoDir.c_str(), 1);
     ::dup2(out, STDOUT_FILENO);
     ::dup2(err, STDERR_FILENO);
     int devNull = ::open("/dev/null", O_RDONLY);
     if (devNull >= 0) ::dup2(devNull, STDIN_FILENO);
     std::vector<char*> args;
-    for (const std::string& a : spec.argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : launch.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     ::execv(args[0], args.data());
     _exit(127);
@@ -70,7 +70,7 @@ void CChildProcess::CloseAll() {
     m_fifos.clear();
 }
 
-std::string CChildProcess::Start(const ChildSpec& spec) {
+std::string CChildProcess::Start(const ChildSpec& launch) {
     int out[2];
     int err[2];
     int go[2];
@@ -80,7 +80,7 @@ std::string CChildProcess::Start(const ChildSpec& spec) {
     }
     m_pid = ::fork();
     if (m_pid < 0) return std::string("fork: ") + std::strerror(errno);
-    if (m_pid == 0) ExecChild(spec, out[1], err[1], go[0]);
+    if (m_pid == 0) ExecChild(launch, out[1], err[1], go[0]);
     m_started = NowSeconds();
     ::close(out[1]);
     ::close(err[1]);
@@ -89,9 +89,9 @@ std::string CChildProcess::Start(const ChildSpec& spec) {
     m_err = err[0];
     ::fcntl(m_out, F_SETFL, O_NONBLOCK);
     ::fcntl(m_err, F_SETFL, O_NONBLOCK);
-    if (!spec.logFifoDir.empty()) {
+    if (!launch.logFifoDir.empty()) {
         // The child waits at the start line until its channels exist under its own pid.
-        std::string base = spec.logFifoDir + "/" + std::to_string(m_pid);
+        std::string base = launch.logFifoDir + "/" + std::to_string(m_pid);
         for (const char* name : {"cout", "cin", "cerr"}) {
             m_fifos.push_back(base + name);
             ::mkfifo(m_fifos.back().c_str(), 0600);
@@ -153,9 +153,9 @@ ChildResult CChildProcess::Wait(int timeoutMs) {
     return m_result;
 }
 
-ChildResult RunChild(const ChildSpec& spec, int timeoutMs) {
+ChildResult RunChild(const ChildSpec& launch, int timeoutMs) {
     CChildProcess child;
-    std::string error = child.Start(spec);
+    std::string error = child.Start(launch);
     if (!error.empty()) {
         ChildResult failed;
         failed.err = error;

@@ -35,7 +35,7 @@ class CChildProcess {
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     // Returns an error text, or "" when the child runs.
-    std::string Start(const ChildSpec& spec);
+    std::string Start(const ChildSpec& launch);
     // The first line of standard output (without its line end); "" after timeoutMs.
     std::string ReadFirstLine(int timeoutMs);
     // Waits for the exit; after timeoutMs the child is killed and timedOut set.
@@ -57,4 +57,4 @@ class CChildProcess {
 };
 
 // Start, then Wait.
-ChildResult RunChild(const ChildSpec& spec, int timeoutMs);
+ChildResult RunChild(const ChildSpec& launch, int timeoutMs);
