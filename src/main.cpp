@@ -11,6 +11,10 @@ int main(int argc, char** argv) {
     app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window
     const int32_t exitCode = app.ExitInstance();  // exit lines and the pause with "stdout"
 
+#ifdef _WIN32
+    return exitCode;  // the system keeps the whole value
+#else
     // This system keeps 8 bits of the status; the full code is in the log's exit line.
     return EightBitExitStatus(exitCode);
+#endif
 }
