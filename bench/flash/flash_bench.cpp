@@ -31,11 +31,6 @@ void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 }
 
-double CpuSeconds(const rusage& u) {
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 bool RunOnce(const std::string& program, const std::string& devsim, const std::string& dir,
              double byteRate, const char* label) {
     ChildSpec simSpec;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child_process.h"
@@ -98,6 +99,18 @@ class CPhaseClock {
     size_t m_packetLeft = 0;
 };
 
+// A sender or receiver in directory, on the line's ends, its diagnostics discarded.
+ChildSpec PeerSpec(std::vector<std::string> argv, const std::filesystem::path& directory,
+                   int stdinFd, int stdoutFd) {
+    ChildSpec spec;
+    spec.argv = std::move(argv);
+    spec.workingDir = directory.string();
+    spec.stdinFd = stdinFd;
+    spec.stdoutFd = stdoutFd;
+    spec.stderrToNull = true;
+    return spec;
+}
+
 struct Figures {
     double efficiency = 0;
     double turnaroundUs = 0;
@@ -122,13 +135,13 @@ class CBenchLine {
 
     CPtyPair& Pty() { return m_pty; }
     void StartReceiver() {
-        m_rx = std::make_unique<CChildProcess>(
-            std::vector<std::string>{kReceiver, "-X", "-c", "-q", "-y", "received.bin"},
-            m_directory.string(), m_toRx[0], m_fromRx[1]);
+        m_rx = std::make_unique<CChildProcess>();
+        m_rx->Start(PeerSpec({kReceiver, "-X", "-c", "-q", "-y", "received.bin"}, m_directory,
+                             m_toRx[0], m_fromRx[1]));
     }
     // Whether rx ended well with the data, padded, in its file.
     bool ReceiverGot(const Bytes& data) {
-        if (m_rx->Wait(kPeerExitLimitMs) != 0) return false;
+        if (m_rx->Wait(kPeerExitLimitMs).status != 0) return false;
         std::ifstream file(m_directory / "received.bin", std::ios::binary);
         const Bytes received{std::istreambuf_iterator<char>(file),
                              std::istreambuf_iterator<char>()};
@@ -161,11 +174,13 @@ int SendAsChild(const std::string& port, const std::string& file) {
 Figures RunOurs(const std::filesystem::path& directory, LineTiming timing, const Bytes& data) {
     CBenchLine line(directory, timing);
     line.StartReceiver();
-    CChildProcess ours({SelfPath(), kSendMode, line.Pty().SlavePath(), "sent.bin"},
-                       directory.string(), line.Pty().Slave(), line.Pty().Slave());
+    const ChildResult ours =
+        RunChild(PeerSpec({SelfPath(), kSendMode, line.Pty().SlavePath(), "sent.bin"}, directory,
+                          line.Pty().Slave(), line.Pty().Slave()),
+                 kPeerExitLimitMs);
     Figures figures;
-    const bool sent = ours.Wait(kPeerExitLimitMs) == LINK_OK;
-    figures.cpuSeconds = ours.CpuSeconds();
+    const bool sent = ours.status == LINK_OK;
+    figures.cpuSeconds = CpuSeconds(ours.usage);
     figures.intact = sent && line.ReceiverGot(data);
     figures.efficiency = line.Efficiency();
     figures.turnaroundUs = line.TurnaroundMicroseconds();
@@ -175,11 +190,12 @@ Figures RunOurs(const std::filesystem::path& directory, LineTiming timing, const
 Figures RunSx(const std::filesystem::path& directory, LineTiming timing, const Bytes& data) {
     CBenchLine line(directory, timing);
     line.StartReceiver();
-    CChildProcess sx({kSender, "-X", "-q", "sent.bin"}, directory.string(), line.Pty().Slave(),
-                     line.Pty().Slave());
+    const ChildResult sx = RunChild(PeerSpec({kSender, "-X", "-q", "sent.bin"}, directory,
+                                             line.Pty().Slave(), line.Pty().Slave()),
+                                    kPeerExitLimitMs);
     Figures figures;
-    const bool sent = sx.Wait(kPeerExitLimitMs) == 0;
-    figures.cpuSeconds = sx.CpuSeconds();
+    const bool sent = sx.status == 0;
+    figures.cpuSeconds = CpuSeconds(sx.usage);
     figures.intact = sent && line.ReceiverGot(data);
     figures.efficiency = line.Efficiency();
     figures.turnaroundUs = line.TurnaroundMicroseconds();

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kQuickRun = 3000ms;  // generous: a sanitizer build starts slowly
+constexpr int kQuickRunMs = 3000;  // generous: a sanitizer build starts slowly
 constexpr auto kStdoutExitPause = 5000ms;
 constexpr auto kPauseTolerance = 200ms;
 const std::string kProgram = ORVANEFLASH_BINARY;
@@ -69,11 +69,11 @@ class ParentChannels {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    ChildOptions Options(std::vector<std::string> args) const {
-        ChildOptions options;
-        options.program = kProgram;
-        options.args = std::move(args);
-        options.cwd = m_work.Path();
+    ChildSpec Options(std::vector<std::string> args) const {
+        ChildSpec options;
+        options.argv = {kProgram};
+        options.argv.insert(options.argv.end(), args.begin(), args.end());
+        options.workingDir = m_work.Path();
         options.extraEnv = {"TMPDIR=" + m_channels.Path()};
         return options;
     }
@@ -95,16 +95,17 @@ TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusBeforeAnyOutput) {
     } cases[] = {{{"c="}, 24}, {{"/stdout", "p=COM2"}, 23}, {{"p=COM2", "/stdout"}, 23}};
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        ChildProcess child(Options(c.args));
-        EXPECT_EQ(child.Wait(kQuickRun), c.status);
-        EXPECT_EQ(ReadToEnd(child.StdoutFd(), kQuickRun), "");
-        EXPECT_EQ(ReadToEnd(child.StderrFd(), kQuickRun), "");
+        const ChildResult child = RunChild(Options(c.args), kQuickRunMs);
+        EXPECT_EQ(child.status, c.status);
+        EXPECT_EQ(child.out, "");
+        EXPECT_EQ(child.err, "");
     }
 }
 
 TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
-    ChildProcess child(Options({"/stdout", "noninteractive", "/c=3"}));
-    const std::string log = ReadUntil(child.StdoutFd(), kExitLines, kQuickRun);
+    CChildProcess child;
+    child.Start(Options({"/stdout", "noninteractive", "/c=3"}));
+    const std::string log = child.ReadUntil(ChildStream::Out, kExitLines, kQuickRunMs);
     const auto linesSeen = std::chrono::steady_clock::now();
     EXPECT_EQ(log,
               "Parameter ::c=3::  Last One ? TRUE \n\n"
@@ -112,7 +113,8 @@ TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
               "COMM:COM3\n"
               "Console:1\n" +
                   kOpenFailedLine + kExitLines);
-    EXPECT_EQ(child.Wait(kStdoutExitPause + kQuickRun), kOpenFailedStatus);
+    EXPECT_EQ(child.Wait(static_cast<int>(kStdoutExitPause.count()) + kQuickRunMs).status,
+              kOpenFailedStatus);
     EXPECT_GE(std::chrono::steady_clock::now() - linesSeen, kStdoutExitPause - kPauseTolerance);
 }
 
@@ -123,33 +125,34 @@ TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
     programDir.Write("Other.INI", "[Other]\nCOM1=beside-the-program\n");
     MapPortsToAbsentDevice("Other");
 
-    ChildOptions options = Options({"c=1", "noninteractive"});
-    options.argv0 = other;
+    ChildSpec options = Options({"c=1", "noninteractive"});
+    options.program = kProgram;
+    options.argv[0] = other;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
-    ChildProcess debugging(options);
-    EXPECT_EQ(debugging.Wait(kQuickRun), kOpenFailedStatus);
+    const ChildResult debugging = RunChild(options, kQuickRunMs);
+    EXPECT_EQ(debugging.status, kOpenFailedStatus);
     // The debug channel shows the settings path first; the log stays silent without "stdout".
-    const std::string shown = ReadToEnd(debugging.StderrFd(), kQuickRun);
+    const std::string& shown = debugging.err;
     EXPECT_TRUE(shown.starts_with(m_work.File("Other.INI") + "\n")) << shown;
     EXPECT_NE(shown.find(AbsentDevice()), std::string::npos) << shown;
     EXPECT_EQ(shown.find("beside-the-program"), std::string::npos) << shown;
-    EXPECT_EQ(ReadToEnd(debugging.StdoutFd(), kQuickRun), "");
+    EXPECT_EQ(debugging.out, "");
 
     options.extraEnv.pop_back();
-    ChildProcess quiet(options);
-    EXPECT_EQ(quiet.Wait(kQuickRun), kOpenFailedStatus);
-    EXPECT_EQ(ReadToEnd(quiet.StderrFd(), kQuickRun).find(m_work.File("Other.INI")),
-              std::string::npos);
+    const ChildResult quiet = RunChild(options, kQuickRunMs);
+    EXPECT_EQ(quiet.status, kOpenFailedStatus);
+    EXPECT_EQ(quiet.err.find(m_work.File("Other.INI")), std::string::npos);
 }
 
 TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
-    ChildOptions options = Options({"/stdout", "noninteractive", "c=1"});
+    ChildSpec options = Options({"/stdout", "noninteractive", "c=1"});
     options.stdoutReaderClosed = true;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
-    ChildProcess child(options);
+    CChildProcess child;
+    child.Start(options);
     // The settings path comes after the four start-up lines that found no reader.
     // (The view's lines may follow in the same read.)
-    EXPECT_TRUE(ReadUntil(child.StderrFd(), "\n", kQuickRun)
+    EXPECT_TRUE(child.ReadUntil(ChildStream::Err, "\n", kQuickRunMs)
                     .starts_with(m_work.File("orvaneflash.INI") + "\n"));
     EXPECT_TRUE(child.Running());
 }
@@ -159,54 +162,65 @@ class SecondInstanceTest : public ProgramTest {
   protected:
     void SetUp() override {
         ProgramTest::SetUp();
-        m_first = std::make_unique<ChildProcess>(Options({"/stdout", "noninteractive", "c=1"}));
-        ASSERT_EQ(ReadUntil(m_first->StdoutFd(), kExitLines, kQuickRun).ends_with(kExitLines),
-                  true);
+        m_first = std::make_unique<CChildProcess>();
+        m_first->Start(Options({"/stdout", "noninteractive", "c=1"}));
+        ASSERT_EQ(
+            m_first->ReadUntil(ChildStream::Out, kExitLines, kQuickRunMs).ends_with(kExitLines),
+            true);
     }
 
-    std::unique_ptr<ChildProcess> m_first;
+    // With the parent's channels created for the second instance before it starts.
+    ChildSpec SecondOptions(std::vector<std::string> args, ParentChannels& channels) const {
+        ChildSpec options = Options(std::move(args));
+        options.beforeStart = [&channels](pid_t pid) { channels.Create(pid); };
+        return options;
+    }
+
+    std::unique_ptr<CChildProcess> m_first;
 };
 
 TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnTheParentsChannel) {
     ParentChannels channels(m_channels.Path(), {"cout", "cin", "cerr"});
-    ChildProcess second(Options({"singleinstance"}), [&](pid_t pid) { channels.Create(pid); });
-    EXPECT_EQ(second.Wait(kQuickRun), 144);
+    const ChildResult second = RunChild(SecondOptions({"singleinstance"}, channels), kQuickRunMs);
+    EXPECT_EQ(second.status, 144);
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
     EXPECT_EQ(channels.Read("cerr"), "");
-    EXPECT_EQ(ReadToEnd(second.StdoutFd(), kQuickRun), "");
+    EXPECT_EQ(second.out, "");
     EXPECT_TRUE(m_first->Running());
 }
 
 TEST_F(SecondInstanceTest, WithOnlyAnOutputChannelTheLogStillGoesThere) {
     ParentChannels channels(m_channels.Path(), {"cout"});
-    ChildProcess second(Options({"-SingleInstance"}), [&](pid_t pid) { channels.Create(pid); });
-    EXPECT_EQ(second.Wait(kQuickRun), 144);
+    const ChildResult second = RunChild(SecondOptions({"-SingleInstance"}, channels), kQuickRunMs);
+    EXPECT_EQ(second.status, 144);
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
 }
 
 TEST_F(SecondInstanceTest, WithoutSingleinstanceRunsNormally) {
     ParentChannels channels(m_channels.Path(), {"cout", "cin", "cerr"});
-    ChildOptions options = Options({"c=2", "noninteractive"});
+    ChildSpec options = SecondOptions({"c=2", "noninteractive"}, channels);
     options.extraEnv.push_back("ORVANE_DEBUG=1");
-    ChildProcess second(options, [&](pid_t pid) { channels.Create(pid); });
-    EXPECT_EQ(second.Wait(kQuickRun), kOpenFailedStatus);
+    const ChildResult second = RunChild(options, kQuickRunMs);
+    EXPECT_EQ(second.status, kOpenFailedStatus);
     EXPECT_EQ(channels.Read("cout"), kOpenFailedLine);
     // Standard error went to the parent's channel too.
     EXPECT_TRUE(channels.Read("cerr").starts_with(m_work.File("orvaneflash.INI") + "\n"));
-    EXPECT_EQ(ReadToEnd(second.StderrFd(), kQuickRun), "");
+    EXPECT_EQ(second.err, "");
 }
 
 TEST_F(SecondInstanceTest, ChannelReachedThroughASymbolicLinkIsNotUsed) {
     const std::string real = m_channels.File("real-fifo");
     ASSERT_EQ(mkfifo(real.c_str(), 0600), 0);
     const int reader = open(real.c_str(), O_RDONLY | O_NONBLOCK);
-    ChildProcess second(Options({"singleinstance"}), [&](pid_t pid) {
+    ChildSpec options = Options({"singleinstance"});
+    options.beforeStart = [&](pid_t pid) {
         const std::string link = m_channels.File(std::to_string(pid) + "cout");
         ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
-    });
-    EXPECT_EQ(second.Wait(kQuickRun), 144);
+    };
+    const ChildResult second = RunChild(options, kQuickRunMs);
+    EXPECT_EQ(second.status, 144);
     EXPECT_EQ(ReadAvailable(reader), "");
-    EXPECT_EQ(ReadToEnd(second.StdoutFd(), kQuickRun), "");  // discarded, not inherited
+    EXPECT_EQ(second.out, "");  // discarded, not inherited
     close(reader);
 }
 

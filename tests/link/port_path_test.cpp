@@ -12,7 +12,7 @@
 
 #include "link/serial_link.h"
 #include "platform/settings_file.h"
-#include "support/pty_pair.h"
+#include "pty_pair.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
-#include "support/pty_pair.h"
+#include "pty_pair.h"
 
 namespace {
 

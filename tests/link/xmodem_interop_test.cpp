@@ -13,12 +13,12 @@
 #include <tuple>
 #include <vector>
 
+#include "child_process.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
-#include "support/child_process.h"
+#include "pty_pair.h"
 #include "support/paced_relay.h"
-#include "support/pty_pair.h"
 #include "support/xmodem_reference.h"
 
 namespace {
@@ -62,9 +62,14 @@ class PeerLine : public testing::Test {
     }
 
     void StartPeer(const std::vector<std::string>& argv) {
-        m_peer =
-            std::make_unique<CChildProcess>(argv, m_directory.string(), m_toPeer[0], m_fromPeer[1]);
-        ASSERT_TRUE(m_peer->Started());
+        ChildSpec peer;
+        peer.argv = argv;
+        peer.workingDir = m_directory.string();
+        peer.stdinFd = m_toPeer[0];
+        peer.stdoutFd = m_fromPeer[1];
+        peer.stderrToNull = true;
+        m_peer = std::make_unique<CChildProcess>();
+        ASSERT_EQ(m_peer->Start(peer), "");
         close(m_toPeer[0]);
         close(m_fromPeer[1]);
         m_toPeer[0] = m_fromPeer[1] = -1;
@@ -107,7 +112,7 @@ TEST_P(SendToRx, DeliversTheDataWhole) {
 
     EXPECT_EQ(m_link->SendXmodemBuffer(data.data(), static_cast<int32_t>(data.size())), LINK_OK);
 
-    EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs), 0);
+    EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs).status, 0);
     ExpectDataThenPad(ReadFile(PathOf("received.bin")), data, ref::FILL);
 }
 
@@ -126,7 +131,7 @@ TEST_P(ReceiveFromSx, TakesTheDataWhole) {
     EXPECT_EQ(result.end, ReceiveEnd::Eot);
     destination.resize(result.bytes);
     ExpectDataThenPad(destination, data, ref::PEER_FILL);
-    EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs), 0);
+    EXPECT_EQ(m_peer->Wait(kPeerExitLimitMs).status, 0);
 }
 
 const size_t kLengths[] = {0, 1, 127, 128, 129, 70000};

@@ -54,7 +54,7 @@ class AnsweringDevice {
         m_pty.Type(m_answer);
     }
 
-    PtyPair m_pty;
+    CPtyPair m_pty;
     std::string m_answer;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_queried{false};

@@ -100,7 +100,7 @@ TEST(TerminalViewPlainTest, BoxesAndProblemsAreFramedTextWithoutTerminalControls
 }
 
 TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
-    PtyPair pty;
+    CPtyPair pty;
     ASSERT_FALSE(pty.SlavePath().empty());
     setenv("TERM", "xterm", 1);
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());

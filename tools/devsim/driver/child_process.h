@@ -1,19 +1,30 @@
 #pragma once
-// Runs a program as a child process with its output captured: for the end-to-end tests and
-// the benchmark, which drive orvaneflash and the simulated device as a parent would.
+// Runs a program as a child process with its output captured: for the tests and the
+// benchmarks, which drive orvaneflash, the simulated device and lrzsz as a parent would.
 
 #include <sys/resource.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 struct ChildSpec {
-    std::vector<std::string> argv;  // argv[0] is the executable's path
+    std::vector<std::string> argv;  // argv[0] is the executable's path unless program is set
+    std::string program;            // the executable, when argv[0] is to name something else
     std::string workingDir;         // empty: the parent's
+    // "NAME=value", on top of this process's environment less ORVANE_DEBUG, so that a
+    // developer's debug switch does not change what a run shows.
+    std::vector<std::string> extraEnv;
     // Before the child starts, create the FIFOs "<logFifoDir>/<pid>cout", "cin" and "cerr"
     // in which orvaneflash finds its parent's log channels; TMPDIR points there.
     std::string logFifoDir;
+    int stdinFd = -1;                 // -1: /dev/null
+    int stdoutFd = -1;                // -1: a pipe read here
+    bool stderrToNull = false;        // otherwise a pipe read here
+    bool stdoutReaderClosed = false;  // the program starts with nobody reading its output
+    // Runs once the child's process id is known and before the program starts.
+    std::function<void(pid_t)> beforeStart;
 };
 
 struct ChildResult {
@@ -27,6 +38,8 @@ struct ChildResult {
     rusage usage{};
 };
 
+enum class ChildStream { Out, Err };
+
 class CChildProcess {
   public:
     CChildProcess() = default;
@@ -36,8 +49,11 @@ class CChildProcess {
 
     // Returns an error text, or "" when the child runs.
     std::string Start(const ChildSpec& launch);
+    // All the stream has shown so far, once it holds marker, has ended or timeoutMs passed.
+    std::string ReadUntil(ChildStream stream, const std::string& marker, int timeoutMs);
     // The first line of standard output (without its line end); "" after timeoutMs.
     std::string ReadFirstLine(int timeoutMs);
+    bool Running();
     // Waits for the exit; after timeoutMs the child is killed and timedOut set.
     ChildResult Wait(int timeoutMs);
     pid_t Pid() const { return m_pid; }
@@ -47,6 +63,8 @@ class CChildProcess {
     void CloseAll();
 
     pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_status = 0;
     int m_out = -1;
     int m_err = -1;
     int m_logOut = -1;
@@ -58,3 +76,6 @@ class CChildProcess {
 
 // Start, then Wait.
 ChildResult RunChild(const ChildSpec& launch, int timeoutMs);
+
+// User and system processor time.
+double CpuSeconds(const rusage& usage);
