@@ -102,13 +102,13 @@ class CPhaseClock {
 // A sender or receiver in directory, on the line's ends, its diagnostics discarded.
 ChildSpec PeerSpec(std::vector<std::string> argv, const std::filesystem::path& directory,
                    int stdinFd, int stdoutFd) {
-    ChildSpec spec;
-    spec.argv = std::move(argv);
-    spec.workingDir = directory.string();
-    spec.stdinFd = stdinFd;
-    spec.stdoutFd = stdoutFd;
-    spec.stderrToNull = true;
-    return spec;
+    ChildSpec launch;
+    launch.argv = std::move(argv);
+    launch.workingDir = directory.string();
+    launch.stdinFd = stdinFd;
+    launch.stdoutFd = stdoutFd;
+    launch.stderrToNull = true;
+    return launch;
 }
 
 struct Figures {
