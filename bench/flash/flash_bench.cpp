@@ -2,17 +2,15 @@
 // the run comes to the line's limit, the program's CPU time and the device's wait for answers.
 // Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
 
-#include <stdlib.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
 #include "summary_lines.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -84,8 +82,8 @@ bool RunOnce(const std::string& program, const std::string& devsim, const std::s
 int main(int argc, char** argv) {
     std::string program = argc > 1 ? argv[1] : ORVANEFLASH_PATH;
     std::string devsim = argc > 2 ? argv[2] : DEVSIM_PATH;
-    std::string dir = (std::filesystem::temp_directory_path() / "orvane-bench-XXXXXX").string();
-    if (::mkdtemp(dir.data()) == nullptr) return 1;
+    const TempDir work;
+    const std::string& dir = work.Path();
     std::ofstream(dir + "/orvaneflash.INI")
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
     WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
@@ -94,6 +92,5 @@ int main(int argc, char** argv) {
                 kImageBytes / 32768, kAlgorithmBytes);
     bool ok = RunOnce(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
               RunOnce(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
-    std::filesystem::remove_all(dir);
     return ok ? 0 : 1;
 }

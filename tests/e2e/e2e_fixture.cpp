@@ -44,17 +44,9 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
 }
 
 void FlashE2E::SetUp() {
-    std::string base = (std::filesystem::temp_directory_path() / "orvane-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(base.data()), nullptr);
-    m_dir = base;
     WriteSettings({"Algorithm=flash.bin", "Image=source.bin", "BaudRate=115200"});
     WriteFile("flash509.bin", PatternBytes(kAlgorithmBytes, 1));
     WriteFile("source509.bin", PatternBytes(kImageBytes, 2));
-}
-
-void FlashE2E::TearDown() {
-    std::error_code ignored;
-    if (!m_dir.empty()) std::filesystem::remove_all(m_dir, ignored);
 }
 
 void FlashE2E::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
@@ -93,11 +85,11 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
 
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
-    program.workingDir = m_dir;
+    program.workingDir = m_work.Path();
     if (channel == LogChannel::Stdout) {
         program.argv.push_back("stdout");
     } else {
-        program.logFifoDir = m_dir;
+        program.logFifoDir = m_work.Path();
     }
     run.program = RunChild(program, programTimeoutMs);
     run.log = channel == LogChannel::Stdout ? run.program.out : run.program.logOut;
@@ -111,7 +103,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
 ChildResult FlashE2E::RunProgramOnly(const std::string& port) {
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
-    program.workingDir = m_dir;
-    program.logFifoDir = m_dir;
+    program.workingDir = m_work.Path();
+    program.logFifoDir = m_work.Path();
     return RunChild(program, kProgramTimeoutMs);
 }

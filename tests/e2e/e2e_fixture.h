@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "temp_dir.h"
 
 enum class LogChannel {
     ParentFifos,  // the parent's FIFOs, as a production-line program would read the log
@@ -26,9 +27,8 @@ struct FlashRun {
 class FlashE2E : public ::testing::Test {
   protected:
     void SetUp() override;
-    void TearDown() override;
 
-    std::string Path(const std::string& name) const { return m_dir + "/" + name; }
+    std::string Path(const std::string& name) const { return m_work.File(name); }
     void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
     void RemoveFile(const std::string& name) const;
     // Replaces the settings file; the section name is the program's.
@@ -42,7 +42,7 @@ class FlashE2E : public ::testing::Test {
     static constexpr int kProgramTimeoutMs = 40000;
     static constexpr size_t kImageBytes = 70000;  // three blocks of the default size
     static constexpr size_t kAlgorithmBytes = 3000;
-    std::string m_dir;
+    TempDir m_work;
 };
 
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "flash/flash_thread.h"
 #include "recording_window.h"
 #include "scripted_device.h"
+#include "temp_dir.h"
 
 // One controller on a scripted device, its files in a fresh directory (without dots, so
 // the suffix rule only touches the file names), and a recording window.
@@ -25,17 +25,9 @@ class RunFixture : public ::testing::Test {
     static constexpr int32_t kUntouchedStatus = 99;
 
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "flashrunXXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
         ASSERT_EQ(m_dir.string().find('.'), std::string::npos);
         app.algorithmFile = (m_dir / "flash.bin").string();
         app.imageFile = (m_dir / "source.bin").string();
-    }
-
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_dir, ignored);
     }
 
     std::string PathOf(const std::string& name) const { return (m_dir / name).string(); }
@@ -81,5 +73,6 @@ class RunFixture : public ::testing::Test {
     std::string log;
 
   private:
-    std::filesystem::path m_dir;
+    TempDir m_work;
+    const std::filesystem::path m_dir{m_work.Path()};
 };
