@@ -116,7 +116,10 @@ TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
         view.SetProgress(50);
         view.SetCaption("Last drawing");
     });
-    const std::string screen = pty.ReadUntil("Last drawing", 5s);
+    // A frame may reach the master in pieces: read on to the end of the last one.
+    const size_t lastCaption = pty.ReadUntil("Last drawing", 5s).rfind("Last drawing");
+    ASSERT_NE(lastCaption, std::string::npos);
+    const std::string screen = pty.ReadUntil("\x1b[J", 5s, lastCaption);
     run.wait();
     ASSERT_NE(screen.rfind("\x1b[7A"), std::string::npos) << screen;  // back to the first line
     const std::string last = screen.substr(screen.rfind("\x1b[7A"));
@@ -130,7 +133,7 @@ TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
         view.ShowMessageBox("Flash Update operation complete.",
                             "Tarnwick Flash Update Utility-COM3", MessageKind::Information);
     });
-    pty.ReadUntil("Enter", 2s);
+    pty.ReadUntil("[ OK ]  Enter", 2s, screen.size());
     EXPECT_EQ(box.wait_for(100ms), std::future_status::timeout);  // still waiting for the person
     pty.Type("\r");
     EXPECT_EQ(box.wait_for(2s), std::future_status::ready);

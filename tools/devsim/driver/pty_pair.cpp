@@ -37,9 +37,10 @@ void CPtyPair::Type(const std::string& bytes) const {
     [[maybe_unused]] const ssize_t n = write(m_master, bytes.data(), bytes.size());
 }
 
-std::string CPtyPair::ReadUntil(const std::string& text, std::chrono::milliseconds timeout) {
+std::string CPtyPair::ReadUntil(const std::string& text, std::chrono::milliseconds timeout,
+                                size_t from) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (m_seen.find(text) == std::string::npos) {
+    while (m_seen.find(text, from) == std::string::npos) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) break;

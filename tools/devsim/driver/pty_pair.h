@@ -20,8 +20,10 @@ class CPtyPair {
 
     // Writes bytes to the master, as if typed at the far end.
     void Type(const std::string& bytes) const;
-    // Reads from the master until text has appeared or timeout has passed; returns all read.
-    std::string ReadUntil(const std::string& text, std::chrono::milliseconds timeout);
+    // Reads from the master until text has appeared at or after offset `from` of all read so
+    // far, or timeout has passed; returns all read.
+    std::string ReadUntil(const std::string& text, std::chrono::milliseconds timeout,
+                          size_t from = 0);
 
   private:
     int m_master = -1;
