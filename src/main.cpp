@@ -1,12 +1,21 @@
 // OrvaneFlash: reprograms the flash of a Tarnwick device over a serial line.
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
+#ifdef _WIN32
+#include "ui/win32/win32_front_end.h"
+#else
 #include "ui/front_end.h"
+#endif
 
 int main(int argc, char** argv) {
     CFlashUtilityApp app;
 
-    InstallFrontEnd(app);  // the port choice and the main window
+    // The port choice and the main window.
+#ifdef _WIN32
+    app.SetMainWindowRunner(RunWin32FrontEnd);
+#else
+    InstallFrontEnd(app);
+#endif
 
     app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window
     const int32_t exitCode = app.ExitInstance();  // exit lines and the pause with "stdout"

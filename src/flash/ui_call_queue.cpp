@@ -12,6 +12,7 @@ void CUiCallQueue::Send(std::function<void()> call) {
     std::unique_lock lock(m_mutex);
     m_calls.push_back(&pending);
     m_wake.Raise();
+    if (m_wakeHook) m_wakeHook();
     m_queued.notify_all();
     m_finished.wait(lock, [&] { return pending.done; });
 }
@@ -58,3 +59,8 @@ int CUiCallQueue::WaitAndRun(std::chrono::milliseconds timeout) {
 }
 
 int CUiCallQueue::WakeFd() const { return m_wake.Fd(); }
+
+void CUiCallQueue::SetWakeHook(std::function<void()> hook) {
+    std::lock_guard lock(m_mutex);
+    m_wakeHook = std::move(hook);
+}

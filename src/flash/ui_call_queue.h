@@ -27,6 +27,9 @@ class CUiCallQueue {
     // UI side: a file descriptor that becomes readable when a call is queued
     // (lets a terminal loop poll keys and calls together); -1 where unsupported.
     int WakeFd() const;
+    // Called on the sending thread each time a call is queued, so that a message loop can
+    // be woken (a posted window message); null removes it.
+    void SetWakeHook(std::function<void()> hook);
 
   private:
     struct PendingCall {
@@ -42,5 +45,6 @@ class CUiCallQueue {
     std::condition_variable m_finished;
     std::deque<PendingCall*> m_calls;
     CWakeSignal m_wake;
+    std::function<void()> m_wakeHook;  // guarded by m_mutex
     std::thread::id m_uiThread;
 };

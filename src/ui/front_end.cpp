@@ -73,14 +73,6 @@ void RunMainDialog(CFlashUtilityApp& app, const std::string& port, CTerminalDevi
 
 }  // namespace
 
-PortChoice ChoosePort(const std::string& commandLinePort, bool autoSearch, bool interactive,
-                      const PortChoiceSteps& steps) {
-    std::string port = commandLinePort;
-    if (autoSearch && interactive) steps.search(port);
-    if (!port.empty()) return {PortChoice::Outcome::Chosen, port};
-    return steps.select();
-}
-
 void RunPortChoiceAndMainWindow(CFlashUtilityApp& app) {
     CStopSignals signals;
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
