@@ -95,8 +95,7 @@ std::string GetVersionString(const VersionModule* module, const std::string& key
 std::string GetFileVersionString() {
 #ifdef _WIN32
     return LookUpVersionString(
-        [](const std::string& path) { return QueryProgramVersionResource(path); },
-        "FileVersion");
+        [](const std::string& path) { return QueryProgramVersionResource(path); }, "FileVersion");
 #else
     return GetVersionString(nullptr, "FileVersion");
 #endif

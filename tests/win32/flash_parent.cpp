@@ -4,8 +4,7 @@
 //   LOG <line>    each line of the program's log ("cout" pipe)
 //   ERR <line>    each line the program wrote to standard error ("cerr" pipe)
 //   EXIT <code>   the program's whole 32-bit exit code, as a signed decimal number
-// Usage: flash_parent [--pipes all|cout|none] [--stop-after-log TEXT] program [arguments...]
-// --stop-after-log sends the program a console Ctrl+Break once a log line holds TEXT.
+// Usage: flash_parent [--pipes all|cout|none] program [arguments...]
 #include <windows.h>
 
 #include <cstdio>
@@ -18,7 +17,6 @@ namespace {
 
 struct Options {
     std::string pipes = "all";
-    std::string stopAfterLog;
     std::string commandLine;
 };
 
@@ -39,13 +37,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; i += 2) {
         if (i + 1 >= argc) return false;
-        if (std::strcmp(argv[i], "--pipes") == 0) {
-            options->pipes = argv[i + 1];
-        } else if (std::strcmp(argv[i], "--stop-after-log") == 0) {
-            options->stopAfterLog = argv[i + 1];
-        } else {
-            return false;
-        }
+        if (std::strcmp(argv[i], "--pipes") != 0) return false;
+        options->pipes = argv[i + 1];
     }
     if (i >= argc) return false;
     for (; i < argc; ++i) {
@@ -60,8 +53,8 @@ std::string PipeName(DWORD pid, const char* suffix) {
 }
 
 HANDLE MakePipe(DWORD pid, const char* suffix, DWORD direction) {
-    return CreateNamedPipeA(PipeName(pid, suffix).c_str(), direction, PIPE_TYPE_BYTE | PIPE_WAIT,
-                            1, 4096, 4096, 0, nullptr);
+    return CreateNamedPipeA(PipeName(pid, suffix).c_str(), direction, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
+                            4096, 4096, 0, nullptr);
 }
 
 // A pipe that the program never opened still has its reader waiting for it: connecting
@@ -73,9 +66,8 @@ void ReleaseUnopenedPipe(DWORD pid, const char* suffix, DWORD access) {
 }
 
 // Waits for the program to open the pipe, then prints what arrives, line by line, until the
-// program closes it. onLine sees each line first.
-template <typename OnLine>
-void Relay(HANDLE pipe, const char* tag, const OnLine& onLine) {
+// program closes it.
+void Relay(HANDLE pipe, const char* tag) {
     if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
     std::string pending;
     char buffer[512];
@@ -84,7 +76,6 @@ void Relay(HANDLE pipe, const char* tag, const OnLine& onLine) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         std::printf("%s %s\n", tag, line.c_str());
         std::fflush(stdout);
-        onLine(line);
     };
     while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) {
         pending.append(buffer, got);
@@ -102,8 +93,7 @@ int main(int argc, char** argv) {
     Options options;
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
-                     "usage: flash_parent [--pipes all|cout|none] [--stop-after-log TEXT] "
-                     "program [arguments...]\n");
+                     "usage: flash_parent [--pipes all|cout|none] program [arguments...]\n");
         return 2;
     }
     STARTUPINFOA startup{};
@@ -112,9 +102,8 @@ int main(int argc, char** argv) {
     std::vector<char> commandLine(options.commandLine.begin(), options.commandLine.end());
     commandLine.push_back('\0');
     // Suspended: the pipes are named after its process id and must exist before it starts.
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
-                        CREATE_SUSPENDED | CREATE_NEW_PROCESS_GROUP, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, nullptr, &startup, &process)) {
         std::fprintf(stderr, "cannot start %s: error %lu\n", options.commandLine.c_str(),
                      GetLastError());
         return 2;
@@ -128,19 +117,12 @@ int main(int argc, char** argv) {
         in = MakePipe(pid, "cin", PIPE_ACCESS_OUTBOUND);
         err = MakePipe(pid, "cerr", PIPE_ACCESS_INBOUND);
     }
-    bool stopSent = false;
-    const auto onLogLine = [&](const std::string& line) {
-        if (stopSent || options.stopAfterLog.empty()) return;
-        if (line.find(options.stopAfterLog) == std::string::npos) return;
-        stopSent = true;
-        GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, pid);
-    };
     std::thread outReader;
     std::thread errReader;
     std::thread inHolder;
-    if (out != INVALID_HANDLE_VALUE) outReader = std::thread([&] { Relay(out, "LOG", onLogLine); });
+    if (out != INVALID_HANDLE_VALUE) outReader = std::thread([&] { Relay(out, "LOG"); });
     if (err != INVALID_HANDLE_VALUE) {
-        errReader = std::thread([&] { Relay(err, "ERR", [](const std::string&) {}); });
+        errReader = std::thread([&] { Relay(err, "ERR"); });
     }
     if (in != INVALID_HANDLE_VALUE) {
         inHolder = std::thread([&] { ConnectNamedPipe(in, nullptr); });

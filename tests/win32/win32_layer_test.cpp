@@ -73,7 +73,7 @@ TEST(Win32Resources, FileVersionComesFromTheVersionResource) {
     EXPECT_EQ(GetFileVersionString(), "1.1.0.3");
     const VersionQuery query = [](const std::string& path) -> std::optional<std::string> {
         return path == "\\VarFileInfo\\Translation" ? std::optional<std::string>()
-                                                     : std::optional<std::string>("x");
+                                                    : std::optional<std::string>("x");
     };
     // Without a translation list the user's language with code page 04B0 is looked up.
     const LANGID language = GetUserDefaultLangID();

@@ -6,9 +6,7 @@
 
 namespace {
 
-std::error_code LastError() {
-    return {static_cast<int>(GetLastError()), std::system_category()};
-}
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 std::string FailureReason(DWORD error, int baudRate) {
     switch (error) {
@@ -38,8 +36,7 @@ DWORD Milliseconds(int ms) { return ms > 0 ? static_cast<DWORD>(ms) : 0; }
 
 CWin32SerialPort::~CWin32SerialPort() { Close(); }
 
-std::error_code CWin32SerialPort::Open(const std::string& path, int baudRate,
-                                       std::string* reason) {
+std::error_code CWin32SerialPort::Open(const std::string& path, int baudRate, std::string* reason) {
     Close();
     const HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -134,8 +131,8 @@ SerialIo CWin32SerialPort::Write(const uint8_t* data, size_t size, int timeoutMs
     // A write time-out of 0 would mean none at all.
     const DWORD limit = timeoutMs > 0 ? static_cast<DWORD>(timeoutMs) : 1;
     const COMMTIMEOUTS current = m_timeouts.value_or(COMMTIMEOUTS{});
-    const ReadMode mode = current.ReadIntervalTimeout == MAXDWORD ? ReadMode::Immediate
-                                                                  : ReadMode::Wait;
+    const ReadMode mode =
+        current.ReadIntervalTimeout == MAXDWORD ? ReadMode::Immediate : ReadMode::Wait;
     UseTimeouts(mode, current.ReadTotalTimeoutConstant, limit);
     DWORD written = 0;
     if (!WriteFile(m_handle, data, static_cast<DWORD>(size), &written, nullptr)) {

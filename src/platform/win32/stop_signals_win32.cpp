@@ -26,8 +26,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
         std::lock_guard lock(g_hookMutex);
         if (g_hook) g_hook();
     }
-    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT ||
-        event == CTRL_SHUTDOWN_EVENT) {
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
         Sleep(kGraceForShutdownMs);  // the process normally ends before this runs out
     }
     return TRUE;

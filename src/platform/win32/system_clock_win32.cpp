@@ -9,9 +9,7 @@ namespace {
 class CSystemClock final : public IClock {
   public:
     int64_t NowSeconds() const override { return static_cast<int64_t>(std::time(nullptr)); }
-    int64_t NowMilliseconds() const override {
-        return static_cast<int64_t>(GetTickCount64());
-    }
+    int64_t NowMilliseconds() const override { return static_cast<int64_t>(GetTickCount64()); }
     void SleepMilliseconds(int ms) const override {
         if (ms > 0) Sleep(static_cast<DWORD>(ms));
     }

@@ -15,8 +15,8 @@ class CWin32FlashView : public IFlashUpdateView {
     // Runs the dialog modally until it ends; queue's calls are run as they arrive.
     int Run(CFlashUpdateDlg& dialog, CUiCallQueue& queue);
 
-    void ShowTexts(const std::string& status, const std::string& command,
-                   const std::string& file, const std::string& version) override;
+    void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
+                   const std::string& version) override;
     void SetProgress(int percent) override;
     void SetButtonText(const std::string& text) override;
     void DisableButton() override;

@@ -1,6 +1,7 @@
 #include "ui/win32/win32_front_end.h"
 
 #include <windows.h>
+// The common controls need the base declarations first.
 #include <commctrl.h>
 
 #include <string>
