@@ -1,0 +1,114 @@
+#!/usr/bin/env python3
+"""Screenshots of the Windows program's native dialogs under Wine, on the current X display:
+the port selection, the searching notice, the main dialog in the middle of a run against
+the simulated device, and the About box. Each program runs in a Wine virtual desktop, which
+draws the window frames itself (the display has no window manager).
+
+Usage: screenshots.py --build build-win --devsim orvaneflash-devsim --samples samples --out DIR"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+
+DESKTOP = "640x400"
+
+
+class Session:
+    def __init__(self, args):
+        self.args = args
+        here = os.path.dirname(os.path.abspath(__file__))
+        self.prefix_tool = os.path.join(here, "wine_prefix.sh")
+        self.prefix = os.path.join(os.path.abspath(args.build), "wineprefix-screenshots")
+        self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
+        self.program = os.path.join(args.build, "src", "orvaneflash.exe")
+        self.poke = os.path.join(args.build, "tests", "win32", "window_poke.exe")
+        self.work = tempfile.mkdtemp(prefix="orvane-shots-")
+        for name in ("orvaneflash.INI", "flash509.bin", "source509.bin"):
+            shutil.copy(os.path.join(args.samples, name), self.work)
+        self.devices = []
+        subprocess.run([self.prefix_tool, "create", self.prefix], check=True)
+
+    def close(self):
+        subprocess.run([self.prefix_tool, "stop", self.prefix], check=False)
+        for device in self.devices:
+            device.kill()
+            device.wait()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def device(self, *options):
+        process = subprocess.Popen([self.args.devsim, *options], stdout=subprocess.PIPE,
+                                   text=True)
+        self.devices.append(process)
+        first = process.stdout.readline().strip()
+        if not first.startswith("PORT "):
+            raise RuntimeError("the simulated device did not start")
+        return first[5:]
+
+    def map_port(self, com, target):
+        link = os.path.join(self.prefix, "dosdevices", com.lower())
+        if os.path.lexists(link):
+            os.unlink(link)
+        os.symlink(target, link)
+
+    def start(self, *arguments):
+        return subprocess.Popen(
+            ["wine", "explorer", "/desktop=OrvaneFlash," + DESKTOP, self.program, *arguments],
+            cwd=self.work, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def shoot(self, name):
+        width, height = DESKTOP.split("x")
+        path = os.path.join(self.args.out, "win32-%s.png" % name)
+        subprocess.run(["import", "-window", "root", "-crop", "%sx%s+0+0" % (width, height),
+                        "+repage", path], check=True)
+        print("wrote", path)
+
+    def end(self, program):
+        """Ends the program and its desktop (the whole prefix's processes)."""
+        subprocess.run(["wineserver", "-k"], env=self.env, check=False)
+        program.wait()
+        subprocess.run(["wineserver", "-p"], env=self.env, check=False,
+                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    for option in ("build", "devsim", "samples", "out"):
+        parser.add_argument("--" + option, required=True)
+    args = parser.parse_args()
+    os.makedirs(args.out, exist_ok=True)
+    session = Session(args)
+    try:
+        # No port on the command line: the selection asks for one.
+        program = session.start()
+        time.sleep(6)
+        session.shoot("port-select")
+        session.end(program)
+
+        # Flag S: COM1 answers the version query slowly, so the notice stays a while.
+        session.map_port("COM1", session.device(
+            "--byte-rate", "20", "--version-answer", "VER\\r\\nTarnwick download monitor OK12345\\r"))
+        program = session.start("S")
+        time.sleep(4)
+        session.shoot("searching")
+        session.end(program)
+
+        # A run on a slow line: the main dialog mid-transfer, then its About box.
+        session.map_port("COM5", session.device("--byte-rate", "3000"))
+        program = session.start("port=COM5")
+        time.sleep(12)
+        session.shoot("main-running")
+        subprocess.run(["wine", session.poke, "Tarnwick Flash Update Utility-COM5"],
+                       env=session.env, check=True)
+        time.sleep(3)
+        session.shoot("about")
+        session.end(program)
+    finally:
+        session.close()
+
+
+if __name__ == "__main__":
+    main()
