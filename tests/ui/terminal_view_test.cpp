@@ -82,6 +82,14 @@ TEST(TerminalViewPlainTest, WritesOneLinePerChangeAndProgressInQuarters) {
     EXPECT_EQ(view.ButtonText(), "Reprogram");
 }
 
+TEST(TerminalViewPlainTest, DeviceTextReachesTheScreenAsValidUtf8) {
+    FileOutput out;
+    CTerminalFlashView view(out.Device(), nullptr, false);
+    view.ShowMessageBox("Temp 25\xB0" "C, caf\xC3\xA9", "orvaneflash", MessageKind::Information);
+    const std::string text = out.Contents();
+    EXPECT_NE(text.find("| Temp 25\\xB0C, caf\xC3\xA9"), std::string::npos) << text;
+}
+
 TEST(TerminalViewPlainTest, BoxesAndProblemsAreFramedTextWithoutTerminalControls) {
     FileOutput out;
     CTerminalFlashView view(out.Device(), nullptr, false);
