@@ -18,9 +18,8 @@ constexpr int kFrameworkExitValue = 0;  // no message loop ran, so nothing else 
 
 }  // namespace
 
-CFlashUtilityApp::CFlashUtilityApp(const IClock& clock)
-    : m_clock(clock),
-      m_settings(AppNameFromPath("")),
+CFlashUtilityApp::CFlashUtilityApp()
+    : m_settings(AppNameFromPath("")),
       m_nBaseAddress(kDefaultBaseAddress),
       m_nBlockSize(kDefaultBlockSize) {}
 
@@ -84,7 +83,9 @@ int32_t CFlashUtilityApp::ExitInstance() {
     if (m_cmdInfo.UseStdout()) {
         LogLine("CWinApp Exit Code " + std::to_string(kFrameworkExitValue));
         LogLine("Orvane Dev Exit Code " + std::to_string(exitCode));
-        m_clock.SleepMilliseconds(kStdoutExitPauseMs);
+        // A stop signal ends the pause (or skips it) rather than the process, so the status
+        // stays the recorded code.
+        m_stopSignals.WaitMilliseconds(kStdoutExitPauseMs);
     }
     return exitCode;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,6 +117,17 @@ TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
     EXPECT_EQ(child.Wait(static_cast<int>(kStdoutExitPause.count()) + kQuickRunMs).status,
               kOpenFailedStatus);
     EXPECT_GE(std::chrono::steady_clock::now() - linesSeen, kStdoutExitPause - kPauseTolerance);
+}
+
+TEST_F(ProgramTest, StopSignalDuringTheExitPauseEndsItWithTheRecordedStatus) {
+    CChildProcess child;
+    child.Start(Options({"/stdout", "noninteractive", "/c=3"}));
+    ASSERT_TRUE(child.ReadUntil(ChildStream::Out, kExitLines, kQuickRunMs).ends_with(kExitLines));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(child.Pid(), SIGTERM), 0);
+    const ChildResult result = child.Wait(static_cast<int>(kStdoutExitPause.count()));
+    EXPECT_EQ(result.status, kOpenFailedStatus);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kStdoutExitPause - kPauseTolerance);
 }
 
 TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
