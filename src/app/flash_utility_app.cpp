@@ -1,5 +1,7 @@
 #include "app/flash_utility_app.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -65,8 +67,24 @@ bool CFlashUtilityApp::PassInstanceLock() {
     if (m_cmdInfo.AllowMultipleInstances() || error == 0) return true;
     // The system's text brings its own line end.
     LogText("Error Code: (" + std::to_string(error) + ") - " + SystemErrorText(error));
+    ExplainInstanceLock(error);
     SetExitCode(EXIT_INSTANCE, 0);
     return false;
+}
+
+void CFlashUtilityApp::ExplainInstanceLock(int error) const {
+    // The lock is shared by every user of the machine, so the holder may be anyone's.
+    std::string text = AppName() + ": singleinstance: ";
+    const std::string holders = error == EEXIST ? InstanceLockHolders() : std::string();
+    if (error != EEXIST) {
+        text += "the instance lock could not be taken";
+    } else if (holders.empty()) {
+        text += "another program holds the instance lock";
+    } else {
+        text += "the instance lock is held by " + holders;
+    }
+    std::fputs((text + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void CFlashUtilityApp::ReadSettings() {

@@ -51,6 +51,8 @@ class CFlashUtilityApp : public IFlashApp {
   private:
     void AttachLog();
     bool PassInstanceLock();
+    // One line on standard error, beside the log's fixed row: who holds the lock.
+    void ExplainInstanceLock(int error) const;
     void ReadSettings();
 
     CStopSignals m_stopSignals;

@@ -1,6 +1,7 @@
 // The program as a whole, started as a child process in a directory of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -169,6 +170,11 @@ TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
     EXPECT_TRUE(child.Running());
 }
 
+std::string UserName() {
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr ? user->pw_name : std::to_string(getuid());
+}
+
 // A first instance that holds the instance lock: it sits in its exit pause.
 class SecondInstanceTest : public ProgramTest {
   protected:
@@ -196,7 +202,10 @@ TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnThePare
     const ChildResult second = RunChild(SecondOptions({"singleinstance"}, channels), kQuickRunMs);
     EXPECT_EQ(second.status, 144);
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
-    EXPECT_EQ(channels.Read("cerr"), "");
+    // The person learns who holds the lock, beside the log.
+    EXPECT_EQ(channels.Read("cerr"),
+              "orvaneflash: singleinstance: the instance lock is held by process " +
+                  std::to_string(m_first->Pid()) + " (orvaneflash, user " + UserName() + ")\n");
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(m_first->Running());
 }
