@@ -131,6 +131,23 @@ TEST_F(ProgramTest, StopSignalDuringTheExitPauseEndsItWithTheRecordedStatus) {
     EXPECT_LT(std::chrono::steady_clock::now() - signalled, kStdoutExitPause - kPauseTolerance);
 }
 
+TEST_F(ProgramTest, LogReaderThatStopsReadingDoesNotHoldTheProgram) {
+    int full[2];
+    ASSERT_EQ(pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(full[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(full[1], F_SETFL, 0), 0);  // the program meets a full, blocking pipe
+    ChildSpec options = Options({"/stdout", "noninteractive", "/c=3"});
+    options.stdoutFd = full[1];
+    const ChildResult result =
+        RunChild(options, static_cast<int>(kStdoutExitPause.count()) + 5 * kQuickRunMs);
+    close(full[0]);
+    close(full[1]);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, kOpenFailedStatus);
+}
+
 TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
     TempDir programDir;
     const std::string other = programDir.File("Other.EXE");
