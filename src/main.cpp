@@ -4,17 +4,16 @@
 #ifdef _WIN32
 #include "ui/win32/win32_front_end.h"
 #else
-#include "ui/front_end.h"
+#include "ui/terminal/terminal_front_end.h"
 #endif
 
 int main(int argc, char** argv) {
     CFlashUtilityApp app;
-
     // The port choice and the main window.
 #ifdef _WIN32
     app.SetMainWindowRunner(RunWin32FrontEnd);
 #else
-    InstallFrontEnd(app);
+    app.SetMainWindowRunner(RunTerminalFrontEnd);
 #endif
 
     app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window

@@ -1,5 +1,7 @@
 #include "app/flash_utility_app.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -18,9 +20,8 @@ constexpr int kFrameworkExitValue = 0;  // no message loop ran, so nothing else 
 
 }  // namespace
 
-CFlashUtilityApp::CFlashUtilityApp(const IClock& clock)
-    : m_clock(clock),
-      m_settings(AppNameFromPath("")),
+CFlashUtilityApp::CFlashUtilityApp()
+    : m_settings(AppNameFromPath("")),
       m_nBaseAddress(kDefaultBaseAddress),
       m_nBlockSize(kDefaultBlockSize) {}
 
@@ -66,8 +67,25 @@ bool CFlashUtilityApp::PassInstanceLock() {
     if (m_cmdInfo.AllowMultipleInstances() || error == 0) return true;
     // The system's text brings its own line end.
     LogText("Error Code: (" + std::to_string(error) + ") - " + SystemErrorText(error));
+    ExplainInstanceLock(error);
     SetExitCode(EXIT_INSTANCE, 0);
     return false;
+}
+
+void CFlashUtilityApp::ExplainInstanceLock(int error) const {
+    // The lock is shared by every user of the machine, so the holder may be anyone's.
+    std::string text = AppName() + ": singleinstance: ";
+    const std::string holders =
+        error == kInstanceLockHeld ? InstanceLockHolders() : std::string();
+    if (error != kInstanceLockHeld) {
+        text += "the instance lock could not be taken";
+    } else if (holders.empty()) {
+        text += "another program holds the instance lock";
+    } else {
+        text += "the instance lock is held by " + holders;
+    }
+    std::fputs((text + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void CFlashUtilityApp::ReadSettings() {
@@ -84,7 +102,9 @@ int32_t CFlashUtilityApp::ExitInstance() {
     if (m_cmdInfo.UseStdout()) {
         LogLine("CWinApp Exit Code " + std::to_string(kFrameworkExitValue));
         LogLine("Orvane Dev Exit Code " + std::to_string(exitCode));
-        m_clock.SleepMilliseconds(kStdoutExitPauseMs);
+        // A stop signal ends the pause (or skips it) rather than the process, so the status
+        // stays the recorded code.
+        m_stopSignals.WaitMilliseconds(kStdoutExitPauseMs);
     }
     return exitCode;
 }

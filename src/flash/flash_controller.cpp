@@ -71,6 +71,7 @@ bool CFlashController::Start() {
 void CFlashController::RunWorker() {
     m_lastRunResult = FlashThreadProc(*this);
     m_running = false;
+    if (m_runEndHook) m_runEndHook();
 }
 
 bool CFlashController::Stop() {

@@ -1,4 +1,4 @@
-#include "ui/front_end.h"
+#include "ui/port_choice.h"
 
 PortChoice ChoosePort(const std::string& commandLinePort, bool autoSearch, bool interactive,
                       const PortChoiceSteps& steps) {

@@ -32,8 +32,11 @@ TEST(Win32Platform, PortNamesOpenThroughTheDeviceNamespace) {
 }
 
 TEST(Win32Platform, SecondTakerOfTheInstanceLockSeesItExists) {
-    EXPECT_EQ(TakeInstanceLock(), 0);
-    EXPECT_EQ(TakeInstanceLock(), ERROR_ALREADY_EXISTS);
+    // The first taking finds the lock free unless a program runs beside the tests.
+    const int first = TakeInstanceLock();
+    EXPECT_TRUE(first == 0 || first == kInstanceLockHeld) << first;
+    EXPECT_EQ(TakeInstanceLock(), kInstanceLockHeld);
+    EXPECT_EQ(kInstanceLockHeld, ERROR_ALREADY_EXISTS);
 }
 
 TEST(Win32Platform, SystemErrorTextEndsInOneLineEndForTheTextStream) {

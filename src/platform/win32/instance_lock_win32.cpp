@@ -14,5 +14,8 @@ int TakeInstanceLock() {
     const HANDLE mutex = CreateMutexA(nullptr, TRUE, kInstanceMutexName);
     const DWORD error = GetLastError();
     if (mutex == nullptr) return error != 0 ? static_cast<int>(error) : ERROR_INVALID_HANDLE;
-    return error == ERROR_ALREADY_EXISTS ? ERROR_ALREADY_EXISTS : 0;
+    return error == ERROR_ALREADY_EXISTS ? kInstanceLockHeld : 0;
 }
+
+// The system names no owner of a mutex.
+std::string InstanceLockHolders() { return {}; }

@@ -17,11 +17,14 @@ namespace {
 constexpr DWORD kGraceForShutdownMs = 4500;  // the system's own limit is about 5 s
 
 std::atomic<bool> g_arrived{false};
+// Set with each stop, so that a pause can end early; manual reset, it stays set.
+HANDLE g_arrivedEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
 std::mutex g_hookMutex;
 std::function<void()> g_hook;
 
 BOOL WINAPI OnConsoleControl(DWORD event) {
     g_arrived = true;
+    SetEvent(g_arrivedEvent);
     {
         std::lock_guard lock(g_hookMutex);
         if (g_hook) g_hook();
@@ -43,6 +46,7 @@ void RaiseStopSignal() { OnConsoleControl(CTRL_C_EVENT); }
 
 CStopSignals::CStopSignals() {
     g_arrived = false;
+    ResetEvent(g_arrivedEvent);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
@@ -54,3 +58,10 @@ CStopSignals::~CStopSignals() {
 int CStopSignals::Fd() const { return -1; }
 
 bool CStopSignals::Arrived() { return g_arrived.load(); }
+
+bool CStopSignals::WaitMilliseconds(int timeoutMs) {
+    if (timeoutMs > 0 && !g_arrived) {
+        WaitForSingleObject(g_arrivedEvent, static_cast<DWORD>(timeoutMs));
+    }
+    return g_arrived.load();
+}

@@ -1,4 +1,5 @@
-#include "platform/user_language.h"
-#include "platform/win32/system_language_win32.h"
+#include <windows.h>
 
-uint16_t GetUserDefaultLangID() { return SystemUserDefaultLanguage(); }
+#include "platform/user_language.h"
+
+uint16_t UserLanguageId() { return GetUserDefaultLangID(); }

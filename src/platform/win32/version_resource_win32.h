@@ -1,7 +1,6 @@
 #pragma once
 // The version resource of the program's own file, looked up by path with the system's
-// version API. (No system header here: platform/user_language.h, which its users include
-// too, declares a function of the same name as one of the system's.)
+// version API.
 
 #include <optional>
 #include <string>

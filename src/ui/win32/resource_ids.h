@@ -1,26 +1,10 @@
 #pragma once
-// Numbers of the program's resources and of the controls in its dialog templates; read by
-// the resource compiler and by the C++ code alike (plain #defines only).
-
-#define IDD_ABOUTBOX 100
-#define IDD_FLASHUPDATE_DIALOG 102
-#define IDD_PORT_SELECT 104
-#define IDD_SEARCHING 136
+// Numbers of the program's resources other than the dialogs, read by the resource compiler
+// and by the C++ code alike (plain #defines only). The dialogs and their controls carry the
+// numbers of ui/dialog_templates.h, written out in the resource script.
 
 #define IDR_MAINFRAME 133
 #define IDB_ABOUT_PICTURE 131
-
-#define IDC_PROGRESS 1000
-#define IDC_STATUS_TEXT 1001
-#define IDC_COMMAND_TEXT 1002
-#define IDC_FILE_TEXT 1003
-#define IDC_START_STOP 1006
-#define IDC_VERSION_TEXT 1010
-
-#define IDC_PORT_COM1 1004
-#define IDC_PORT_COM10 1013
-
-#define IDC_ABOUT_PICTURE 1007
 
 #define IDM_ABOUTBOX 0x0010
 

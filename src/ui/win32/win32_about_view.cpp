@@ -1,5 +1,6 @@
 #include "ui/win32/win32_about_view.h"
 
+#include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
 
 namespace {
@@ -9,7 +10,7 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
         case WM_INITDIALOG:
             return TRUE;
         case WM_COMMAND:
-            if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            if (LOWORD(wParam) == IDC_OK || LOWORD(wParam) == IDC_CANCEL) {
                 EndDialog(window, LOWORD(wParam));
                 return TRUE;
             }
@@ -25,6 +26,5 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
 void CWin32AboutView::ShowAboutBox(const std::string& /*caption*/,
                                    const std::string& /*versionLine*/,
                                    const std::string& /*noticeLine*/) {
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUTBOX), m_owner, AboutProc,
-                    0);
+    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), m_owner, AboutProc, 0);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/about_dlg.h"
+#include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/win32/win32_about_view.h"
 #include "ui/win32/win32_message_box.h"
@@ -31,8 +32,8 @@ int CWin32FlashView::Run(CFlashUpdateDlg& dialog, CUiCallQueue& queue) {
     m_dialog = &dialog;
     m_queue = &queue;
     const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FLASHUPDATE_DIALOG),
-                        nullptr, DialogProc, reinterpret_cast<LPARAM>(this));
+        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_FLASH_UPDATE), nullptr,
+                        DialogProc, reinterpret_cast<LPARAM>(this));
     m_window = nullptr;
     return static_cast<int>(result);
 }
@@ -80,7 +81,8 @@ INT_PTR CWin32FlashView::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             }
             return TRUE;
         case WM_DESTROY:
-            m_queue->SetWakeHook(nullptr);
+            // The wake hook stays: a worker may still be sending, and a message posted to a
+            // window that is gone is simply dropped (the shut-down serves it instead).
             SetStopTarget(nullptr);
             return FALSE;
         default:
@@ -125,19 +127,19 @@ void CWin32FlashView::PaintIcon() {
 void CWin32FlashView::OnCommand(int id, int code) {
     if (id == IDC_START_STOP && code == BN_CLICKED) {
         m_dialog->OnStartStop();
-    } else if (id == IDOK) {
+    } else if (id == IDC_OK) {
         m_dialog->OnOK();
-    } else if (id == IDCANCEL) {
+    } else if (id == IDC_CANCEL) {
         m_dialog->OnCancel();
     }
 }
 
 void CWin32FlashView::ShowTexts(const std::string& status, const std::string& command,
                                 const std::string& file, const std::string& version) {
-    SetDlgItemTextA(m_window, IDC_STATUS_TEXT, status.c_str());
-    SetDlgItemTextA(m_window, IDC_COMMAND_TEXT, command.c_str());
-    SetDlgItemTextA(m_window, IDC_FILE_TEXT, file.c_str());
-    SetDlgItemTextA(m_window, IDC_VERSION_TEXT, version.c_str());
+    SetDlgItemTextA(m_window, IDC_STATUS, status.c_str());
+    SetDlgItemTextA(m_window, IDC_COMMAND, command.c_str());
+    SetDlgItemTextA(m_window, IDC_FILE, file.c_str());
+    SetDlgItemTextA(m_window, IDC_VERSION, version.c_str());
 }
 
 void CWin32FlashView::SetProgress(int percent) {

@@ -16,7 +16,7 @@
 #include "platform/stop_signals.h"
 #include "platform/win32/stop_hook_win32.h"
 #include "ui/flash_update_dlg.h"
-#include "ui/front_end.h"
+#include "ui/port_choice.h"
 #include "ui/port_select_dlg.h"
 #include "ui/searching_dlg.h"
 #include "ui/win32/win32_flash_view.h"
@@ -84,7 +84,7 @@ void RunMainDialog(CFlashUtilityApp& app, const std::string& port) {
 
 void RunWin32FrontEnd(CFlashUtilityApp& app) {
     LoadCommonControls();
-    CStopSignals signals;
+    CStopSignals& signals = app.StopSignals();
     SetStopSignalHook(PostStopToTarget);
 
     const PortChoiceSteps steps = {

@@ -3,10 +3,13 @@
 #include <windows.h>
 
 #include "ui/dialog_result.h"
+#include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
 #include "ui/win32/win32_stop_target.h"
 
 namespace {
+
+constexpr int kLastPortButton = IDC_FIRST_PORT + CPortSelectDlg::kPortCount - 1;
 
 INT_PTR CALLBACK PortSelectProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* dialog = reinterpret_cast<CPortSelectDlg*>(GetWindowLongPtrA(window, DWLP_USER));
@@ -14,8 +17,8 @@ INT_PTR CALLBACK PortSelectProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_INITDIALOG:
             SetWindowLongPtrA(window, DWLP_USER, lParam);
             dialog = reinterpret_cast<CPortSelectDlg*>(lParam);
-            CheckRadioButton(window, IDC_PORT_COM1, IDC_PORT_COM10,
-                             IDC_PORT_COM1 + dialog->PortIndex());
+            CheckRadioButton(window, IDC_FIRST_PORT, kLastPortButton,
+                             IDC_FIRST_PORT + dialog->PortIndex());
             SetStopTarget(window);
             return TRUE;
         case kStopMessage:
@@ -26,12 +29,12 @@ INT_PTR CALLBACK PortSelectProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
         case WM_COMMAND: {
             const int id = LOWORD(wParam);
-            if (id >= IDC_PORT_COM1 && id <= IDC_PORT_COM10 && HIWORD(wParam) == BN_CLICKED) {
-                dialog->OnSelectPort(id - IDC_PORT_COM1);
+            if (id >= IDC_FIRST_PORT && id <= kLastPortButton && HIWORD(wParam) == BN_CLICKED) {
+                dialog->OnSelectPort(id - IDC_FIRST_PORT);
                 return TRUE;
             }
-            if (id == IDOK || id == IDCANCEL) {
-                EndDialog(window, id == IDOK ? kDialogOk : kDialogCancel);
+            if (id == IDC_OK || id == IDC_CANCEL) {
+                EndDialog(window, id == IDC_OK ? kDialogOk : kDialogCancel);
                 return TRUE;
             }
             break;

@@ -1,5 +1,6 @@
 #include "ui/win32/win32_searching_view.h"
 
+#include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
 
 namespace {

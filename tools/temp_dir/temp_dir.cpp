@@ -1,23 +1,30 @@
-// The tests' scratch directories on Windows (there is no mkdtemp): a fresh name under the
-// system's temporary folder, created exclusively.
-#include <windows.h>
+#include "temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
-#include <string>
 
-#include "temp_dir.h"
+namespace {
+
+constexpr int kNameAttempts = 100;
+
+}  // namespace
 
 TempDir::TempDir() {
+    // The system's temporary directory ($TMPDIR, else /tmp; %TEMP% on Windows). Creating the
+    // directory fails when the name exists, so two tests never share one.
     const std::filesystem::path base = std::filesystem::temp_directory_path();
-    for (unsigned attempt = 0; attempt < 1000; ++attempt) {
+    std::random_device seed;
+    std::mt19937_64 random(seed());
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const std::filesystem::path candidate =
-            base / ("orvane-test-" + std::to_string(GetCurrentProcessId()) + "-" +
-                    std::to_string(GetTickCount64()) + "-" + std::to_string(attempt));
+            base / ("orvane-test-" + std::to_string(random() % 1000000000000ULL));
         std::error_code error;
         if (std::filesystem::create_directory(candidate, error)) {
-            m_path = candidate.generic_string();
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::replace, error);
+            m_path = candidate.string();
             return;
         }
     }
