@@ -23,8 +23,9 @@ class Session:
         self.prefix_tool = os.path.join(here, "wine_prefix.sh")
         self.prefix = os.path.join(os.path.abspath(args.build), "wineprefix-screenshots")
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
-        self.program = os.path.join(args.build, "src", "orvaneflash.exe")
-        self.poke = os.path.join(args.build, "tests", "win32", "window_poke.exe")
+        build = os.path.abspath(args.build)
+        self.program = os.path.join(build, "src", "orvaneflash.exe")
+        self.poke = os.path.join(build, "tests", "win32", "window_poke.exe")
         self.work = tempfile.mkdtemp(prefix="orvane-shots-")
         for name in ("orvaneflash.INI", "flash509.bin", "source509.bin"):
             shutil.copy(os.path.join(args.samples, name), self.work)
@@ -39,7 +40,7 @@ class Session:
         shutil.rmtree(self.work, ignore_errors=True)
 
     def device(self, *options):
-        process = subprocess.Popen([self.args.devsim, *options], stdout=subprocess.PIPE,
+        process = subprocess.Popen([os.path.abspath(self.args.devsim), *options], stdout=subprocess.PIPE,
                                    text=True)
         self.devices.append(process)
         first = process.stdout.readline().strip()
