@@ -1,6 +1,5 @@
 #include "ui/flash_update_dlg.h"
 
-#include <cerrno>
 #include <new>
 #include <system_error>
 
@@ -8,6 +7,7 @@
 #include "app/log.h"
 #include "flash/flash_controller.h"
 #include "link/link_status.h"
+#include "platform/system_error_text.h"
 #include "ui/version_string.h"
 
 namespace {
@@ -188,7 +188,7 @@ void CFlashUpdateDlg::OnFlashClear() {
 
 void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code) {
     if (m_closed) return;
-    const std::string text = DialogStatusText(code, errno);
+    const std::string text = DialogStatusText(code, LastSystemError());
     LogText(m_app.IsInteractive() ? "1" : "0");
     if (m_app.ShowErrors() && m_app.IsInteractive()) {
         m_view.ShowMessageBox(text, m_app.Settings().AppName(), MessageKind::Error);

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include "fake_clock.h"
 #include "fake_flash_app.h"
@@ -229,7 +232,12 @@ TEST_F(DialogTest, ErrorWritesTheInteractiveDigitAndShowsABoxOnlyWithDInteractiv
         dialog->OnInitDialog();
 
         ::testing::internal::CaptureStdout();
-        errno = EIO;  // the UI thread's last error, which code 4 shows
+        // The UI thread's last system error, which code 4 shows.
+#ifdef _WIN32
+        SetLastError(EIO);
+#else
+        errno = EIO;
+#endif
         dialog->OnFlashError(2, c.code);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log) << c.code;
         EXPECT_EQ(view.boxes, c.boxes) << c.code;

@@ -11,6 +11,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 
 DESKTOP = "640x400"
@@ -30,6 +31,7 @@ class Session:
         for name in ("orvaneflash.INI", "flash509.bin", "source509.bin"):
             shutil.copy(os.path.join(args.samples, name), self.work)
         self.devices = []
+        self.stoppers = []
         subprocess.run([self.prefix_tool, "create", self.prefix], check=True)
 
     def close(self):
@@ -37,6 +39,8 @@ class Session:
         for device in self.devices:
             device.kill()
             device.wait()
+        for stop in self.stoppers:
+            stop()
         shutil.rmtree(self.work, ignore_errors=True)
 
     def device(self, *options):
@@ -48,22 +52,38 @@ class Session:
             raise RuntimeError("the simulated device did not start")
         return first[5:]
 
+    def chatty_line(self):
+        """A line that sends a byte every 50 ms: the port search goes on while bytes come."""
+        controller, line = os.openpty()
+        stop = threading.Event()
+
+        def chatter():
+            while not stop.wait(0.05):
+                os.write(controller, b"x")
+
+        threading.Thread(target=chatter, daemon=True).start()
+        self.stoppers.append(lambda: (stop.set(), os.close(controller), os.close(line)))
+        return os.ttyname(line)
+
     def map_port(self, com, target):
         link = os.path.join(self.prefix, "dosdevices", com.lower())
         if os.path.lexists(link):
             os.unlink(link)
         os.symlink(target, link)
 
-    def start(self, *arguments):
+    def start(self, program, *arguments):
+        """Starts a Windows program inside the virtual desktop (the same one each time)."""
         return subprocess.Popen(
-            ["wine", "explorer", "/desktop=OrvaneFlash," + DESKTOP, self.program, *arguments],
+            ["wine", "explorer", "/desktop=OrvaneFlash," + DESKTOP, program, *arguments],
             cwd=self.work, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def shoot(self, name):
         width, height = DESKTOP.split("x")
         path = os.path.join(self.args.out, "win32-%s.png" % name)
+        # The desktop's part of the screen, trimmed to the windows on it.
         subprocess.run(["import", "-window", "root", "-crop", "%sx%s+0+0" % (width, height),
                         "+repage", path], check=True)
+        subprocess.run(["convert", path, "-fuzz", "1%", "-trim", "+repage", path], check=True)
         print("wrote", path)
 
     def end(self, program):
@@ -84,26 +104,25 @@ def main():
     session = Session(args)
     try:
         # No port on the command line: the selection asks for one.
-        program = session.start()
+        program = session.start(session.program)
         time.sleep(6)
         session.shoot("port-select")
         session.end(program)
 
-        # Flag S: COM1 answers the version query slowly, so the notice stays a while.
-        session.map_port("COM1", session.device(
-            "--byte-rate", "20", "--version-answer", "VER\\r\\nTarnwick download monitor OK12345\\r"))
-        program = session.start("S")
-        time.sleep(4)
+        # Flag S: COM1 keeps sending, so the search and its notice last up to 20 s.
+        session.map_port("COM1", session.chatty_line())
+        program = session.start(session.program, "S")
+        time.sleep(5)
         session.shoot("searching")
         session.end(program)
 
         # A run on a slow line: the main dialog mid-transfer, then its About box.
         session.map_port("COM5", session.device("--byte-rate", "3000"))
-        program = session.start("port=COM5")
+        program = session.start(session.program, "port=COM5")
         time.sleep(12)
         session.shoot("main-running")
-        subprocess.run(["wine", session.poke, "Tarnwick Flash Update Utility-COM5"],
-                       env=session.env, check=True)
+        poke = session.start(session.poke, "Tarnwick Flash Update Utility-COM5")
+        poke.wait(timeout=60)
         time.sleep(3)
         session.shoot("about")
         session.end(program)

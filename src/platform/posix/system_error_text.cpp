@@ -1,5 +1,6 @@
 #include "platform/system_error_text.h"
 
+#include <cerrno>
 #include <cstring>
 
 std::string SystemErrorText(int code) {
@@ -8,3 +9,5 @@ std::string SystemErrorText(int code) {
     std::string text = strerror_r(code, buffer, sizeof buffer);
     return text + "\n";
 }
+
+int LastSystemError() { return errno; }

@@ -37,8 +37,8 @@ void WriteAll(HANDLE handle, const std::string& text) {
     size_t done = 0;
     while (done < text.size()) {
         DWORD written = 0;
-        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done),
-                       &written, nullptr) ||
+        if (!WriteFile(handle, text.data() + done, static_cast<DWORD>(text.size() - done), &written,
+                       nullptr) ||
             written == 0) {
             return;  // a reader that went away costs the line
         }
@@ -48,7 +48,9 @@ void WriteAll(HANDLE handle, const std::string& text) {
 
 class CLogWriter {
   public:
-    CLogWriter() { std::thread([this] { Serve(); }).detach(); }
+    CLogWriter() {
+        std::thread([this] { Serve(); }).detach();
+    }
 
     // False when the text was dropped or did not leave within the time.
     bool Write(std::string_view text, DWORD timeoutMs) {

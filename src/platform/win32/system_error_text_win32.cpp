@@ -18,3 +18,5 @@ std::string SystemErrorText(int code) {
     }
     return message;
 }
+
+int LastSystemError() { return static_cast<int>(GetLastError()); }
