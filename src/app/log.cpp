@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-void LogLine(std::string_view text) {
+void CStdoutLog::WriteLine(std::string_view text) {
     // One write per line, so lines of the two threads do not interleave.
     std::string line(text);
     line += '\n';
@@ -11,4 +11,4 @@ void LogLine(std::string_view text) {
     std::fflush(stdout);
 }
 
-void LogText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void CStdoutLog::Write(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }

@@ -1,5 +1,4 @@
 #pragma once
-// PUBLIC CONTRACT: how the worker's synchronous notifications cross to the UI thread.
 
 #include <chrono>
 #include <condition_variable>

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "flash/flash_app.h"
 #include "flash/flash_controller_interface.h"
 #include "flash/flash_window.h"
 #include "flash/sync_flash_window.h"
@@ -58,7 +58,7 @@ class CFlashUpdateDlg : public IFlashWindow {
     void OnFlashStarted() override;
     void OnFlashEnded() override;
     void OnFlashClear() override;
-    void OnFlashError(int32_t stage, int32_t code) override;
+    void OnFlashError(int32_t stage, int32_t code, int systemError) override;
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     std::string GetCaption() override;

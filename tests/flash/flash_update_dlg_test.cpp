@@ -227,10 +227,10 @@ TEST_F(DialogTest, ErrorWritesTheInteractiveDigitAndShowsABoxOnlyWithDInteractiv
         auto dialog = MakeDialog();
         dialog->OnInitDialog();
 
-        ::testing::internal::CaptureStdout();
-        errno = EIO;  // the UI thread's last error, which code 4 shows
-        dialog->OnFlashError(2, c.code);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log) << c.code;
+        app.TakeLog();
+        errno = EPERM;  // the UI thread's own last error, which code 4 must not show
+        dialog->OnFlashError(2, c.code, EIO);  // the worker's, which it shows
+        EXPECT_EQ(app.TakeLog(), c.log) << c.code;
         EXPECT_EQ(view.boxes, c.boxes) << c.code;
     }
 }
@@ -269,9 +269,9 @@ TEST_F(DialogTest, PortThatDidNotOpenEndsWithoutARunAndSaysWhy) {
         app.interactive = interactive;
         auto dialog = MakeDialog("COM3");
 
-        ::testing::internal::CaptureStdout();
+        app.TakeLog();
         dialog->OnInitDialog();
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = app.TakeLog();
 
         if (interactive) {
             EXPECT_EQ(view.boxes,
@@ -293,9 +293,8 @@ TEST_F(DialogTest, ControllerThatCannotBeCreatedEndsWithStageOneDetailZero) {
     app.interactive = true;
     auto dialog = MakeDialog("COM1", false);
 
-    ::testing::internal::CaptureStdout();
     dialog->OnInitDialog();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(app.TakeLog(), "");
 
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_EQ(app.LastExit(), (Exit{1, 0}));
@@ -338,12 +337,10 @@ TEST_F(DialogWithRealController, WorkerSeesTheComposedCaptionAndTheDialogClosesA
     app.interactive = true;
     app.autoSearch = true;
     auto dialog = MakeRealDialog({{"Erasing\r\nMESSG:"}, {"ALLOK:"}});
-    ::testing::internal::CaptureStdout();
 
     dialog->OnInitDialog();
     RunModalLoop();
     dialog->ShutDown();
-    ::testing::internal::GetCapturedStdout();
 
     const std::string caption = "Tarnwick Flash Update Utility-COM1";
     EXPECT_EQ(view.boxes, (std::vector<std::string>{
@@ -358,12 +355,10 @@ TEST_F(DialogWithRealController, ShutDownRightAfterInitServesTheWorkerUntilItHas
     // The worker's first call waits on the queue that nobody serves any more.
     app.interactive = true;
     auto dialog = MakeRealDialog({});
-    ::testing::internal::CaptureStdout();
 
     dialog->OnInitDialog();
     dialog->OnCancel();
     dialog->ShutDown();
-    ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
     // What the worker reported after the window had gone was dropped.
