@@ -63,9 +63,8 @@ CProgramSettings CProgramSettings::Read(std::string appName) {
     return settings;
 }
 
-const std::string& CProgramSettings::ComDevice(int number) const {
-    static const std::string kNone;
-    if (number < 1 || number > kComPortCount) return kNone;
+std::string CProgramSettings::ComDevice(int number) const {
+    if (number < 1 || number > kComPortCount) return {};
     return m_comDevices[static_cast<size_t>(number - 1)];
 }
 
@@ -74,7 +73,7 @@ std::string CProgramSettings::PortDevicePath(const std::string& portName) const 
     const unsigned long number = ComPortNumber(portName);
     if (number == 0) return DevicePath(portName);
     // At most 10000009, so it fits; numbers past COM10 have no setting.
-    const std::string& mapped = ComDevice(static_cast<int>(number));
+    const std::string mapped = ComDevice(static_cast<int>(number));
     if (!mapped.empty()) return DevicePath(mapped);
     return kFirstSerialPort + std::to_string(number - 1);
 }

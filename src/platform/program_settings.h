@@ -37,7 +37,7 @@ class CProgramSettings {
     // Read as atoi reads text: 0 when the value has no leading digits or does not fit.
     int BaudRate() const { return m_baudRate; }
     // The value of key "COMn" for n from 1 to kComPortCount; empty when the file has none.
-    const std::string& ComDevice(int number) const;
+    std::string ComDevice(int number) const;
 
     // The device a port name stands for: a name with '/' as it is; "COMn" (any case) the
     // device the settings give for it (without '/' taken as a name under /dev), else

@@ -58,7 +58,7 @@ void CFlashUpdateDlg::Refresh() {
 }
 
 bool CFlashUpdateDlg::OnInitDialog() {
-    m_view.SetCaption(kTemplateCaption);
+    m_view.SetCaption(kDialogCaption);
     Refresh();
     try {
         m_controller = m_makeController(m_portName, m_app, &m_workerWindow);

@@ -30,7 +30,7 @@ class CFlashUpdateDlg : public IFlashWindow {
         const std::string& portName, IFlashApp& app, IProgressWindow* progress)>;
     static ControllerFactory RealController();
 
-    static constexpr const char* kTemplateCaption = "Tarnwick Flash Update Utility";
+    static constexpr const char* kDialogCaption = "Tarnwick Flash Update Utility";
 
     CFlashUpdateDlg(std::string portName, IFlashApp& app, IFlashUpdateView& view,
                     CUiCallQueue& queue, ControllerFactory makeController = RealController());
@@ -47,8 +47,6 @@ class CFlashUpdateDlg : public IFlashWindow {
     // Called once the modal loop has ended: stops a run that still goes on, serves its
     // notifications until its worker has returned, then destroys the controller.
     void ShutDown();
-
-    RunState GetRunState() const { return m_runState; }
 
     // The worker's notifications, on the UI thread.
     void OnFlashProgress(int percent) override;

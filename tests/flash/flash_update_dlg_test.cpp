@@ -86,7 +86,6 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     EXPECT_EQ(view.button, "Stop");
     EXPECT_FALSE(view.buttonDisabled);
     EXPECT_EQ(controller->starts, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(view.command, "");
     EXPECT_EQ(view.file, "");
@@ -97,6 +96,10 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     EXPECT_NE(controller->notify, dialog.get());
     EXPECT_EQ(controller->progress, controller->notify);
     EXPECT_TRUE(view.endResults.empty());
+    // A start was asked for: until the run has begun, a click neither starts nor stops.
+    dialog->OnStartStop();
+    EXPECT_EQ(controller->starts, 1);
+    EXPECT_EQ(controller->stops, 0);
 }
 
 TEST_F(DialogTest, NonInteractiveRunDisablesTheButtonAndIgnoresCancel) {
@@ -117,29 +120,29 @@ TEST_F(DialogTest, ClicksFollowTheRunState) {
 
     dialog->OnStartStop();  // before STARTED: ignored
     EXPECT_EQ(controller->starts, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
+    EXPECT_EQ(controller->stops, 0);
 
-    dialog->OnFlashStarted();
-    EXPECT_EQ(dialog->GetRunState(), RUN_RUNNING);
+    dialog->OnFlashStarted();  // running: a click stops
     EXPECT_EQ(view.status, "Waiting for request.");
 
     dialog->OnStartStop();
-    EXPECT_EQ(dialog->GetRunState(), RUN_STOP_REQUESTED);
     EXPECT_EQ(controller->stops, 1);
     EXPECT_EQ(view.button, "Reprogram");
 
     dialog->OnStartStop();  // after Stop, before ENDED: ignored
     EXPECT_EQ(controller->stops, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_STOP_REQUESTED);
+    EXPECT_EQ(controller->starts, 1);
 
-    dialog->OnFlashEnded();
-    EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
+    dialog->OnFlashEnded();  // idle: a click starts
     EXPECT_EQ(view.button, "Reprogram");
 
     dialog->OnStartStop();
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
     EXPECT_EQ(controller->starts, 2);
     EXPECT_EQ(view.button, "Stop");
+
+    dialog->OnStartStop();  // the new start not yet begun: ignored
+    EXPECT_EQ(controller->starts, 2);
+    EXPECT_EQ(controller->stops, 1);
 }
 
 TEST_F(DialogTest, NotificationsFillTheTextsAndTheProgress) {
@@ -193,7 +196,8 @@ TEST_F(DialogTest, EndOfRunClosesTheDialogWhenNonInteractiveOrWithS) {
 
         EXPECT_EQ(view.endResults, c.closes ? std::vector<int>{0} : std::vector<int>{})
             << c.interactive << c.autoSearch;
-        EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
+        dialog->OnStartStop();  // idle again: a click starts the next run
+        EXPECT_EQ(controller->starts, 2) << c.interactive << c.autoSearch;
     }
 }
 
@@ -363,5 +367,6 @@ TEST_F(DialogWithRealController, ShutDownRightAfterInitServesTheWorkerUntilItHas
     EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
     // What the worker reported after the window had gone was dropped.
     EXPECT_EQ(view.endResults, std::vector<int>{0});
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
+    EXPECT_EQ(view.status, "Idle");  // no STARTED
+    EXPECT_EQ(view.button, "Stop");  // no ENDED
 }

@@ -19,7 +19,6 @@ class CTerminalEvents {
     // keys may be null (nobody types); queue may be null (no worker yet).
     CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue);
 
-    void SetQueue(CUiCallQueue* queue) { m_queue = queue; }
     bool ReadsKeys() const { return m_keyFd >= 0; }
 
     // The next key or signal; the worker's queued calls are run meanwhile, and after each
