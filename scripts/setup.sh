@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the simulated device need on Debian.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

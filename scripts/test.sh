@@ -1,8 +1,19 @@
 #!/usr/bin/env bash
-# Set-up, a sanitizer build and every test.
+# Set-up, then every test in two builds: a Debug build under the sanitizers, and an optimised
+# build with debug information as packagers make it. Warnings are errors in both.
+# Arguments go to ctest (for example -R e2e).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
-cmake --build build-test -j2
-ctest --test-dir build-test -j2 --output-on-failure "$@"
+
+run_suite() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "$@"
+    cmake --build "$dir" -j2
+    ctest --test-dir "$dir" -j2 --output-on-failure "${ctest_args[@]}"
+}
+
+ctest_args=("$@")
+run_suite build-test -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
+run_suite build-relwithdebinfo -DCMAKE_BUILD_TYPE=RelWithDebInfo

@@ -1,5 +1,7 @@
 #include "app/flash_utility_app.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -18,8 +20,7 @@ constexpr int kLoopExitValue = 0;
 
 }  // namespace
 
-CFlashUtilityApp::CFlashUtilityApp(const IClock& clock)
-    : m_clock(clock), m_settings(AppNameFromPath("")) {}
+CFlashUtilityApp::CFlashUtilityApp() : m_settings(AppNameFromPath("")) {}
 
 int32_t CFlashUtilityApp::SetExitCode(int32_t stage, int32_t detail) {
     const int32_t code = ComposeExitCode(stage, detail);
@@ -63,8 +64,24 @@ bool CFlashUtilityApp::PassInstanceLock() {
     if (m_cmdInfo.AllowMultipleInstances() || error == 0) return true;
     // The system's text brings its own line end.
     m_log.Write("Error Code: (" + std::to_string(error) + ") - " + SystemErrorText(error));
+    ExplainInstanceLock(error);
     SetExitCode(EXIT_INSTANCE, 0);
     return false;
+}
+
+void CFlashUtilityApp::ExplainInstanceLock(int error) const {
+    // The lock is shared by every user of the machine, so the holder may be anyone's.
+    std::string text = AppName() + ": singleinstance: ";
+    const std::string holders = error == EEXIST ? InstanceLockHolders() : std::string();
+    if (error != EEXIST) {
+        text += "the instance lock could not be taken";
+    } else if (holders.empty()) {
+        text += "another program holds the instance lock";
+    } else {
+        text += "the instance lock is held by " + holders;
+    }
+    std::fputs((text + "\n").c_str(), stderr);
+    std::fflush(stderr);
 }
 
 void CFlashUtilityApp::ReadSettings() {
@@ -77,7 +94,9 @@ int32_t CFlashUtilityApp::ExitInstance() {
     if (m_cmdInfo.UseStdout()) {
         m_log.WriteLine("CWinApp Exit Code " + std::to_string(kLoopExitValue));
         m_log.WriteLine("Orvane Dev Exit Code " + std::to_string(exitCode));
-        m_clock.SleepMilliseconds(kStdoutExitPauseMs);
+        // A stop signal ends the pause (or skips it) rather than the process, so the status
+        // stays the recorded code.
+        m_stopSignals.WaitMilliseconds(kStdoutExitPauseMs);
     }
     return exitCode;
 }

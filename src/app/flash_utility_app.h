@@ -8,8 +8,8 @@
 #include "app/flash_command_line_info.h"
 #include "app/log.h"
 #include "flash/flash_app.h"
-#include "platform/clock.h"
 #include "platform/program_settings.h"
+#include "platform/stop_signals.h"
 
 // The program's single application object: runs start-up and exit processing and holds
 // what a flash run reads (settings, options, flag letters) and the composed ExitCode.
@@ -17,7 +17,7 @@ class CFlashUtilityApp : public IFlashApp {
   public:
     using MainWindowRunner = std::function<void(CFlashUtilityApp&)>;
 
-    explicit CFlashUtilityApp(const IClock& clock = SystemClock());
+    CFlashUtilityApp();
 
     const std::string& GetAlgorithmFile() const override { return m_settings.AlgorithmFile(); }
     int32_t GetBaseAddress() const override { return m_settings.BaseAddress(); }
@@ -36,6 +36,9 @@ class CFlashUtilityApp : public IFlashApp {
     void ParseFlagLetters(const CCommandLineInfo& info);
 
     const CFlashCommandLineInfo& CommandLine() const { return m_cmdInfo; }
+    // Caught for the program's whole life, so that a stop signal ends it in order at any
+    // moment: a run is stopped, the exit pause cut short, the recorded code kept.
+    CStopSignals& StopSignals() { return m_stopSignals; }
     const std::string& AppName() const { return m_settings.AppName(); }
 
     // The last stage of start-up: port choice and main window. Without one it is skipped.
@@ -50,9 +53,11 @@ class CFlashUtilityApp : public IFlashApp {
   private:
     void AttachLog();
     bool PassInstanceLock();
+    // One line on standard error, beside the log's fixed row: who holds the lock.
+    void ExplainInstanceLock(int error) const;
     void ReadSettings();
 
-    const IClock& m_clock;
+    CStopSignals m_stopSignals;
     CStdoutLog m_log;
     // The defaults until start-up has read the file.
     CProgramSettings m_settings;

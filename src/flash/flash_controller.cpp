@@ -74,6 +74,7 @@ bool CFlashController::Start() {
 void CFlashController::RunWorker() {
     FlashThreadProc(*this);
     m_running = false;
+    if (m_runEndHook) m_runEndHook();
 }
 
 bool CFlashController::Stop() {

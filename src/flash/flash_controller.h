@@ -42,6 +42,7 @@ class CFlashController : public CLinkStatus, public IFlashController {
     bool Start() override;
     bool Stop() override;
     bool IsRunning() const override { return m_running.load(); }
+    void SetRunEndHook(std::function<void()> hook) override { m_runEndHook = std::move(hook); }
     // Applies the algorithm suffix: flash.bin -> flash509.bin with the suffix "509".
     virtual void MakeFileName(std::string& name) const;
 
@@ -63,6 +64,7 @@ class CFlashController : public CLinkStatus, public IFlashController {
     std::atomic<IFlashWindow*> m_notifyWnd{nullptr};
     std::thread m_thread;
     std::atomic<bool> m_running{false};
+    std::function<void()> m_runEndHook;
     std::unique_ptr<ParameterBlock> m_parameterBlock;
     std::unique_ptr<std::vector<uint8_t>> m_image;
     std::unique_ptr<CSerialLink> m_link;

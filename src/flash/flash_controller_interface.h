@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "flash/flash_window.h"
 #include "link/serial_link.h"
 
@@ -17,4 +19,7 @@ class IFlashController {
     virtual bool Stop() = 0;
     // True from a successful Start until the run's worker has returned.
     virtual bool IsRunning() const = 0;
+    // Called on the worker thread once a run's worker has returned (IsRunning is false by
+    // then), so that an owner waiting for the end need not look again and again.
+    virtual void SetRunEndHook(std::function<void()> hook) = 0;
 };

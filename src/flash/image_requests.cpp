@@ -2,12 +2,14 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
+#include <optional>
 #include <span>
 
 #include "flash/flash_controller.h"
 #include "flash/flash_run.h"
 #include "flash/flash_texts.h"
 #include "flash/parameter_block.h"
+#include "flash/printable_text.h"
 #include "flash/request_tag.h"
 
 namespace {
@@ -66,7 +68,15 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
     const std::string problem = CheckImageLayout(0, blockSize);
     if (!problem.empty()) return RefuseImageLayout(problem);
 
-    const long number = BlockNumber(m_received.Tag());
+    const std::optional<long> parsed = BlockNumber(m_received.Tag());
+    if (!parsed) {
+        return RefuseBlockRequest(
+            "The device asked for a block with the request \"" +
+            PrintableText(std::string_view(reinterpret_cast<const char*>(m_received.Tag()),
+                                           CReceiveWindow::kTagLength)) +
+            "\", which names no block number; the request was refused.");
+    }
+    const long number = *parsed;
     const ParameterBlock* parameters = m_controller.ParameterBlockSlot().get();
     const std::vector<uint8_t>* image = m_controller.ImageSlot().get();
     if (parameters == nullptr || image == nullptr) {

@@ -44,13 +44,16 @@ bool IsPlainSuffix(const std::string& suffix) {
     return suffix.find_first_of(std::string_view("/\\\0", 3)) == std::string::npos;
 }
 
-long BlockNumber(const uint8_t* tag) {
+std::optional<long> BlockNumber(const uint8_t* tag) {
     const uint8_t* at = tag + kSuffixStart;
-    const uint8_t* end = tag + kTagLength;
-    while (at < end && std::isspace(*at)) ++at;
-    bool negative = false;
-    if (at < end && (*at == '+' || *at == '-')) negative = *at++ == '-';
+    const uint8_t* end = tag + kSuffixStart + kSuffixLength;
+    while (at < end && *at == ' ') ++at;
+    if (at < end && *at == '+') ++at;
+    if (at == end) return std::nullopt;
     long number = 0;
-    while (at < end && std::isdigit(*at)) number = number * 10 + (*at++ - '0');
-    return negative ? -number : number;
+    for (; at < end; ++at) {
+        if (!std::isdigit(*at)) return std::nullopt;
+        number = number * 10 + (*at - '0');
+    }
+    return number;
 }

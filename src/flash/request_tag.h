@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What a complete tag (six bytes ending in ':') asks for; compared without regard to case.
@@ -24,7 +25,8 @@ std::string AlgorithmSuffix(const uint8_t* tag);
 // no zero byte).
 bool IsPlainSuffix(const std::string& suffix);
 
-// The block number of a "BL" tag: the characters after "BL" read as the C library reads a
-// decimal number (leading blanks, a sign, digits up to the first other character; 0 when
-// there are none).
-long BlockNumber(const uint8_t* tag);
+// The block number of a "BL" tag: the three characters after "BL" read as a decimal number,
+// with leading blanks and a '+' allowed ("BL000:", "BL 42:", "BL+12:"). Nothing when they are
+// anything else ("BLabc:", "BL1x2:", "BL-01:", line noise): such a request names no block, and
+// answering it with block 0 would put the wrong data where the device expects another block.
+std::optional<long> BlockNumber(const uint8_t* tag);

@@ -9,22 +9,22 @@ void CUiCallQueue::Send(std::function<void()> call) {
         return;
     }
     PendingCall pending{std::move(call)};
+    {
+        std::lock_guard lock(m_mutex);
+        m_calls.push_back(&pending);
+        m_queued.notify_all();
+    }
+    // Outside the lock: a hook may take locks of its own loop.
+    if (m_wakeHook) m_wakeHook();
     std::unique_lock lock(m_mutex);
-    m_calls.push_back(&pending);
-    m_wake.Raise();
-    m_queued.notify_all();
     m_finished.wait(lock, [&] { return pending.done; });
 }
 
 CUiCallQueue::PendingCall* CUiCallQueue::TakeNext() {
     std::lock_guard lock(m_mutex);
-    if (m_calls.empty()) {
-        m_wake.Reset();
-        return nullptr;
-    }
+    if (m_calls.empty()) return nullptr;
     PendingCall* next = m_calls.front();
     m_calls.pop_front();
-    if (m_calls.empty()) m_wake.Reset();
     return next;
 }
 
@@ -57,4 +57,23 @@ int CUiCallQueue::WaitAndRun(std::chrono::milliseconds timeout) {
     return RunPending();
 }
 
-int CUiCallQueue::WakeFd() const { return m_wake.Fd(); }
+void CUiCallQueue::ServeUntil(const std::function<bool()>& done) {
+    for (;;) {
+        uint64_t wakesSeen = 0;
+        {
+            std::lock_guard lock(m_mutex);
+            wakesSeen = m_wakes;
+        }
+        RunPending();
+        if (done()) return;
+        std::unique_lock lock(m_mutex);
+        // A Wake between the look at done() and this wait is not lost: it moved m_wakes.
+        m_queued.wait(lock, [&] { return !m_calls.empty() || m_wakes != wakesSeen; });
+    }
+}
+
+void CUiCallQueue::Wake() {
+    std::lock_guard lock(m_mutex);
+    ++m_wakes;
+    m_queued.notify_all();
+}

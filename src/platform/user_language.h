@@ -10,4 +10,4 @@
 uint16_t LanguageIdFromLocaleName(const std::string& localeName);
 
 // The user's default language, from the environment's message locale.
-uint16_t GetUserDefaultLangID();
+uint16_t UserLanguageId();

@@ -1,6 +1,5 @@
 #include "ui/flash_update_dlg.h"
 
-#include <chrono>
 #include <new>
 #include <system_error>
 
@@ -20,8 +19,6 @@ constexpr const char* kOpenFailedLog = "Error reported from serial port during o
 constexpr int kEndWithoutRun = -1;
 constexpr int kEndClosed = 0;
 constexpr int kEndOk = 1;
-// How long the shutdown waits for a notification before it looks at the worker again.
-constexpr std::chrono::milliseconds kShutdownServeInterval{50};
 
 std::string OpenFailureText(const std::string& portName, const OpenFailure& failure) {
     std::string text = "Cannot open the port " + portName;
@@ -74,6 +71,7 @@ bool CFlashUpdateDlg::OnInitDialog() {
         return true;
     }
     m_controller->SetNotifyWindow(&m_workerWindow);
+    m_controller->SetRunEndHook([this] { m_queue.Wake(); });
     if (!m_app.IsInteractive()) m_view.DisableButton();
     RequestStart();
     // The worker reads the caption through the queue, so it sees this composed one.
@@ -130,7 +128,7 @@ void CFlashUpdateDlg::ShutDown() {
     m_closed = true;
     if (m_controller->IsRunning()) {
         m_controller->Stop();
-        while (m_controller->IsRunning()) m_queue.WaitAndRun(kShutdownServeInterval);
+        m_queue.ServeUntil([this] { return !m_controller->IsRunning(); });
     }
     m_controller.reset();
 }

@@ -32,7 +32,7 @@ std::string ChooseStringPath(const CVersionData& data, const std::string& key) {
     }
     std::array<char, 16> language{};
     std::snprintf(language.data(), language.size(), "%04X04B0",
-                  static_cast<unsigned>(GetUserDefaultLangID()));
+                  static_cast<unsigned>(UserLanguageId()));
     return std::string("\\StringFileInfo\\") + language.data() + "\\" + key;
 }
 

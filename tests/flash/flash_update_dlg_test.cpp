@@ -48,6 +48,7 @@ class FakeController : public IFlashController {
         return true;
     }
     bool IsRunning() const override { return running; }
+    void SetRunEndHook(std::function<void()>) override {}
 };
 
 class DialogTest : public ::testing::Test {

@@ -60,13 +60,25 @@ TEST(RequestTag, OnlySuffixesWithoutPathSeparatorsOrZerosArePlain) {
     EXPECT_FALSE(IsPlainSuffix(std::string("X\0Y", 3)));
 }
 
-TEST(RequestTag, BlockNumberReadsLikeTheCLibrary) {
+TEST(RequestTag, BlockNumberIsThreeDecimalCharactersWithBlanksOrAPlusBeforeThem) {
     const struct {
         std::string tag;
-        long number;
+        std::optional<long> number;
     } cases[] = {
-        {"BL000:", 0},  {"BL042:", 42}, {"BL 42:", 42}, {"BL  7:", 7},   {"BL-01:", -1},
-        {"BL+12:", 12}, {"BL1x2:", 1},  {"BLxyz:", 0},  {"BL999:", 999},
+        {"BL000:", 0},
+        {"BL042:", 42},
+        {"BL 42:", 42},
+        {"BL  7:", 7},
+        {"BL+12:", 12},
+        {"BL999:", 999},
+        {"BL-01:", std::nullopt},
+        {"BL-00:", std::nullopt},
+        {"BL1x2:", std::nullopt},
+        {"BL0#1:", std::nullopt},
+        {"BLxyz:", std::nullopt},
+        {"BL   :", std::nullopt},
+        {"BL 4 :", std::nullopt},
+        {std::string("BL\0\0\0:", 6), std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(BlockNumber(Bytes(c.tag)), c.number) << c.tag;
 }

@@ -297,8 +297,23 @@ std::vector<EndingCase> Cases() {
                          Algorithm(),
                          Parameters(),
                          {"COMMAND BL-01:",
-                          "PROBLEM The device asked for block -1 of an image of 3 blocks; the "
-                          "request was refused.",
+                          "PROBLEM The device asked for a block with the request \"BL-01:\", "
+                          "which names no block number; the request was refused.",
+                          "ERROR 2,12", "ERROR 2,12"},
+                         kEnded}),
+         .exit = Exit{2, 12},
+         .status = 2,
+         .result = 0},
+        {.name = "LineNoiseInABlockNumberIsNotBlockZero",
+         .steps = {{"ALGRM:", true}, {"PARMS:", true}, {std::string("BL0\x01" "1:", 6)}},
+         .files = kBothFiles,
+         .events = Join({kStarted,
+                         Algorithm(),
+                         Parameters(),
+                         {std::string("COMMAND BL0\x01" "1:"),
+                          "PROBLEM The device asked for a block with the request "
+                          "\"BL0\\x011:\", which names no block number; the request was "
+                          "refused.",
                           "ERROR 2,12", "ERROR 2,12"},
                          kEnded}),
          .exit = Exit{2, 12},

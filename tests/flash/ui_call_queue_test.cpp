@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "flash/sync_flash_window.h"
+#include "platform/wake_signal.h"
 
 namespace {
 
@@ -62,8 +63,24 @@ class ThreadRecordingWindow : public IFlashWindow {
 
 }  // namespace
 
-TEST(UiCallQueue, SendWaitsUntilTheUiThreadHasRunTheCall) {
+// A queue whose wake hook raises a descriptor, as a poll loop sets it up; RunPending resets the
+// descriptor and serves, as the loop does when it wakes.
+struct PolledQueue {
+    PolledQueue() {
+        queue.SetWakeHook([this] { wake.Raise(); });
+    }
+    int WakeFd() const { return wake.Fd(); }
+    int RunPending() {
+        wake.Reset();
+        return queue.RunPending();
+    }
+    CWakeSignal wake;
     CUiCallQueue queue;
+};
+
+TEST(UiCallQueue, SendWaitsUntilTheUiThreadHasRunTheCall) {
+    PolledQueue polled;
+    CUiCallQueue& queue = polled.queue;
     std::atomic<bool> ran{false};
     std::atomic<bool> returned{false};
     std::thread worker([&] {
@@ -72,22 +89,23 @@ TEST(UiCallQueue, SendWaitsUntilTheUiThreadHasRunTheCall) {
     });
 
     // Nothing runs, and the worker stays blocked, until the UI thread serves the queue.
-    while (!Readable(queue.WakeFd())) std::this_thread::sleep_for(1ms);
+    while (!Readable(polled.WakeFd())) std::this_thread::sleep_for(1ms);
     std::this_thread::sleep_for(20ms);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(returned);
 
-    EXPECT_EQ(queue.RunPending(), 1);
+    EXPECT_EQ(polled.RunPending(), 1);
     worker.join();
     EXPECT_TRUE(ran);
     EXPECT_TRUE(returned);
-    EXPECT_FALSE(Readable(queue.WakeFd()));
+    EXPECT_FALSE(Readable(polled.WakeFd()));
 }
 
-TEST(UiCallQueue, WakeFdIsReadableOnlyWhileACallIsPending) {
-    CUiCallQueue queue;
-    ASSERT_GE(queue.WakeFd(), 0);
-    EXPECT_FALSE(Readable(queue.WakeFd()));
+TEST(UiCallQueue, WakeHookMakesTheDescriptorReadableOnlyWhileACallIsPending) {
+    PolledQueue polled;
+    CUiCallQueue& queue = polled.queue;
+    ASSERT_GE(polled.WakeFd(), 0);
+    EXPECT_FALSE(Readable(polled.WakeFd()));
     EXPECT_EQ(queue.WaitAndRun(1ms), 0);
 
     std::atomic<bool> done{false};
@@ -97,12 +115,26 @@ TEST(UiCallQueue, WakeFdIsReadableOnlyWhileACallIsPending) {
     });
     int served = 0;
     while (!done) {
-        pollfd entry{queue.WakeFd(), POLLIN, 0};
-        if (poll(&entry, 1, 10) == 1) served += queue.RunPending();
+        pollfd entry{polled.WakeFd(), POLLIN, 0};
+        if (poll(&entry, 1, 10) == 1) served += polled.RunPending();
     }
     worker.join();
     EXPECT_EQ(served, 3);
-    EXPECT_FALSE(Readable(queue.WakeFd()));
+    EXPECT_FALSE(Readable(polled.WakeFd()));
+}
+
+TEST(UiCallQueue, ServeUntilRunsCallsAndReturnsOnceWokenWithItsConditionMet) {
+    CUiCallQueue queue;
+    std::atomic<bool> finished{false};
+    int served = 0;
+    std::thread worker([&] {
+        for (int i = 0; i < 3; ++i) queue.Send([&] { ++served; });
+        finished = true;
+        queue.Wake();
+    });
+    queue.ServeUntil([&] { return finished.load(); });
+    worker.join();
+    EXPECT_EQ(served, 3);
 }
 
 TEST(UiCallQueue, SendFromTheUiThreadRunsAtOnce) {

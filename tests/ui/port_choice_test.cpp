@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/front_end.h"
+#include "ui/port_choice.h"
 #include "ui/port_select_dlg.h"
 #include "ui/terminal/key_decoder.h"
 #include "ui/terminal/terminal_port_select_view.h"

@@ -124,13 +124,13 @@ TEST_F(UserLanguageTest, LocaleNamesMapToLanguageIds) {
 }
 
 TEST_F(UserLanguageTest, MessageLocaleFollowsPosixPrecedence) {
-    EXPECT_EQ(GetUserDefaultLangID(), 0x0409);  // nothing set
+    EXPECT_EQ(UserLanguageId(), 0x0409);  // nothing set
     setenv("LANG", "fr_FR.UTF-8", 1);
-    EXPECT_EQ(GetUserDefaultLangID(), 0x040C);
+    EXPECT_EQ(UserLanguageId(), 0x040C);
     setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
-    EXPECT_EQ(GetUserDefaultLangID(), 0x0407);
+    EXPECT_EQ(UserLanguageId(), 0x0407);
     setenv("LC_ALL", "ja_JP.UTF-8", 1);
-    EXPECT_EQ(GetUserDefaultLangID(), 0x0411);
+    EXPECT_EQ(UserLanguageId(), 0x0411);
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "flash/printable_text.h"
+
 namespace {
 
 constexpr int kMinBoxWidth = 24;
-
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F || (c >= 0x80 && c <= 0x9F); }
 
 // Splits on line ends (CR, LF or both) and cuts each line to width characters.
 std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
@@ -16,17 +16,17 @@ std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
         const char c = text[i];
         if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(PrintableText(current));
+            lines.push_back(ScreenSafeText(current));
             current.clear();
             continue;
         }
         current.push_back(c);
         if (current.size() == width) {
-            lines.push_back(PrintableText(current));
+            lines.push_back(ScreenSafeText(current));
             current.clear();
         }
     }
-    if (!current.empty() || lines.empty()) lines.push_back(PrintableText(current));
+    if (!current.empty() || lines.empty()) lines.push_back(ScreenSafeText(current));
     return lines;
 }
 
@@ -36,19 +36,19 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string PrintableText(std::string_view text) {
+std::string ScreenSafeText(std::string_view text) {
     std::string shown(text);
     for (char& c : shown) {
         if (c == '\t') c = ' ';
-        if (IsControl(static_cast<unsigned char>(c))) c = '?';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
     }
-    return shown;
+    return PrintableText(shown);
 }
 
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
                                    const std::string& footer, int width) {
     const size_t inner = static_cast<size_t>(std::max(width, kMinBoxWidth)) - 4;
-    const std::string top = PrintableText(title).substr(0, inner - 2);
+    const std::string top = ScreenSafeText(title).substr(0, inner - 2);
     std::vector<std::string> box;
     box.push_back(
         std::string("+- ").append(top).append(" ").append(inner - top.size() - 1, '-').append("+"));

@@ -5,9 +5,10 @@
 #include <string_view>
 #include <vector>
 
-// Control characters (device text included) become '?': nothing shown may move the cursor,
-// recolour the screen or send the terminal a command.
-std::string PrintableText(std::string_view text);
+// One line of text for the screen: tabs become blanks, other control characters '?', bytes
+// that are not UTF-8 "\xHH", so nothing shown can move the cursor, recolour the screen, send
+// the terminal a command or garble a UTF-8 terminal.
+std::string ScreenSafeText(std::string_view text);
 
 // A box with the title in its top edge; text lines are wrapped to fit width columns.
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,

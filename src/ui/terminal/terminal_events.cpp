@@ -18,7 +18,9 @@ constexpr uint32_t kKeysReady = 1u << 2;
 }  // namespace
 
 CTerminalEvents::CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue)
-    : m_keys(keys), m_signals(signals), m_queue(queue), m_keyFd(keys ? keys->InputFd() : -1) {}
+    : m_keys(keys), m_signals(signals), m_queue(queue), m_keyFd(keys ? keys->InputFd() : -1) {
+    if (m_queue != nullptr) m_queue->SetWakeHook([this] { m_callsQueued.Raise(); });
+}
 
 TerminalEvent CTerminalEvents::Next() {
     for (;;) {
@@ -27,7 +29,7 @@ TerminalEvent CTerminalEvents::Next() {
             m_typed.erase(m_typed.begin());
             return {TerminalEvent::Kind::Key, key};
         }
-        const int wakeFd = m_queue != nullptr ? m_queue->WakeFd() : -1;
+        const int wakeFd = m_queue != nullptr ? m_callsQueued.Fd() : -1;
         int timeoutMs = m_decoder.Pending() ? kEscapeSequenceWaitMs : -1;
         if (m_queue != nullptr && wakeFd < 0) timeoutMs = kQueuePollMs;
         const uint32_t ready = WaitForReadable({m_signals.Fd(), wakeFd, m_keyFd}, timeoutMs);
@@ -36,6 +38,8 @@ TerminalEvent CTerminalEvents::Next() {
             return {TerminalEvent::Kind::Signal};
         }
         if (m_queue != nullptr && ((ready & kCallsReady) != 0 || wakeFd < 0)) {
+            // Reset before serving: a call queued meanwhile raises it again.
+            m_callsQueued.Reset();
             if (m_queue->RunPending() > 0) return {TerminalEvent::Kind::CallsRun};
         }
         if (!TakeKeys(ready) && ready == 0) m_typed = m_decoder.Flush();

@@ -2,6 +2,7 @@
 // What the terminal front end waits for: keys from the person, the worker's queued calls
 // and the stop signals, all in one wait.
 
+#include "platform/wake_signal.h"
 #include "ui/terminal/key_decoder.h"
 
 class CTerminalDevice;
@@ -16,9 +17,11 @@ struct TerminalEvent {
 
 class CTerminalEvents {
   public:
-    // keys may be null (nobody types); queue may be null (no worker yet).
+    // keys may be null (nobody types); queue may be null (no worker yet). The queue's wake
+    // hook is pointed at this object's wait.
     CTerminalEvents(CTerminalDevice* keys, CStopSignals& signals, CUiCallQueue* queue);
-
+    CTerminalEvents(const CTerminalEvents&) = delete;
+    CTerminalEvents& operator=(const CTerminalEvents&) = delete;
     bool ReadsKeys() const { return m_keyFd >= 0; }
 
     // The next key or signal; the worker's queued calls are run meanwhile, and after each
@@ -36,6 +39,7 @@ class CTerminalEvents {
     CTerminalDevice* m_keys;
     CStopSignals& m_signals;
     CUiCallQueue* m_queue;
+    CWakeSignal m_callsQueued;
     int m_keyFd;
     CKeyDecoder m_decoder;
     std::vector<Key> m_typed;

@@ -30,7 +30,7 @@ std::string Labelled(const char* label, const std::string& value) {
     std::string line = "  ";
     line += label;
     line.resize(std::max<size_t>(line.size(), 22), ' ');
-    return line + PrintableText(value);
+    return line + ScreenSafeText(value);
 }
 
 }  // namespace
@@ -45,22 +45,26 @@ CTerminalFlashView::CTerminalFlashView(CTerminalDevice& out, CTerminalEvents* ev
 
 std::vector<std::string> CTerminalFlashView::DialogLines() const {
     std::vector<std::string> lines = {
-        PrintableText(m_caption),
+        ScreenSafeText(m_caption),
         Labelled("Status:", m_status),
         Labelled("Current Cmd:", m_command),
         Labelled("Current File:", m_file),
         Labelled("Download Progress:", ProgressBar(m_progress, kProgressBarCells)),
     };
-    std::string buttonLine = "  " + PrintableText(m_version);
+    std::string buttonLine = "  " + ScreenSafeText(m_version);
     buttonLine.resize(22, ' ');
-    buttonLine += "[ " + PrintableText(m_buttonText) + " ]";
+    buttonLine += "[ " + ScreenSafeText(m_buttonText) + " ]";
     if (!m_buttonEnabled) buttonLine += " (disabled)";
     lines.push_back(buttonLine);
     if (m_interactive) {
-        lines.push_back("  Enter/Space: " + PrintableText(m_buttonText) +
+        lines.push_back("  Enter/Space: " + ScreenSafeText(m_buttonText) +
                         "   A: About   Esc/Q/Ctrl-C: Cancel");
     }
-    for (const std::string& problem : m_problems) lines.push_back("  ! " + PrintableText(problem));
+    if (m_problemsDropped > 0) {
+        lines.push_back("  ! (" + std::to_string(m_problemsDropped) +
+                        " earlier problems not shown)");
+    }
+    for (const std::string& problem : m_problems) lines.push_back("  ! " + ScreenSafeText(problem));
     for (const auto& box : m_boxes) lines.insert(lines.end(), box.begin(), box.end());
     return lines;
 }
@@ -75,7 +79,7 @@ void CTerminalFlashView::PrintLine(const std::string& label, const std::string& 
                                    std::string& last) {
     if (value == last) return;
     last = value;
-    if (!value.empty()) PlainLine(label + PrintableText(value));
+    if (!value.empty()) PlainLine(label + ScreenSafeText(value));
 }
 
 void CTerminalFlashView::ShowTexts(const std::string& status, const std::string& command,
@@ -142,8 +146,13 @@ void CTerminalFlashView::ShowMessageBox(const std::string& text, const std::stri
 }
 
 void CTerminalFlashView::ReportProblem(const std::string& text) {
+    // A device that repeats a refused request must not grow the window without bound.
+    if (m_problems.size() == kShownProblems) {
+        m_problems.erase(m_problems.begin());
+        ++m_problemsDropped;
+    }
     m_problems.push_back(text);
-    if (!m_inPlace) return PlainLine(PrintableText(text));
+    if (!m_inPlace) return PlainLine(ScreenSafeText(text));
     Redraw();
 }
 

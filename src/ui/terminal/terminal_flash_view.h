@@ -60,7 +60,9 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     int m_progress = 0;
     std::string m_buttonText = "Start";
     bool m_buttonEnabled = true;
+    static constexpr size_t kShownProblems = 5;  // the newest; older ones are only counted
     std::vector<std::string> m_problems;
+    size_t m_problemsDropped = 0;
     std::vector<std::vector<std::string>> m_boxes;  // open boxes, the newest last
     bool m_ended = false;
 

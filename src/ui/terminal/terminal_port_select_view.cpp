@@ -18,7 +18,7 @@ bool IsCancelKey(const Key& key) {
 std::string DeviceDescription(const std::string& path) {
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
-    return PrintableText(path) + (present ? "  present" : "  missing");
+    return ScreenSafeText(path) + (present ? "  present" : "  missing");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 
 #include <string>
 
-// A fresh directory under $TMPDIR (or /tmp), removed with its contents at destruction.
+// A fresh directory under the system's temporary directory, removed with its contents at
+// destruction.
 class TempDir {
   public:
     TempDir();

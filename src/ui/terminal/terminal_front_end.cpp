@@ -1,4 +1,4 @@
-#include "ui/front_end.h"
+#include "ui/terminal/terminal_front_end.h"
 
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
 #include "ui/flash_update_dlg.h"
+#include "ui/port_choice.h"
 #include "ui/port_select_dlg.h"
 #include "ui/searching_dlg.h"
 #include "ui/terminal/terminal_events.h"
@@ -73,16 +74,8 @@ void RunMainDialog(CFlashUtilityApp& app, const std::string& port, CTerminalDevi
 
 }  // namespace
 
-PortChoice ChoosePort(const std::string& commandLinePort, bool autoSearch, bool interactive,
-                      const PortChoiceSteps& steps) {
-    std::string port = commandLinePort;
-    if (autoSearch && interactive) steps.search(port);
-    if (!port.empty()) return {PortChoice::Outcome::Chosen, port};
-    return steps.select();
-}
-
-void RunPortChoiceAndMainWindow(CFlashUtilityApp& app) {
-    CStopSignals signals;
+void RunTerminalFrontEnd(CFlashUtilityApp& app) {
+    CStopSignals& signals = app.StopSignals();
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
     if (app.IsInteractive() && !terminal) return EndWithoutTerminal(app, kNoTerminalForDialogs);
 
@@ -103,5 +96,3 @@ void RunPortChoiceAndMainWindow(CFlashUtilityApp& app) {
     if (choice.outcome == PortChoice::Outcome::Cancelled) return;
     RunMainDialog(app, choice.port, terminal.get(), signals);
 }
-
-void InstallFrontEnd(CFlashUtilityApp& app) { app.SetMainWindowRunner(RunPortChoiceAndMainWindow); }

@@ -1,0 +1,10 @@
+#pragma once
+// Device output made fit for a person's screen: the device speaks 8-bit text, while terminals
+// and windows expect UTF-8 and take control bytes as commands.
+
+#include <string>
+#include <string_view>
+
+// Printable UTF-8, tabs and line ends stay as they are; every other control character and
+// every byte that is not part of a valid UTF-8 sequence becomes "\xHH".
+std::string PrintableText(std::string_view bytes);

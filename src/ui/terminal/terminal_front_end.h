@@ -1,0 +1,7 @@
+#pragma once
+// The front end for a terminal, or for no display at all: chooses the port and runs the main
+// dialog until it closes, drawing on the controlling terminal (standard error when unattended).
+
+class CFlashUtilityApp;
+
+void RunTerminalFrontEnd(CFlashUtilityApp& app);
