@@ -56,6 +56,7 @@ int CFlashRun::Run() {
         return m_result;
     }
     m_received.Clear();
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
     return m_result;
@@ -82,13 +83,23 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
             if (!Interactive()) return End(RunEnding::DeviceSilent);
             pauses = 0;
         }
+        if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_controller.Clock().SleepMilliseconds(flash_timing::kPollPauseMs);
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
     if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+    ++m_bytesSinceRequest;
+    if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
     return Flow::Continue;
+}
+
+bool CFlashRun::WaitedTooLongForARequest() const {
+    if (Interactive()) return false;
+    return m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes ||
+           m_controller.Clock().NowMilliseconds() - m_lastRequestMs >
+               flash_timing::kRequestWaitLimitMs;
 }
 
 // A failed read leaves a zero in the byte's place; a port whose reads keep failing
@@ -184,6 +195,9 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
 }
 
 CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
+    // Counted from the end of the answer: a long transfer is no wait for a request.
+    m_bytesSinceRequest = 0;
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
