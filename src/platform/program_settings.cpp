@@ -50,6 +50,7 @@ CProgramSettings::CProgramSettings(std::string appName)
 CProgramSettings CProgramSettings::Read(std::string appName) {
     CProgramSettings settings(std::move(appName));
     const CSettingsFile& file = settings.m_file;
+    settings.m_ignored = file.Ignored();
     settings.m_algorithmFile = file.GetString("Algorithm", kDefaultAlgorithmFile, kValueBufferSize);
     settings.m_imageFile = file.GetString("Image", kDefaultImageFile, kValueBufferSize);
     settings.m_blockSize = file.GetInt("BlockSize", kDefaultBlockSize);

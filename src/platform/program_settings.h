@@ -27,6 +27,8 @@ class CProgramSettings {
     const std::string& AppName() const { return m_file.AppName(); }
     // The file's path as it stood when these settings were made.
     const std::string& FilePath() const { return m_filePath; }
+    // What the reading passed over and why, for a person; empty when nothing was.
+    const std::string& Ignored() const { return m_ignored; }
 
     // File names up to 1023 characters. The block size is kept as it stands: the flash run
     // refuses one it cannot cut an image with, and says why.
@@ -51,6 +53,7 @@ class CProgramSettings {
   private:
     CSettingsFile m_file;
     std::string m_filePath;
+    std::string m_ignored;
     std::string m_algorithmFile = kDefaultAlgorithmFile;
     std::string m_imageFile = kDefaultImageFile;
     int32_t m_blockSize = kDefaultBlockSize;
