@@ -3,12 +3,14 @@
 #include <system_error>
 
 #include "flash/flash_thread.h"
+#include "flash/port_settings.h"
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
                                    IProgressWindow* progressTarget)
     : m_portName(portName), m_app(app), m_clock(SystemClock()) {
-    AdoptLink(std::make_unique<CSerialLink>(m_portName, &m_cancelRequested, progressTarget,
-                                            m_app.Settings()));
+    AdoptLink(std::make_unique<CSerialLink>(SettingsPortPath(m_portName, m_app.Settings()),
+                                            SettingsBaudRate(m_app.Settings()), &m_cancelRequested,
+                                            progressTarget));
 }
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,

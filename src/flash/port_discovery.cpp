@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "link/serial_link.h"
+#include "flash/port_settings.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
 #include "platform/settings_file.h"
@@ -41,7 +41,7 @@ void OpenAndQuery(ProbedPort& port, const CSettingsFile& settings,
     std::unique_ptr<ISerialDevice> device = makeDevice();
     std::string reason;
     // A port that is missing, busy or refuses its settings is skipped without a message.
-    if (device->Open(ResolvePortPath(port.name, settings), SearchBaudRate(settings), &reason) != 0)
+    if (device->Open(SettingsPortPath(port.name, settings), SearchBaudRate(settings), &reason))
         return;
     // The query's result is not examined: a port that took nothing simply stays silent.
     device->Write(reinterpret_cast<const uint8_t*>(kVersionQuery), std::strlen(kVersionQuery),
@@ -54,8 +54,8 @@ void OpenAndQuery(ProbedPort& port, const CSettingsFile& settings,
 bool ReadOneByte(ProbedPort& port, int timeoutMs) {
     if (!port.device) return false;
     uint8_t byte = 0;
-    if (port.device->Read(&byte, 1) != 1 &&
-        (!port.device->WaitReadable(timeoutMs) || port.device->Read(&byte, 1) != 1)) {
+    if (port.device->Read(&byte, 1).count != 1 &&
+        (!port.device->WaitReadable(timeoutMs) || port.device->Read(&byte, 1).count != 1)) {
         return false;
     }
     std::memmove(port.window.data(), port.window.data() + 1, kNewestPosition);

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "link/serial_link.h"
+#include "flash/port_settings.h"
 #include "platform/settings_file.h"
 #include "ui/terminal/screen_text.h"
 #include "ui/terminal/terminal_events.h"
@@ -46,7 +46,7 @@ CTerminalPortSelectView::CTerminalPortSelectView(CTerminalDevice& out, CTerminal
                                                  const CSettingsFile& settings)
     : m_region(out), m_events(events) {
     for (const char* name : CPortSelectDlg::kPortNames) {
-        m_devices.push_back(DeviceDescription(ResolvePortPath(name, settings)));
+        m_devices.push_back(DeviceDescription(SettingsPortPath(name, settings)));
     }
 }
 
