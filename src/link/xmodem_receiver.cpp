@@ -10,7 +10,9 @@ CXmodemReceiver::CXmodemReceiver(std::span<uint8_t> destination, XmodemReceiveOp
       m_options(options),
       m_request(options.checksum ? xmodem::kNak : xmodem::kCrcRequest) {}
 
-XmodemStep CXmodemReceiver::Start() { return Answer(m_request, Then::AwaitFirstHeader); }
+XmodemStep CXmodemReceiver::Start() {
+    return m_state == State::Ready ? Answer(m_request, Then::AwaitFirstHeader) : m_step;
+}
 
 XmodemStep CXmodemReceiver::AwaitHeader(int64_t nowSeconds) {
     // One timer covers the header, the packet number and its complement.
@@ -57,7 +59,7 @@ XmodemStep CXmodemReceiver::OnIdle(int64_t nowSeconds) {
         case State::AwaitComplement:
             return m_timer.Expired(nowSeconds) ? Refuse() : m_step;
         case State::AwaitBody:
-            // A body byte that never came is taken as line noise; the check then fails.
+            // A body byte that never came is taken as 0xFF, as a silent line reads.
             return m_timer.Expired(nowSeconds) ? TakeBodyByte(xmodem::kLineNoise, nowSeconds)
                                                : m_step;
         default:
@@ -104,25 +106,21 @@ XmodemStep CXmodemReceiver::OnWritten(LinkStatus, int64_t nowSeconds) {
     if (m_state != State::Answering) return m_step;
     if (m_then == Then::AwaitFirstHeader) return AwaitHeader(nowSeconds);
     ++m_exchanges;
-    switch (m_then) {
-        case Then::Accept: {
-            const size_t room = m_destination.size() - m_result.bytes;
-            const size_t stored = std::min(xmodem::kDataSize, room);
-            if (stored > 0)
-                std::memcpy(m_destination.data() + m_result.bytes, m_body.data(), stored);
-            m_result.bytes += stored;
-            if (stored < xmodem::kDataSize) return Finish(ReceiveEnd::Overflow);
-            ++m_expected;
-            m_errors = 0;
-            return AwaitHeader(nowSeconds);
-        }
-        case Then::EndOfTransfer:
-            return Finish(ReceiveEnd::Eot);
-        case Then::Cancelled:
-            return Finish(ReceiveEnd::Cancelled);
-        default:  // Refused
-            return Failed(ReceiveEnd::ErrorLimit, nowSeconds);
-    }
+    if (m_then == Then::Refused) return Failed(ReceiveEnd::ErrorLimit, nowSeconds);
+    if (m_then == Then::EndOfTransfer) return Finish(ReceiveEnd::Eot);
+    if (m_then == Then::Cancelled) return Finish(ReceiveEnd::Cancelled);
+    return Store(nowSeconds);
+}
+
+// The accepted packet's data, as far as the destination has room for it.
+XmodemStep CXmodemReceiver::Store(int64_t nowSeconds) {
+    const size_t stored = std::min(xmodem::kDataSize, m_destination.size() - m_result.bytes);
+    if (stored > 0) std::memcpy(m_destination.data() + m_result.bytes, m_body.data(), stored);
+    m_result.bytes += stored;
+    if (stored < xmodem::kDataSize) return Finish(ReceiveEnd::Overflow);
+    ++m_expected;
+    m_errors = 0;
+    return AwaitHeader(nowSeconds);
 }
 
 XmodemStep CXmodemReceiver::Failed(ReceiveEnd limitEnd, int64_t nowSeconds) {

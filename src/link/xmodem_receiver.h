@@ -43,7 +43,15 @@ class CXmodemReceiver final : public IXmodemEngine {
     uint32_t Exchanges() const { return m_exchanges; }
 
   private:
-    enum class State { Answering, AwaitHeader, AwaitNumber, AwaitComplement, AwaitBody, Done };
+    enum class State {
+        Ready,
+        Answering,
+        AwaitHeader,
+        AwaitNumber,
+        AwaitComplement,
+        AwaitBody,
+        Done
+    };
     // What follows once the answer has gone out.
     enum class Then { AwaitFirstHeader, Accept, Refused, EndOfTransfer, Cancelled };
 
@@ -51,6 +59,7 @@ class CXmodemReceiver final : public IXmodemEngine {
     XmodemStep OnHeaderWait(int64_t nowSeconds);
     XmodemStep TakeBodyByte(uint8_t byte, int64_t nowSeconds);
     XmodemStep CheckPacket();
+    XmodemStep Store(int64_t nowSeconds);
     XmodemStep Answer(uint8_t byte, Then then);
     XmodemStep Refuse() { return Answer(m_request, Then::Refused); }
     XmodemStep Failed(ReceiveEnd limitEnd, int64_t nowSeconds);
@@ -60,7 +69,7 @@ class CXmodemReceiver final : public IXmodemEngine {
 
     std::span<uint8_t> m_destination;
     XmodemReceiveOptions m_options;
-    State m_state = State::Answering;
+    State m_state = State::Ready;
     Then m_then = Then::AwaitFirstHeader;
     ReceiveResult m_result;
     uint32_t m_exchanges = 0;

@@ -17,7 +17,9 @@ bool IsControlCharacter(uint8_t byte) {
 CXmodemSender::CXmodemSender(std::span<const uint8_t> data, const std::atomic<int32_t>* cancelFlag)
     : m_data(data), m_cancelFlag(cancelFlag) {}
 
-XmodemStep CXmodemSender::Start(int64_t nowSeconds) { return AwaitControl(nowSeconds); }
+XmodemStep CXmodemSender::Start(int64_t nowSeconds) {
+    return m_state == State::Ready ? AwaitControl(nowSeconds) : m_step;
+}
 
 XmodemStep CXmodemSender::AwaitControl(int64_t nowSeconds) {
     m_state = State::AwaitControl;

@@ -33,6 +33,7 @@ class CXmodemSender final : public IXmodemEngine {
     CXmodemSender(const CXmodemSender&) = delete;
     CXmodemSender& operator=(const CXmodemSender&) = delete;
 
+    // The wait for the receiver's first request.
     XmodemStep Start(int64_t nowSeconds);
     XmodemStep OnByte(uint8_t byte, int64_t nowSeconds) override;
     XmodemStep OnIdle(int64_t nowSeconds) override;
@@ -43,7 +44,7 @@ class CXmodemSender final : public IXmodemEngine {
     LinkStatus Result() const { return m_result; }
 
   private:
-    enum class State { AwaitControl, SendingPacket, SendingEot, Done };
+    enum class State { Ready, AwaitControl, SendingPacket, SendingEot, Done };
 
     XmodemStep AwaitControl(int64_t nowSeconds);
     XmodemStep OnControl(uint8_t control);
@@ -54,7 +55,7 @@ class CXmodemSender final : public IXmodemEngine {
 
     std::span<const uint8_t> m_data;
     const std::atomic<int32_t>* m_cancelFlag;
-    State m_state = State::AwaitControl;
+    State m_state = State::Ready;
     End m_end = End::None;
     LinkStatus m_result = LINK_OK;
     CXmodemTimer m_timer;
