@@ -27,8 +27,9 @@ struct OpenFailure {
 };
 
 // The status (GetStatus) holds LinkStatus codes only: LINK_NOT_OPEN after a failed open,
-// and the failure of an XMODEM send that the receiver caused. The operating system's
-// errors are kept apart (LastOsError, LastOpenFailure).
+// and how a send failed when its file could not be read or its receiver timed out,
+// cancelled or sent something else. The system's errors are kept apart (LastOsError,
+// LastOpenFailure).
 class CSerialLink : public CLinkStatus {
   public:
     // Opens devicePath at baudRate; failure shows as a non-zero GetStatus(). progress
