@@ -1,8 +1,8 @@
 #include "link/serial_link.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
+#include <system_error>
 
 #include "link/xmodem_protocol.h"
 #include "platform/clock.h"
