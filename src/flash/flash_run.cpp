@@ -1,7 +1,5 @@
 #include "flash/flash_run.h"
 
-#include <cerrno>
-
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
@@ -215,6 +213,8 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
 }
 
 void CFlashRun::ReportError(int32_t stage, int32_t code) {
-    // Read here, on the worker: the window's thread has an error number of its own.
-    m_window.OnFlashError(stage, code, errno);
+    // The link's own record of the system's last error: the window's thread has an error
+    // number of its own, and this one names what failed on the line.
+    const int systemError = m_link != nullptr ? m_link->LastOsError().value() : 0;
+    m_window.OnFlashError(stage, code, systemError);
 }
