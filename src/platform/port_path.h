@@ -1,12 +1,14 @@
 #pragma once
-// The device path that opens a port name given on the command line or chosen by the person.
+// What device a port name stands for on this system.
 
+#include <functional>
+#include <optional>
 #include <string>
 
-class CSettingsFile;
+// The device configured for the key "COMn" ("COM1", "COM2", ...), when there is one.
+using ComPortMapping = std::function<std::optional<std::string>(const std::string& key)>;
 
-// POSIX: "COMn" is the settings key "COMn" when present, else /dev/ttyS(n-1); a name with
-// '/' is used as it is; any other name is /dev/<name>.
-// Windows: "\\.\" + the name ("COM10" -> "\\.\COM10"), which opens every port number;
-// a name that already starts with "\\.\" is used as it is.
-std::string ResolvePortPath(const std::string& portName, const CSettingsFile& settings);
+// "COMn" (any case, n from 1) -> the device comMapping gives for "COMn", else the system's
+// n-th serial port; a name with '/' is used as it is; any other name is a device of that
+// name.
+std::string ResolvePortPath(const std::string& portName, const ComPortMapping& comMapping);

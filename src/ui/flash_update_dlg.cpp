@@ -3,11 +3,9 @@
 #include <new>
 #include <system_error>
 
-#include "app/exit_code.h"
-#include "app/log.h"
+#include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
 #include "link/link_status.h"
-#include "platform/system_error_text.h"
 #include "ui/version_string.h"
 
 namespace {
@@ -26,9 +24,7 @@ std::string OpenFailureText(const std::string& portName, const OpenFailure& fail
     std::string text = "Cannot open the port " + portName;
     if (!failure.path.empty() && failure.path != portName) text += " (" + failure.path + ")";
     if (!failure.reason.empty()) return text + ": " + failure.reason + ".";
-    if (failure.error != 0) {
-        return text + ": " + std::generic_category().message(failure.error) + ".";
-    }
+    if (failure.error) return text + ": " + failure.error.message() + ".";
     return text + ".";
 }
 
@@ -57,7 +53,7 @@ void CFlashUpdateDlg::Refresh() {
 }
 
 bool CFlashUpdateDlg::OnInitDialog() {
-    m_view.SetCaption(kTemplateCaption);
+    m_view.SetCaption(kDialogCaption);
     Refresh();
     try {
         m_controller = m_makeController(m_portName, m_app, &m_workerWindow);
@@ -87,7 +83,7 @@ void CFlashUpdateDlg::ReportOpenFailure() {
     if (m_app.IsInteractive()) {
         m_view.ShowMessageBox(kOpenFailedBox, m_app.Settings().AppName(), MessageKind::Error);
     } else {
-        LogLine(kOpenFailedLog);
+        m_app.Log().WriteLine(kOpenFailedLog);
     }
     m_view.ReportProblem(OpenFailureText(m_portName, m_controller->LastOpenFailure()));
     EndWithoutRun(LINK_NOT_OPEN);
@@ -186,10 +182,10 @@ void CFlashUpdateDlg::OnFlashClear() {
     m_view.SetProgress(0);
 }
 
-void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code) {
+void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code, int systemError) {
     if (m_closed) return;
-    const std::string text = DialogStatusText(code, LastSystemError());
-    LogText(m_app.IsInteractive() ? "1" : "0");
+    const std::string text = DialogStatusText(code, systemError);
+    m_app.Log().Write(m_app.IsInteractive() ? "1" : "0");
     if (m_app.ShowErrors() && m_app.IsInteractive()) {
         m_view.ShowMessageBox(text, m_app.Settings().AppName(), MessageKind::Error);
     }

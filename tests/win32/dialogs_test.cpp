@@ -83,7 +83,9 @@ TEST(Win32Dialogs, PortSelectionReturnsTheLastClickedPort) {
         }
         EXPECT_TRUE(checkedFirst);
         EXPECT_EQ(result, c.result);
-        if (c.port != nullptr) EXPECT_EQ(dialog.PortName(), c.port);
+        if (c.port != nullptr) {
+            EXPECT_EQ(dialog.PortName(), c.port);
+        }
     }
 }
 

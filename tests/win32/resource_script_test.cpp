@@ -190,8 +190,8 @@ TEST(ResourceScriptStyles, OnlyTheMainDialogAndTheNoticeAreVisibleFromCreation) 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ResourceScript,
                          testing::Values(&FlashUpdateTemplate(), &PortSelectTemplate(),
                                          &SearchingTemplate(), &AboutTemplate()),
-                         [](const testing::TestParamInfo<const DialogTemplate*>& info) {
-                             return "Dialog" + std::to_string(info.param->id);
+                         [](const testing::TestParamInfo<const DialogTemplate*>& param) {
+                             return "Dialog" + std::to_string(param.param->id);
                          });
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <thread>
 
 #include "platform/port_path.h"
-#include "platform/settings_file.h"
 #include "platform/win32/serial_port_win32.h"
 
 namespace {
@@ -18,7 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string PortFromEnvironment(const char* variable) {
     const char* name = std::getenv(variable);
-    return name != nullptr ? ResolvePortPath(name, CSettingsFile("OrvaneSerialTest")) : "";
+    return name != nullptr ? ResolvePortPath(name, nullptr) : "";
 }
 
 // Wine lets a second handle open a serial device that one already holds with no sharing;

@@ -11,7 +11,6 @@
 #include "link/link_status.h"
 #include "platform/instance_lock.h"
 #include "platform/port_path.h"
-#include "platform/settings_file.h"
 #include "platform/system_error_text.h"
 #include "ui/version_string.h"
 #include "ui/win32/resource_ids.h"
@@ -25,10 +24,20 @@ std::string ResourceString(UINT id) {
 }
 
 TEST(Win32Platform, PortNamesOpenThroughTheDeviceNamespace) {
-    const CSettingsFile settings("OrvaneLayerTest");
-    EXPECT_EQ(ResolvePortPath("COM1", settings), "\\\\.\\COM1");
-    EXPECT_EQ(ResolvePortPath("COM10", settings), "\\\\.\\COM10");
-    EXPECT_EQ(ResolvePortPath("\\\\.\\COM3", settings), "\\\\.\\COM3");
+    // COM7 stands for another port in the settings; no other name is mapped.
+    const ComPortMapping mapping = [](const std::string& key) -> std::optional<std::string> {
+        if (key == "COM7") return "CNCB0";
+        return std::nullopt;
+    };
+    const struct {
+        const char* name;
+        const char* path;
+    } cases[] = {
+        {"COM1", "\\\\.\\COM1"},  {"COM10", "\\\\.\\COM10"}, {"com12", "\\\\.\\com12"},
+        {"COM7", "\\\\.\\CNCB0"}, {"CNCA0", "\\\\.\\CNCA0"}, {"\\\\.\\COM3", "\\\\.\\COM3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolvePortPath(c.name, mapping), c.path) << c.name;
+    EXPECT_EQ(ResolvePortPath("COM2", nullptr), "\\\\.\\COM2");
 }
 
 TEST(Win32Platform, SecondTakerOfTheInstanceLockSeesItExists) {

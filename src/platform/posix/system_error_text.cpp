@@ -1,6 +1,5 @@
 #include "platform/system_error_text.h"
 
-#include <cerrno>
 #include <cstring>
 
 std::string SystemErrorText(int code) {
@@ -9,5 +8,3 @@ std::string SystemErrorText(int code) {
     std::string text = strerror_r(code, buffer, sizeof buffer);
     return text + "\n";
 }
-
-int LastSystemError() { return errno; }

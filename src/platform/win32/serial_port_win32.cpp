@@ -34,6 +34,8 @@ DWORD Milliseconds(int ms) { return ms > 0 ? static_cast<DWORD>(ms) : 0; }
 
 }  // namespace
 
+std::unique_ptr<ISerialDevice> CreateSerialDevice() { return std::make_unique<CWin32SerialPort>(); }
+
 CWin32SerialPort::~CWin32SerialPort() { Close(); }
 
 std::error_code CWin32SerialPort::Open(const std::string& path, int baudRate, std::string* reason) {
@@ -118,9 +120,7 @@ SerialIo CWin32SerialPort::Read(uint8_t* data, size_t size) {
     UseTimeouts(ReadMode::Immediate, 0, writeLimit);
     DWORD got = 0;
     if (!ReadFile(m_handle, data + count, static_cast<DWORD>(size - count), &got, nullptr)) {
-        // The look-ahead byte still counts; the error shows on the next read.
-        if (count > 0) return {count, {}};
-        return {0, LastError()};
+        return {count, LastError()};  // the look-ahead byte still counts
     }
     return {count + got, {}};
 }
@@ -136,8 +136,7 @@ SerialIo CWin32SerialPort::Write(const uint8_t* data, size_t size, int timeoutMs
     UseTimeouts(mode, current.ReadTotalTimeoutConstant, limit);
     DWORD written = 0;
     if (!WriteFile(m_handle, data, static_cast<DWORD>(size), &written, nullptr)) {
-        if (written > 0) return {written, {}};
-        return {0, LastError()};
+        return {written, LastError()};
     }
     return {written, {}};
 }

@@ -14,32 +14,25 @@
 #include <string>
 #include <system_error>
 
-struct SerialIo {
-    size_t count = 0;
-    std::error_code error;
-};
+#include "platform/serial_device.h"
 
-class CWin32SerialPort {
+class CWin32SerialPort final : public ISerialDevice {
   public:
     CWin32SerialPort() = default;
-    ~CWin32SerialPort();
+    ~CWin32SerialPort() override;
     CWin32SerialPort(const CWin32SerialPort&) = delete;
     CWin32SerialPort& operator=(const CWin32SerialPort&) = delete;
 
-    // path is a device path such as "\\.\COM3". On failure *reason explains it to a person.
-    std::error_code Open(const std::string& path, int baudRate, std::string* reason);
-    // Lowers DTR and RTS, then closes. Harmless when not open.
-    void Close();
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // path is a device path such as "\\.\COM3".
+    std::error_code Open(const std::string& path, int baudRate, std::string* reason) override;
+    void Close() override;
+    bool IsOpen() const override { return m_handle != INVALID_HANDLE_VALUE; }
 
-    // Never waits: what is buffered, up to size bytes (0 when nothing is).
-    SerialIo Read(uint8_t* data, size_t size);
-    // Waits at most timeoutMs for the bytes to leave; count is what was taken.
-    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs);
-    // Waits until queued output has been sent.
-    std::error_code Flush();
-    // Waits until a byte can be read or timeoutMs has passed; true when readable.
-    bool WaitReadable(int timeoutMs);
+    SerialIo Read(uint8_t* data, size_t size) override;
+    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs) override;
+    // Waits until the driver has sent what is queued (no flow control, so it drains).
+    std::error_code Flush() override;
+    bool WaitReadable(int timeoutMs) override;
 
   private:
     enum class ReadMode { Immediate, Wait };

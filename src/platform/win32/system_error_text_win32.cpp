@@ -18,5 +18,3 @@ std::string SystemErrorText(int code) {
     }
     return message;
 }
-
-int LastSystemError() { return static_cast<int>(GetLastError()); }
