@@ -14,7 +14,8 @@ constexpr size_t kAlgorithmAgainBufferSize = 512;  // the request's re-read: up 
 // atoi's reading: leading blanks, a sign, decimal digits; 0 when there are none, and 0 for
 // a number no int holds.
 int ParseBaudRate(const std::string& text) {
-    const long value = std::strtol(text.c_str(), nullptr, 10);
+    // long long: a long has only 32 bits on some systems (Windows), where strtol would clamp.
+    const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value > INT32_MAX || value < INT32_MIN) return 0;
     return static_cast<int>(value);
 }

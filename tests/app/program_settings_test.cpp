@@ -65,6 +65,9 @@ TEST_F(ProgramSettingsTest, BaudRateIsReadAsAtoiReadsText) {
 }
 
 TEST_F(ProgramSettingsTest, PortNamesResolveToDevicePaths) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows names its ports itself (tests/win32)";
+#endif
     WriteIni("[Flash]\nCOM3=/dev/ttyUSB7\ncom4 = ttyACM0\nCOM10=./relative/port\n");
     const CProgramSettings settings = CProgramSettings::Read("Flash");
     const std::pair<const char*, const char*> cases[] = {
@@ -88,7 +91,7 @@ TEST_F(ProgramSettingsTest, OnlyTheAlgorithmIsReadAgainAndFromTheFileAsItIsNow) 
     WriteIni("[Flash]\nAlgorithm=" + std::string(600, 'a') + "\nBaudRate=19200\nCOM1=ttyUSB1\n");
     EXPECT_EQ(settings.AlgorithmFile(), "first.bin");
     EXPECT_EQ(settings.BaudRate(), 9600);
-    EXPECT_EQ(settings.PortDevicePath("COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(settings.PortDevicePath("COM1"), settings.PortDevicePath("ttyUSB0"));
     EXPECT_EQ(settings.ReadAlgorithmFileAgain("first.bin"), std::string(511, 'a'));
 
     // The file of the current directory at the moment of the request; without one, the

@@ -33,8 +33,9 @@ TEST(Win32Platform, PortNamesOpenThroughTheDeviceNamespace) {
         const char* name;
         const char* path;
     } cases[] = {
-        {"COM1", "\\\\.\\COM1"},  {"COM10", "\\\\.\\COM10"}, {"com12", "\\\\.\\com12"},
-        {"COM7", "\\\\.\\CNCB0"}, {"CNCA0", "\\\\.\\CNCA0"}, {"\\\\.\\COM3", "\\\\.\\COM3"},
+        {"COM1", "\\\\.\\COM1"},        {"COM10", "\\\\.\\COM10"}, {"com012", "\\\\.\\COM12"},
+        {"COM7", "\\\\.\\CNCB0"},       {"CNCA0", "\\\\.\\CNCA0"}, {"COM0", "\\\\.\\COM0"},
+        {"\\\\.\\COM3", "\\\\.\\COM3"},
     };
     for (const auto& c : cases) EXPECT_EQ(ResolvePortPath(c.name, mapping), c.path) << c.name;
     EXPECT_EQ(ResolvePortPath("COM2", nullptr), "\\\\.\\COM2");

@@ -6,15 +6,18 @@ namespace {
 
 constexpr const char* kDevicePrefix = "\\\\.\\";
 
-bool IsComPortName(const std::string& name) {
-    if (name.size() < 4) return false;
+// n of "COMn" (any case, n from 1), or 0 for any other name.
+unsigned long ComPortNumber(const std::string& name) {
+    if (name.size() < 4) return 0;
     for (size_t i = 0; i < 3; ++i) {
-        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return false;
+        if (std::toupper(static_cast<unsigned char>(name[i])) != "COM"[i]) return 0;
     }
+    unsigned long number = 0;
     for (size_t i = 3; i < name.size(); ++i) {
-        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+        if (!std::isdigit(static_cast<unsigned char>(name[i])) || number > 1000000) return 0;
+        number = number * 10 + static_cast<unsigned long>(name[i] - '0');
     }
-    return name[3] != '0';
+    return number;
 }
 
 // Every port opens through the device namespace, which also reaches COM10 and above.
@@ -25,11 +28,10 @@ std::string DevicePath(const std::string& name) {
 }  // namespace
 
 std::string ResolvePortPath(const std::string& portName, const ComPortMapping& comMapping) {
-    if (IsComPortName(portName) && comMapping) {
-        std::string key = portName;
-        for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        const std::optional<std::string> mapped = comMapping(key);
-        if (mapped && !mapped->empty()) return DevicePath(*mapped);
-    }
-    return DevicePath(portName);
+    const unsigned long number = ComPortNumber(portName);
+    if (number == 0) return DevicePath(portName);
+    const std::string key = "COM" + std::to_string(number);
+    const std::optional<std::string> mapped = comMapping ? comMapping(key) : std::nullopt;
+    if (mapped && !mapped->empty()) return DevicePath(*mapped);
+    return DevicePath(key);
 }
