@@ -29,9 +29,13 @@ struct FrontEnd {
 };
 
 const FrontEnd kTerminal{"terminal", {"ORVANE_UI=terminal"}};
-// The window on Qt's off-screen platform, with the interface thread's stall probe.
-const FrontEnd kWindow{
-    "window", {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"}};
+// The window on Qt's off-screen platform.
+const FrontEnd kWindow{"window", {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen"}};
+// The same with the interface thread's stall probe, whose timer would weigh on the figures
+// of the run it measures, so it runs apart.
+const FrontEnd kProbedWindow{
+    "window with stall probe",
+    {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"}};
 
 struct RunFigures {
     double ratio = 0;  // run time over the wire-time bound (throttled runs only)
@@ -117,9 +121,12 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
 // Both front ends on the same line, one after the other, and how far apart they are.
 bool Compare(const std::string& program, const std::string& devsim, const std::string& dir,
              double byteRate, const std::string& line) {
-    const auto terminal = RunOnce(program, devsim, dir, byteRate, kTerminal, line + ", terminal");
+    const auto run = [&](const FrontEnd& frontEnd) {
+        return RunOnce(program, devsim, dir, byteRate, frontEnd, line + ", " + frontEnd.name);
+    };
+    const auto terminal = run(kTerminal);
     if (!terminal) return false;
-    const auto window = RunOnce(program, devsim, dir, byteRate, kWindow, line + ", window");
+    const auto window = run(kWindow);
     if (!window) {
         std::printf("  (no window run: the program may be built without one)\n");
         return true;
@@ -131,7 +138,7 @@ bool Compare(const std::string& program, const std::string& devsim, const std::s
     }
     std::printf("  ':' to answer       %+8.0f us median (goal: within 100 us)\n",
                 window->answerMedianUs - terminal->answerMedianUs);
-    return true;
+    return run(kProbedWindow).has_value();
 }
 
 }  // namespace

@@ -41,3 +41,21 @@ PixelRect ControlPixels(const DialogControl& control, DialogBaseUnits base) {
 PixelRect DialogPixels(const DialogTemplate& dialog, DialogBaseUnits base) {
     return {0, 0, HorizontalPixels(dialog.cx, base), VerticalPixels(dialog.cy, base)};
 }
+
+DialogBaseUnits FitTexts(DialogBaseUnits base, const DialogTemplate& layout,
+                         std::span<const int> needed) {
+    DialogBaseUnits fitted = base;
+    // Rounding can keep a narrow control's width still for one step, so look again at every
+    // control after each raise.
+    for (bool raised = true; raised;) {
+        raised = false;
+        for (size_t i = 0; i < layout.controls.size() && i < needed.size(); ++i) {
+            const DialogControl& control = layout.controls[i];
+            if (control.cx > 0 && ControlPixels(control, fitted).width < needed[i]) {
+                ++fitted.averageWidth;
+                raised = true;
+            }
+        }
+    }
+    return fitted;
+}

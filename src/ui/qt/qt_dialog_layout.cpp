@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QWidget>
 
 namespace {
@@ -56,18 +57,46 @@ DialogBaseUnits MeasureBaseUnits(const QFont& font) {
                              metrics.height());
 }
 
-CQtDialogLayout::CQtDialogLayout(QWidget& window, const DialogTemplate& layout)
-    : m_layout(layout), m_base(MeasureBaseUnits(window.font())) {
+int TextWidthNeeded(const QWidget& control) {
+    const QStyle* style = control.style();
+    const QFontMetrics metrics = control.fontMetrics();
+    // Where the text's ink ends, drawn from the left edge of its area.
+    const auto ink = [&](const QString& text) {
+        if (text.isEmpty()) return 0;
+        const QRect box = metrics.boundingRect(text);
+        return box.x() + box.width();
+    };
+    if (const auto* label = qobject_cast<const QLabel*>(&control)) {
+        return ink(label->text()) + 2 * label->margin();
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(&control)) {
+        return style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, radio) +
+               style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, radio) +
+               ink(radio->text());
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(&control)) {
+        return ink(button->text()) +
+               2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+    }
+    return 0;
+}
+
+CQtDialogLayout::CQtDialogLayout(QWidget& window, const DialogTemplate& layout) : m_layout(layout) {
     window.setWindowTitle(QString::fromUtf8(layout.caption));
-    const PixelRect size = DialogPixels(layout, m_base);
-    window.setFixedSize(size.width, size.height);
+    std::vector<int> needed;
     int index = 0;
     for (const DialogControl& control : layout.controls) {
         QWidget* widget = MakeControl(control, window);
-        const PixelRect rect = ControlPixels(control, m_base);
-        widget->setGeometry(rect.x, rect.y, rect.width, rect.height);
         widget->setProperty(kControlIndexProperty, index++);
+        needed.push_back(TextWidthNeeded(*widget));
         m_widgets.push_back(widget);
+    }
+    m_base = FitTexts(MeasureBaseUnits(window.font()), layout, needed);
+    const PixelRect size = DialogPixels(layout, m_base);
+    window.setFixedSize(size.width, size.height);
+    for (size_t i = 0; i < m_widgets.size(); ++i) {
+        const PixelRect rect = ControlPixels(layout.controls[i], m_base);
+        m_widgets[i]->setGeometry(rect.x, rect.y, rect.width, rect.height);
     }
 }
 

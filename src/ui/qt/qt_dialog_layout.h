@@ -1,7 +1,9 @@
 #pragma once
 // A dialog's controls built from its layout data: one widget per control, placed at its
 // dialog-unit rectangle converted with the window font's base units, the window sized to the
-// layout. Texts are plain (no markup); each window fills in what changes.
+// layout. Where the font is wider for the layout's fixed texts than the layout was drawn for,
+// the base width is raised until every one of them fits. Texts are plain (no markup); each
+// window fills in what changes.
 
 #include <QWidget>
 #include <vector>
@@ -37,9 +39,11 @@ class CQtDialogLayout {
 
   private:
     const DialogTemplate& m_layout;
-    DialogBaseUnits m_base;
+    DialogBaseUnits m_base{};
     std::vector<QWidget*> m_widgets;
 };
 
 // A font's base units, measured as it is drawn.
 DialogBaseUnits MeasureBaseUnits(const QFont& font);
+// How wide a control must be for all of its text to show (0 for a control without text).
+int TextWidthNeeded(const QWidget& control);

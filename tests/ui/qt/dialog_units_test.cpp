@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(DialogUnits, BaseUnitsRoundTheAverageLetterWidth) {
@@ -47,6 +49,30 @@ TEST(DialogUnits, ControlEdgesConvertSoThatNeighboursStillMeet) {
 TEST(DialogUnits, DialogSizeIsItsInnerArea) {
     EXPECT_EQ(DialogPixels(FlashUpdateTemplate(), {6, 13}), (PixelRect{0, 0, 303, 138}));
     EXPECT_EQ(DialogPixels(SearchingTemplate(), {8, 16}), (PixelRect{0, 0, 288, 46}));
+}
+
+TEST(DialogUnits, BaseWidthRisesJustEnoughForTheWidestText) {
+    const DialogTemplate& main = FlashUpdateTemplate();
+    const DialogBaseUnits font{7, 14};
+    // "Status:" at 23 units is 41 pixels wide at this font; a text of 42 needs the next width.
+    std::vector<int> needed(main.controls.size(), 0);
+    EXPECT_EQ(FitTexts(font, main, needed).averageWidth, 7);
+    needed[0] = 41;
+    EXPECT_EQ(FitTexts(font, main, needed).averageWidth, 7);
+    needed[0] = 42;
+    EXPECT_EQ(FitTexts(font, main, needed).averageWidth, 8);  // 46 pixels
+    // The most demanding control decides; the height stays the font's.
+    needed[3] = 129;  // "Download Progress:" at 64 units: 128 pixels at 8, 144 at 9
+    const DialogBaseUnits fitted = FitTexts(font, main, needed);
+    EXPECT_EQ(fitted.averageWidth, 9);
+    EXPECT_EQ(fitted.height, 14);
+}
+
+TEST(DialogUnits, ControlsWithoutWidthDoNotRaiseTheBase) {
+    const DialogControl controls[] = {{1, ControlKind::Label, "text", 0, 0, 0, 8}};
+    const DialogTemplate layout{1, "", 10, 10, false, false, "", 8, controls};
+    const int needed[] = {500};
+    EXPECT_EQ(FitTexts({6, 13}, layout, needed).averageWidth, 6);
 }
 
 }  // namespace
