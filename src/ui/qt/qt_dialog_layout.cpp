@@ -84,10 +84,8 @@ int TextWidthNeeded(const QWidget& control) {
 CQtDialogLayout::CQtDialogLayout(QWidget& window, const DialogTemplate& layout) : m_layout(layout) {
     window.setWindowTitle(QString::fromUtf8(layout.caption));
     std::vector<int> needed;
-    int index = 0;
     for (const DialogControl& control : layout.controls) {
         QWidget* widget = MakeControl(control, window);
-        widget->setProperty(kControlIndexProperty, index++);
         needed.push_back(TextWidthNeeded(*widget));
         m_widgets.push_back(widget);
     }

@@ -13,9 +13,6 @@
 
 class QFont;
 
-// The property every built control carries: its index in the layout's control list.
-inline constexpr const char* kControlIndexProperty = "controlIndex";
-
 class CQtDialogLayout {
   public:
     // Builds the controls on window, in layout order, and fixes the window's size and caption.

@@ -1,6 +1,7 @@
 #include "ui/qt/qt_flash_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -126,6 +127,8 @@ void CQtFlashWindow::EndDialog(int result) {
 }
 
 void CQtFlashWindow::CloseOpenBoxes() {
+    // An open context menu or box runs a loop of its own, which the window's loop waits for.
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
     for (QDialog* box : findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
         if (box->isVisible()) box->reject();
     }

@@ -25,7 +25,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     // Initialises the dialog (which may end it at once), then runs the modal loop until it
     // ends; returns the dialog's result.
     int Run(CFlashUpdateDlg& dialog);
-    // Ends the window whatever the run's mode, as a stop signal does; boxes still open close.
+    // Ends the window whatever the run's mode, as a stop signal does; menus and boxes still
+    // open close.
     void EndNow();
 
     const CQtDialogLayout& Layout() const { return m_layout; }

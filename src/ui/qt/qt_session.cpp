@@ -19,7 +19,7 @@
 namespace {
 
 // Every dialog still open is cancelled (the searching notice refuses, its search ends by
-// itself), then the main window ends.
+// itself), then the main window ends with its menus and boxes.
 void CloseEverything(CQtFlashWindow* mainWindow) {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         auto* dialog = qobject_cast<QDialog*>(window);

@@ -36,6 +36,8 @@ namespace {
 
 const QString kMainCaption = QStringLiteral("Tarnwick Flash Update Utility-");
 const QString kSelectCaption = QStringLiteral("Identify PC to Tarnwick Serial Port");
+// Far longer than a short run takes, far shorter than anything waiting for a person.
+constexpr qint64 kPromptEndMs = 20000;
 const QString kComplete = QStringLiteral("Flash Update operation complete.");
 // "OK" seven bytes from the end of the device's answer to the version query.
 const std::string kVersionAnswer = R"(V1.3.d\r\nOK\r\n> \r)";
@@ -69,6 +71,13 @@ bool Idle() {
     return window != nullptr && Text(window, IDC_STATUS) == "Idle" &&
            Text(window, IDC_COMMAND).isEmpty() && Text(window, IDC_FILE).isEmpty() &&
            Progress(window) == 0 && Button(window) == "Reprogram";
+}
+
+// A right click: the menu runs its own loop until it closes.
+void OpenContextMenu(QWidget* window) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &event);
 }
 
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -235,12 +244,7 @@ class QtWindowTest : public QObject {
         script
             .Then(
                 "the main window", [] { return Main() != nullptr; },
-                [] {
-                    CQtFlashWindow* window = Main();
-                    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
-                                            window->mapToGlobal(QPoint(10, 10)));
-                    QApplication::sendEvent(window, &event);
-                })
+                [] { OpenContextMenu(Main()); })
             .Then(
                 "the context menu", [] { return Visible<QMenu>() != nullptr; },
                 [] {
@@ -430,7 +434,7 @@ class QtWindowTest : public QObject {
     }
 
     // Unattended: the button is disabled, Escape and the close box are refused, and the
-    // window closes by itself when the run ends.
+    // window closes by itself when the run ends, even with its context menu left open.
     void unattendedRunClosesItself() {
         SimDevice device;
         Workplace work;
@@ -438,17 +442,25 @@ class QtWindowTest : public QObject {
         app.interactive = false;
         CStopSignals stopSignals;
         CSessionScript script;
-        script.Then(
-            "the main window", [] { return Main() != nullptr; },
-            [] {
-                CQtFlashWindow* window = Main();
-                QVERIFY(!window->StartStopButton()->isEnabled());
-                Press(window, Qt::Key_Escape);
-                window->close();
-                QVERIFY(window->isVisible());
-            });
+        script
+            .Then(
+                "the main window", [] { return Main() != nullptr; },
+                [] {
+                    CQtFlashWindow* window = Main();
+                    QVERIFY(!window->StartStopButton()->isEnabled());
+                    Press(window, Qt::Key_Escape);
+                    window->close();
+                    QVERIFY(window->isVisible());
+                    OpenContextMenu(window);
+                })
+            .Then("the context menu left open", [] { return Visible<QMenu>() != nullptr; });
+        QElapsedTimer session;
+        session.start();
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(Visible<QMenu>() == nullptr);
+        // The short run is over in seconds; nobody waits for the menu.
+        QVERIFY2(session.elapsed() < kPromptEndMs, qPrintable(QString::number(session.elapsed())));
         QCOMPARE(app.GetExitCode(), 0);
         QCOMPARE(device.Summary()["result"], std::string("ok"));
     }
