@@ -3,7 +3,7 @@
 # The window front end: Qt 6 Widgets; its tests draw under a virtual X server (xvfb, xauth)
 # with a real font; librsvg2-bin renders the program's icon and About picture from art/.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps
           qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-dejavu-core librsvg2-bin)
 missing=()
 for p in "${packages[@]}"; do

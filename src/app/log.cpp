@@ -1,14 +1,14 @@
 #include "app/log.h"
 
-#include <cstdio>
 #include <string>
 
-void LogLine(std::string_view text) {
+#include "platform/log_output.h"
+
+void CStdoutLog::WriteLine(std::string_view text) {
     // One write per line, so lines of the two threads do not interleave.
     std::string line(text);
     line += '\n';
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fflush(stdout);
+    WriteLogOutput(line);
 }
 
-void LogText(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void CStdoutLog::Write(std::string_view text) { WriteLogOutput(text); }

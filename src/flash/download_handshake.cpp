@@ -3,10 +3,10 @@
 #include <exception>
 #include <sstream>
 
-#include "app/log.h"
 #include "flash/flash_controller.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_timing.h"
+#include "flash/run_log.h"
 
 namespace {
 
@@ -53,21 +53,23 @@ bool SendEachCharacter(CSerialLink& link, const std::string& text) {
 
 }  // namespace
 
-int32_t SendSerialString(CSerialLink* link, std::string text) {
-    LogLine(SerialLogLine(link));
+int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log) {
+    log.WriteLine(SerialLogLine(link));
     if (link == nullptr || !SendEachCharacter(*link, text)) {
-        LogLine(std::string(flash_text::kInvalidPortLog));
+        log.WriteLine(flash_text::kInvalidPortLog);
         return 0;
     }
     return 1;
 }
 
 int32_t EnterDownloadMode(CFlashController& controller) {
-    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp));
+    IRunLog& log = controller.App().Log();
+    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp), log);
     if (result == 1) {
         controller.Clock().SleepMilliseconds(flash_timing::kHandshakePauseMs);
         DrainInput(controller);
-        result = SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand));
+        result =
+            SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand), log);
     }
     if (result == 0) controller.SetStatus(kHandshakeFailedStatus);
     return result;

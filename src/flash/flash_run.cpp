@@ -1,7 +1,9 @@
 #include "flash/flash_run.h"
 
-#include "app/exit_code.h"
+#include <cerrno>
+
 #include "flash/download_handshake.h"
+#include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_thread.h"
@@ -9,9 +11,6 @@
 #include "flash/request_tag.h"
 
 namespace {
-
-constexpr size_t kAlgorithmSettingBuffer = 512;
-constexpr const char* kAlgorithmKey = "Algorithm";
 
 // Stands in for the dialog when no window was set: every notification goes nowhere.
 class CNoWindow : public IFlashWindow {
@@ -23,7 +22,7 @@ class CNoWindow : public IFlashWindow {
     void OnFlashStarted() override {}
     void OnFlashEnded() override {}
     void OnFlashClear() override {}
-    void OnFlashError(int32_t, int32_t) override {}
+    void OnFlashError(int32_t, int32_t, int) override {}
     void ShowMessageBox(const std::string&, const std::string&, MessageKind) override {}
     std::string GetCaption() override { return {}; }
     void ReportProblem(const std::string&) override {}
@@ -144,8 +143,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     }
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
-    std::string name = m_app.Settings().GetString(kAlgorithmKey, m_app.GetAlgorithmFile(),
-                                                  kAlgorithmSettingBuffer);
+    std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
@@ -181,7 +179,7 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
         }
         return ContinueAfterRequest();
     }
-    m_window.OnFlashError(EXIT_RUN, code);
+    ReportError(EXIT_RUN, code);
     return End(RunEnding::RequestFailedNonInteractive, code);
 }
 
@@ -196,8 +194,13 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
     const EndingRecord record = DescribeEnding(ending, code);
     if (record.status) m_controller.SetStatus(*record.status);
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);
-    for (const ErrorReport& error : record.errors) m_window.OnFlashError(error.stage, error.code);
+    for (const ErrorReport& error : record.errors) ReportError(error.stage, error.code);
     m_window.OnFlashEnded();
     m_result = record.result;
     return Flow::Ended;
+}
+
+void CFlashRun::ReportError(int32_t stage, int32_t code) {
+    // Read here, on the worker: the window's thread has an error number of its own.
+    m_window.OnFlashError(stage, code, errno);
 }

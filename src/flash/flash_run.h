@@ -37,6 +37,7 @@ class CFlashRun {
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
     Flow End(RunEnding ending, int32_t code = 0);
+    void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;
 
     CFlashController& m_controller;

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <string>
+
 // The system-wide lock that exists while any instance of the program runs. Every instance
 // takes it once and holds it until the process ends; the system releases it then, also
 // when the process is killed.
 // Returns 0 when no other instance holds it, EEXIST when another one does, or the error
 // number of a lock that could not be taken at all.
 int TakeInstanceLock();
+
+// Who else holds the lock, for a person: "process 1234 (orvaneflash, user ann)", several
+// joined with "; ". Empty when the system does not tell.
+std::string InstanceLockHolders();

@@ -14,4 +14,6 @@ class CStopSignals {
     int Fd() const;
     // True when a signal has arrived (it stays true).
     bool Arrived();
+    // Sleeps timeoutMs, or less when a signal arrives meanwhile; true when one has arrived.
+    bool WaitMilliseconds(int timeoutMs);
 };

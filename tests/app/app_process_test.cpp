@@ -1,10 +1,12 @@
 // The program as a whole, started as a child process in a directory of its own.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +120,34 @@ TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {
     EXPECT_GE(std::chrono::steady_clock::now() - linesSeen, kStdoutExitPause - kPauseTolerance);
 }
 
+TEST_F(ProgramTest, StopSignalDuringTheExitPauseEndsItWithTheRecordedStatus) {
+    CChildProcess child;
+    child.Start(Options({"/stdout", "noninteractive", "/c=3"}));
+    ASSERT_TRUE(child.ReadUntil(ChildStream::Out, kExitLines, kQuickRunMs).ends_with(kExitLines));
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(kill(child.Pid(), SIGTERM), 0);
+    const ChildResult result = child.Wait(static_cast<int>(kStdoutExitPause.count()));
+    EXPECT_EQ(result.status, kOpenFailedStatus);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, kStdoutExitPause - kPauseTolerance);
+}
+
+TEST_F(ProgramTest, LogReaderThatStopsReadingDoesNotHoldTheProgram) {
+    int full[2];
+    ASSERT_EQ(pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string filler(4096, 'x');
+    while (write(full[1], filler.data(), filler.size()) > 0) {
+    }
+    ASSERT_EQ(fcntl(full[1], F_SETFL, 0), 0);  // the program meets a full, blocking pipe
+    ChildSpec options = Options({"/stdout", "noninteractive", "/c=3"});
+    options.stdoutFd = full[1];
+    const ChildResult result =
+        RunChild(options, static_cast<int>(kStdoutExitPause.count()) + 5 * kQuickRunMs);
+    close(full[0]);
+    close(full[1]);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, kOpenFailedStatus);
+}
+
 TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
     TempDir programDir;
     const std::string other = programDir.File("Other.EXE");
@@ -157,6 +187,11 @@ TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
     EXPECT_TRUE(child.Running());
 }
 
+std::string UserName() {
+    const passwd* user = getpwuid(getuid());
+    return user != nullptr ? user->pw_name : std::to_string(getuid());
+}
+
 // A first instance that holds the instance lock: it sits in its exit pause.
 class SecondInstanceTest : public ProgramTest {
   protected:
@@ -184,7 +219,17 @@ TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnThePare
     const ChildResult second = RunChild(SecondOptions({"singleinstance"}, channels), kQuickRunMs);
     EXPECT_EQ(second.status, 144);
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
-    EXPECT_EQ(channels.Read("cerr"), "");
+    // The person learns who holds the lock, beside the log (other programs running meanwhile
+    // may be named too).
+    const std::string explanation = channels.Read("cerr");
+    EXPECT_TRUE(
+        explanation.starts_with("orvaneflash: singleinstance: the instance lock is held by "))
+        << explanation;
+    EXPECT_NE(explanation.find("process " + std::to_string(m_first->Pid()) +
+                               " (orvaneflash, user " + UserName() + ")"),
+              std::string::npos)
+        << explanation;
+    EXPECT_TRUE(explanation.ends_with("\n")) << explanation;
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(m_first->Running());
 }

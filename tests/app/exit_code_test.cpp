@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "app/flash_utility_app.h"
@@ -47,17 +48,12 @@ TEST(ExitCode, CodeOutsideTheTableNeverReadsAsSuccess) {
 }
 
 TEST(ExitCode, ExitProcessingWithoutStdoutReturnsTheCodeAtOnce) {
-    class CountingClock final : public IClock {
-      public:
-        int64_t NowSeconds() const override { return 0; }
-        int64_t NowMilliseconds() const override { return 0; }
-        void SleepMilliseconds(int ms) const override { slept += ms; }
-        mutable int slept = 0;
-    } clock;
-    CFlashUtilityApp app(clock);
+    CFlashUtilityApp app;
     app.SetExitCode(EXIT_HANDSHAKE, 3);
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(app.ExitInstance(), 1795);
-    EXPECT_EQ(clock.slept, 0);
+    // The exit pause (5 s) belongs to "stdout" only.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
 }
 
 }  // namespace

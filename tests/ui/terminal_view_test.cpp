@@ -85,7 +85,10 @@ TEST(TerminalViewPlainTest, WritesOneLinePerChangeAndProgressInQuarters) {
 TEST(TerminalViewPlainTest, DeviceTextReachesTheScreenAsValidUtf8) {
     FileOutput out;
     CTerminalFlashView view(out.Device(), nullptr, false);
-    view.ShowMessageBox("Temp 25\xB0" "C, caf\xC3\xA9", "orvaneflash", MessageKind::Information);
+    view.ShowMessageBox(
+        "Temp 25\xB0"
+        "C, caf\xC3\xA9",
+        "orvaneflash", MessageKind::Information);
     const std::string text = out.Contents();
     EXPECT_NE(text.find("| Temp 25\\xB0C, caf\xC3\xA9"), std::string::npos) << text;
 }
@@ -145,6 +148,29 @@ TEST(TerminalViewLiveTest, RedrawsInPlaceAndBoxWaitsForEnter) {
     EXPECT_EQ(box.wait_for(100ms), std::future_status::timeout);  // still waiting for the person
     pty.Type("\r");
     EXPECT_EQ(box.wait_for(2s), std::future_status::ready);
+}
+
+TEST(TerminalViewLiveTest, KeepsOnlyTheNewestProblemsOnScreenAndCountsTheOthers) {
+    CPtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    setenv("TERM", "xterm", 1);
+    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());
+    ASSERT_TRUE(terminal);
+    CTerminalFlashView view(*terminal, nullptr, true);
+
+    auto run = std::async(std::launch::async, [&] {
+        for (int i = 1; i <= 12; ++i) view.ReportProblem("problem " + std::to_string(i));
+        view.SetCaption("Last drawing");
+    });
+    const size_t lastCaption = pty.ReadUntil("Last drawing", 5s).rfind("Last drawing");
+    ASSERT_NE(lastCaption, std::string::npos);
+    const std::string frame = pty.ReadUntil("\x1b[J", 5s, lastCaption).substr(lastCaption);
+    run.wait();
+    EXPECT_NE(frame.find("! (7 earlier problems not shown)"), std::string::npos) << frame;
+    EXPECT_EQ(frame.find("! problem 7"), std::string::npos) << frame;
+    for (int i = 8; i <= 12; ++i) {
+        EXPECT_NE(frame.find("! problem " + std::to_string(i)), std::string::npos) << frame;
+    }
 }
 
 }  // namespace

@@ -10,9 +10,10 @@
 
 #include <cerrno>
 
+#include "platform/posix/instance_lock_path.h"
+
 namespace {
 
-constexpr const char* kLockPath = "/tmp/TarnwickFlash.lock";
 constexpr mode_t kLockMode = 0666;  // every user's instances share the one lock
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
@@ -20,9 +21,9 @@ constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 // another user's file. Returns the descriptor or -errno.
 int OpenLockFile() {
     for (;;) {
-        int fd = open(kLockPath, kOpenFlags);
+        int fd = open(kInstanceLockPath, kOpenFlags);
         if (fd >= 0 || errno != ENOENT) return fd >= 0 ? fd : -errno;
-        fd = open(kLockPath, kOpenFlags | O_CREAT | O_EXCL, kLockMode);
+        fd = open(kInstanceLockPath, kOpenFlags | O_CREAT | O_EXCL, kLockMode);
         if (fd >= 0) {
             fchmod(fd, kLockMode);  // the umask must not lock out the other users
             return fd;

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "platform/stop_signals.h"
+#include "platform/wait_readable.h"
 
 namespace {
 
@@ -54,4 +55,10 @@ bool CStopSignals::Arrived() {
     while (g_pipe[0] >= 0 && read(g_pipe[0], drained, sizeof drained) > 0) {
     }
     return g_arrived != 0;
+}
+
+bool CStopSignals::WaitMilliseconds(int timeoutMs) {
+    if (Arrived()) return true;
+    WaitForReadable({g_pipe[0]}, timeoutMs);
+    return Arrived();
 }

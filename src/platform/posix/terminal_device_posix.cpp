@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/posix/bounded_write.h"
 #include "platform/terminal_device.h"
 
 namespace {
@@ -71,19 +72,8 @@ int CTerminalDevice::Columns() const {
 }
 
 void CTerminalDevice::Write(std::string_view text) {
-    while (!text.empty()) {
-        const ssize_t written = write(m_fd, text.data(), text.size());
-        if (written > 0) {
-            text.remove_prefix(static_cast<size_t>(written));
-        } else if (written < 0 && errno == EINTR) {
-            continue;
-        } else if (written < 0 && errno == EAGAIN) {
-            pollfd room{m_fd, POLLOUT, 0};
-            if (poll(&room, 1, kWriteStallTimeoutMs) <= 0) return;
-        } else {
-            return;  // what a person sees is not worth ending the run over
-        }
-    }
+    // What a person sees is not worth holding the run over.
+    WriteWithin(m_fd, text, kWriteStallTimeoutMs);
 }
 
 bool CTerminalDevice::EnterRawMode() {

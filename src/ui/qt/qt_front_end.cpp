@@ -15,7 +15,6 @@
 #include <string>
 
 #include "app/flash_utility_app.h"
-#include "platform/stop_signals.h"
 #include "ui/qt/qt_program_art.h"
 #include "ui/qt/qt_session.h"
 #include "ui/qt/ui_stall_probe.h"
@@ -81,7 +80,6 @@ void RunQtFrontEnd(CFlashUtilityApp& app) {
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(ProgramIcon());
 
-    CStopSignals stopSignals;
     const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
-    RunQtSession(app, app.CommandLine().GetPort(), stopSignals);
+    RunQtSession(app, app.CommandLine().GetPort(), app.StopSignals());
 }

@@ -31,7 +31,8 @@ class CQueuedSearchNotice : public IPortSearchNotice {
 
 }  // namespace
 
-void SearchBesideEventLoop(std::string& port, const CSettingsFile& settings, ISearchingView& view) {
+void SearchBesideEventLoop(std::string& port, const CProgramSettings& settings,
+                           ISearchingView& view) {
     CUiCallQueue queue;
     CQtCallPump pump(queue);
     CSearchingDlg notice(view);

@@ -5,9 +5,10 @@
 
 #include <string>
 
-class CSettingsFile;
+class CProgramSettings;
 class ISearchingView;
 
 // Empties port and fills it with the port the device answered on ("COM1" or "COM2"), as the
 // search does; returns when the search has ended and its notice is gone.
-void SearchBesideEventLoop(std::string& port, const CSettingsFile& settings, ISearchingView& view);
+void SearchBesideEventLoop(std::string& port, const CProgramSettings& settings,
+                           ISearchingView& view);

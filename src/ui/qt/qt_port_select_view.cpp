@@ -4,13 +4,13 @@
 #include <QRadioButton>
 #include <filesystem>
 
-#include "link/serial_link.h"
+#include "platform/program_settings.h"
 #include "ui/qt/qt_window_style.h"
 
 namespace {
 
-QString DeviceTip(const std::string& portName, const CSettingsFile& settings) {
-    const std::string path = ResolvePortPath(portName, settings);
+QString DeviceTip(const std::string& portName, const CProgramSettings& settings) {
+    const std::string path = settings.PortDevicePath(portName);
     std::error_code error;
     const bool present = std::filesystem::exists(path, error);
     const QString text =
@@ -21,7 +21,7 @@ QString DeviceTip(const std::string& portName, const CSettingsFile& settings) {
 
 }  // namespace
 
-CQtPortSelectView::CQtPortSelectView(const CSettingsFile& settings)
+CQtPortSelectView::CQtPortSelectView(const CProgramSettings& settings)
     : QDialog(nullptr, WindowFlagsFor(PortSelectTemplate())),
       m_layout(*this, PortSelectTemplate()) {
     for (int i = 0; i < CPortSelectDlg::kPortCount; ++i) {

@@ -8,12 +8,12 @@
 #include "ui/port_select_dlg.h"
 #include "ui/qt/qt_dialog_layout.h"
 
-class CSettingsFile;
+class CProgramSettings;
 class QRadioButton;
 
 class CQtPortSelectView : public QDialog, public IPortSelectView {
   public:
-    explicit CQtPortSelectView(const CSettingsFile& settings);
+    explicit CQtPortSelectView(const CProgramSettings& settings);
 
     int Run(CPortSelectDlg& dialog) override;
 

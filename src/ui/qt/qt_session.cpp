@@ -3,8 +3,8 @@
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include "app/app_context.h"
 #include "app/exit_code.h"
+#include "flash/flash_app.h"
 #include "flash/ui_call_queue.h"
 #include "platform/stop_signals.h"
 #include "ui/flash_update_dlg.h"

@@ -60,6 +60,10 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
         lines.push_back("  Enter/Space: " + ScreenSafeText(m_buttonText) +
                         "   A: About   Esc/Q/Ctrl-C: Cancel");
     }
+    if (m_problemsDropped > 0) {
+        lines.push_back("  ! (" + std::to_string(m_problemsDropped) +
+                        " earlier problems not shown)");
+    }
     for (const std::string& problem : m_problems) lines.push_back("  ! " + ScreenSafeText(problem));
     for (const auto& box : m_boxes) lines.insert(lines.end(), box.begin(), box.end());
     return lines;
@@ -142,6 +146,11 @@ void CTerminalFlashView::ShowMessageBox(const std::string& text, const std::stri
 }
 
 void CTerminalFlashView::ReportProblem(const std::string& text) {
+    // A device that repeats a refused request must not grow the window without bound.
+    if (m_problems.size() == kShownProblems) {
+        m_problems.erase(m_problems.begin());
+        ++m_problemsDropped;
+    }
     m_problems.push_back(text);
     if (!m_inPlace) return PlainLine(ScreenSafeText(text));
     Redraw();
@@ -155,7 +164,5 @@ void CTerminalFlashView::ShowAboutBox(const std::string& caption, const std::str
     ShowBox(FramedBox(caption, versionLine + "\n" + noticeLine, kConfirmFooter, width));
 }
 
-void CTerminalFlashView::EndDialog(int result) {
-    m_ended = true;
-    m_result = result;
-}
+// The terminal's loop only needs to know that the dialog has ended, not how.
+void CTerminalFlashView::EndDialog(int /*result*/) { m_ended = true; }

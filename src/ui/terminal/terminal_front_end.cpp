@@ -75,7 +75,7 @@ void RunMainDialog(CFlashUtilityApp& app, const std::string& port, CTerminalDevi
 }  // namespace
 
 void RunTerminalFrontEnd(CFlashUtilityApp& app) {
-    CStopSignals signals;
+    CStopSignals& signals = app.StopSignals();
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
     if (app.IsInteractive() && !terminal) return EndWithoutTerminal(app, kNoTerminalForDialogs);
 

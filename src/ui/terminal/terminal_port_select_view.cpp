@@ -2,8 +2,7 @@
 
 #include <filesystem>
 
-#include "link/serial_link.h"
-#include "platform/settings_file.h"
+#include "platform/program_settings.h"
 #include "ui/terminal/screen_text.h"
 #include "ui/terminal/terminal_events.h"
 
@@ -43,10 +42,10 @@ int PortIndexForKey(const Key& key, int current) {
 }
 
 CTerminalPortSelectView::CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                                                 const CSettingsFile& settings)
+                                                 const CProgramSettings& settings)
     : m_region(out), m_events(events) {
     for (const char* name : CPortSelectDlg::kPortNames) {
-        m_devices.push_back(DeviceDescription(ResolvePortPath(name, settings)));
+        m_devices.push_back(DeviceDescription(settings.PortDevicePath(name)));
     }
 }
 

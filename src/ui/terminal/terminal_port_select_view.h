@@ -10,7 +10,7 @@
 #include "ui/terminal/key_decoder.h"
 #include "ui/terminal/screen_region.h"
 
-class CSettingsFile;
+class CProgramSettings;
 class CTerminalEvents;
 
 class CTerminalPortSelectView : public IPortSelectView {
@@ -18,7 +18,7 @@ class CTerminalPortSelectView : public IPortSelectView {
     static constexpr const char* kCaption = "Identify PC to Tarnwick Serial Port";
 
     CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                            const CSettingsFile& settings);
+                            const CProgramSettings& settings);
     int Run(CPortSelectDlg& dialog) override;
 
   private:

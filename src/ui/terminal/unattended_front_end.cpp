@@ -5,7 +5,6 @@
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
 #include "flash/ui_call_queue.h"
-#include "platform/stop_signals.h"
 #include "ui/flash_update_dlg.h"
 #include "ui/terminal/terminal_events.h"
 
@@ -55,9 +54,8 @@ void RunUnattendedFrontEnd(CFlashUtilityApp& app) {
     const std::string& port = app.CommandLine().GetPort();
     if (port.empty()) return EndUnasked(app, kNeedsPort);
 
-    CStopSignals signals;
     CUiCallQueue queue;
-    CTerminalEvents events(nullptr, signals, &queue);
+    CTerminalEvents events(nullptr, app.StopSignals(), &queue);
     CSilentFlashView view;
     CFlashUpdateDlg dialog(port, app, view, queue);
     dialog.OnInitDialog();

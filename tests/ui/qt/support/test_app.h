@@ -1,23 +1,25 @@
 #pragma once
 // The application object as the windows and the flash run see it: options set by the test,
-// the settings file of the current directory, and the exit code.
+// the settings file of the current directory (read at construction), the exit code, and a
+// log that is dropped.
 
 #include <atomic>
 #include <string>
+#include <string_view>
 
-#include "app/app_context.h"
 #include "app/exit_code.h"
+#include "flash/flash_app.h"
 
-class TestApp : public IFlashApp {
+class TestApp : public IFlashApp, private IRunLog {
   public:
     bool interactive = true;
     bool showErrors = false;
     bool autoSearch = false;
 
-    const std::string& GetAlgorithmFile() const override { return m_algorithm; }
-    int32_t GetBaseAddress() const override { return 0x1000000; }
-    int32_t GetBlockSize() const override { return 0x8000; }
-    const std::string& GetImageFile() const override { return m_image; }
+    const std::string& GetAlgorithmFile() const override { return m_settings.AlgorithmFile(); }
+    int32_t GetBaseAddress() const override { return m_settings.BaseAddress(); }
+    int32_t GetBlockSize() const override { return m_settings.BlockSize(); }
+    const std::string& GetImageFile() const override { return m_settings.ImageFile(); }
     bool ShowErrors() const override { return showErrors; }
     bool AutoSearch() const override { return autoSearch; }
     int32_t GetExitCode() const override { return m_exitCode; }
@@ -25,11 +27,13 @@ class TestApp : public IFlashApp {
         return m_exitCode = ComposeExitCode(stage, detail);
     }
     bool IsInteractive() const override { return interactive; }
-    const CSettingsFile& Settings() const override { return m_settings; }
+    const CProgramSettings& Settings() const override { return m_settings; }
+    IRunLog& Log() override { return *this; }
 
   private:
-    std::string m_algorithm = "flash.bin";
-    std::string m_image = "source.bin";
+    void WriteLine(std::string_view) override {}
+    void Write(std::string_view) override {}
+
     std::atomic<int32_t> m_exitCode = 0;
-    CSettingsFile m_settings{"orvaneflash"};
+    CProgramSettings m_settings = CProgramSettings::Read("orvaneflash");
 };
