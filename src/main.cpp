@@ -1,11 +1,11 @@
 // OrvaneFlash: reprograms the flash of a Tarnwick device over a serial line.
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
-#include "ui/terminal/terminal_front_end.h"
+#include "chosen_front_end.h"
 
 int main(int argc, char** argv) {
     CFlashUtilityApp app;
-    app.SetMainWindowRunner(RunTerminalFrontEnd);  // the port choice and the main window
+    app.SetMainWindowRunner(RunChosenFrontEnd);  // the port choice and the main window
 
     app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window
     const int32_t exitCode = app.ExitInstance();  // exit lines and the pause with "stdout"

@@ -67,7 +67,7 @@ class Session:
         self.lock = threading.Lock()
         self.log_path = os.path.join(workdir, "log.txt")
         log = open(self.log_path, "w")
-        env = dict(os.environ, TERM="xterm", LANG="C")
+        env = dict(os.environ, TERM="xterm", LANG="C", ORVANE_UI="terminal")
         if terminal:
             self.master, slave = pty.openpty()
             fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x18\x00\x64\x00\x00\x00\x00\x00")
