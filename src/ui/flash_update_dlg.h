@@ -66,6 +66,9 @@ class CFlashUpdateDlg : public IFlashWindow {
 
   private:
     void Refresh();
+    // Builds the controller, which opens the port; false when no run can start.
+    bool OpenPort();
+    void StartFirstRun();
     void RequestStart();
     void ReportOpenFailure();
     void EndWithoutRun(int32_t detail);
