@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the simulated device need on Debian.
+# Installs what the build, the tests, the simulated device and the package need on Debian.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3
+          dpkg-dev file man-db bash-completion)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
