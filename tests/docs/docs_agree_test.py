@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""The help text, the manual page and the bash completion describe the same options, and the
-manual page lists every exit status the help text lists.
+"""The help text, the manual page and the bash completion describe the same options, the
+manual page lists every exit status the help text lists, and the README shows the help text
+as the program prints it.
 
-usage: docs_agree_test.py <orvaneflash> <manual page> <bash completion>
+usage: docs_agree_test.py <orvaneflash> <manual page> <bash completion> <README>
 """
 
 import re
 import subprocess
 import sys
 
-PROGRAM, MANUAL, COMPLETION = sys.argv[1:4]
+PROGRAM, MANUAL, COMPLETION, README = sys.argv[1:5]
 # Options a person types; the completion offers those that take no free text of their own.
 OPTION = re.compile(r"(?<![\w/=-])(--[a-z-]+=?|-[hV]\b|/\?|port=|c=|stdout|noninteractive|"
                     r"singleinstance)")
@@ -40,6 +41,11 @@ def main():
     for status, meaning in statuses:
         if status != "0" and not manual_statuses.get(status, "").startswith(meaning):
             problems.append("the manual page lacks status %s: %s" % (status, meaning))
+    with open(README) as readme:
+        shown = readme.read()
+    indented = "".join("    " + line if line.strip() else "\n" for line in usage.splitlines(True))
+    if indented not in shown:
+        problems.append("the README does not show the help text as printed")
     if problems:
         raise AssertionError("\n".join(problems))
     print("ok: %d options, %d statuses" % (len(options), len(statuses)))
