@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests, the simulated device and the package need on Debian.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps
           dpkg-dev file man-db bash-completion)
 missing=()
 for p in "${packages[@]}"; do
