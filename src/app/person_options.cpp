@@ -1,6 +1,7 @@
 #include "app/person_options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <initializer_list>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "app/search_notice.h"
 
-#include <algorithm>
+#include <string>
 
 #include "app/flash_utility_app.h"
 #include "app/person_options.h"
