@@ -5,21 +5,21 @@
 void CCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, bool isLast) {
     if (isSwitch) {
         ParseSwitch(text);
-    } else if (m_strFileName.empty()) {
-        m_strFileName = text;  // stays empty for an empty argument, so the next one counts
+    } else if (m_firstPlainParam.empty()) {
+        m_firstPlainParam = text;  // stays empty for an empty argument, so the next one counts
     }
-    if (isLast && m_nShellCommand == SHELL_FILE_NEW && !m_strFileName.empty()) {
-        m_nShellCommand = SHELL_FILE_OPEN;
+    if (isLast && m_shellCommand == SHELL_FILE_NEW && !m_firstPlainParam.empty()) {
+        m_shellCommand = SHELL_FILE_OPEN;
     }
 }
 
 void CCommandLineInfo::ParseSwitch(const std::string& text) {
     if (text == "dde") {
-        m_nShellCommand = SHELL_FILE_DDE;
+        m_shellCommand = SHELL_FILE_DDE;
     } else if (EqualsIgnoringCase(text, "Register") || EqualsIgnoringCase(text, "Regserver")) {
-        m_nShellCommand = SHELL_APP_REGISTER;
+        m_shellCommand = SHELL_APP_REGISTER;
     } else if (EqualsIgnoringCase(text, "Unregister") || EqualsIgnoringCase(text, "Unregserver")) {
-        m_nShellCommand = SHELL_APP_UNREGISTER;
+        m_shellCommand = SHELL_APP_UNREGISTER;
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-// The windowing framework's standard command-line object, as far as this program depends on
-// it: the shell command and the first plain parameter. Subclasses add their own options in
-// ParseParam and hand every parameter on to this class afterwards.
+// The standard part of the command line: the shell command and the first plain parameter.
+// Subclasses add their own options in ParseParam and hand every parameter on to this class
+// afterwards.
 class CCommandLineInfo {
   public:
     enum ShellCommand {
@@ -20,14 +20,14 @@ class CCommandLineInfo {
     // text is the argument without its switch character; isSwitch tells whether it had one.
     virtual void ParseParam(const std::string& text, bool isSwitch, bool isLast);
 
-    ShellCommand GetShellCommand() const { return m_nShellCommand; }
-    const std::string& GetFirstPlainParam() const { return m_strFileName; }
+    ShellCommand GetShellCommand() const { return m_shellCommand; }
+    const std::string& GetFirstPlainParam() const { return m_firstPlainParam; }
 
   private:
     void ParseSwitch(const std::string& text);
 
-    ShellCommand m_nShellCommand = SHELL_FILE_NEW;
-    std::string m_strFileName;
+    ShellCommand m_shellCommand = SHELL_FILE_NEW;
+    std::string m_firstPlainParam;
 };
 
 // The argument walk: every argument after the program name, in order, a leading '-' or '/'

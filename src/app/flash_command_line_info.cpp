@@ -26,7 +26,7 @@ bool IsPortOption(std::string_view text) {
 }
 
 void CFlashCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, bool isLast) {
-    m_strParamLine = ParamLine(text, isLast);
+    m_paramLine = ParamLine(text, isLast);
     ParseOption(text);
     CCommandLineInfo::ParseParam(text, isSwitch, isLast);
 }
@@ -36,15 +36,15 @@ void CFlashCommandLineInfo::ParseOption(const std::string& text) {
     if (first == 'c' || first == 'C') {
         // The runtime's normal exit: nothing has been logged or locked yet.
         if (text.size() < kMinComPortOptionLength) std::exit(kShortComPortExitCode);
-        m_strPort = "COM" + PortValue(text);
+        m_port = "COM" + PortValue(text);
     } else if (EqualsIgnoringCase(text, "stdout")) {
-        m_bStdout = true;
+        m_stdout = true;
     } else if (EqualsIgnoringCase(text, "singleinstance")) {
-        m_bMultiInstance = false;
+        m_multiInstance = false;
     } else if (EqualsIgnoringCase(text, "noninteractive")) {
-        m_bInteractive = false;
+        m_interactive = false;
     } else if (first == 'p' || first == 'P') {
         if (text.size() < kMinPortOptionLength) std::exit(kShortPortExitCode);
-        m_strPort = PortValue(text);
+        m_port = PortValue(text);
     }
 }

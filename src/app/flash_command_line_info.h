@@ -20,18 +20,18 @@ class CFlashCommandLineInfo : public CCommandLineInfo {
   public:
     void ParseParam(const std::string& text, bool isSwitch, bool isLast) override;
 
-    virtual bool UseStdout() const { return m_bStdout; }
-    virtual bool AllowMultipleInstances() const { return m_bMultiInstance; }
-    virtual bool IsInteractive() const { return m_bInteractive; }
-    virtual std::string GetParamLine() const { return m_strParamLine; }
-    std::string GetPort() const { return m_strPort; }
+    virtual bool UseStdout() const { return m_stdout; }
+    virtual bool AllowMultipleInstances() const { return m_multiInstance; }
+    virtual bool IsInteractive() const { return m_interactive; }
+    virtual std::string GetParamLine() const { return m_paramLine; }
+    std::string GetPort() const { return m_port; }
 
   private:
     void ParseOption(const std::string& text);
 
-    std::string m_strPort;
-    bool m_bStdout = false;
-    bool m_bMultiInstance = true;
-    bool m_bInteractive = true;
-    std::string m_strParamLine;
+    std::string m_port;
+    bool m_stdout = false;
+    bool m_multiInstance = true;
+    bool m_interactive = true;
+    std::string m_paramLine;
 };

@@ -6,9 +6,8 @@
 #include <utility>
 
 #include "app/app_name.h"
-#include "app/app_settings.h"
 #include "app/exit_code.h"
-#include "app/log.h"
+#include "platform/debug_output.h"
 #include "platform/instance_lock.h"
 #include "platform/std_streams.h"
 #include "platform/system_error_text.h"
@@ -16,18 +15,16 @@
 namespace {
 
 constexpr int kStdoutExitPauseMs = 5000;
-constexpr int kFrameworkExitValue = 0;  // no message loop ran, so nothing else to report
+// The first exit line's value: no message loop ran, so it has nothing else to report.
+constexpr int kLoopExitValue = 0;
 
 }  // namespace
 
-CFlashUtilityApp::CFlashUtilityApp()
-    : m_settings(AppNameFromPath("")),
-      m_nBaseAddress(kDefaultBaseAddress),
-      m_nBlockSize(kDefaultBlockSize) {}
+CFlashUtilityApp::CFlashUtilityApp() : m_settings(AppNameFromPath("")) {}
 
 int32_t CFlashUtilityApp::SetExitCode(int32_t stage, int32_t detail) {
     const int32_t code = ComposeExitCode(stage, detail);
-    m_nExitCode.store(code);
+    m_exitCode.store(code);
     return code;
 }
 
@@ -36,13 +33,13 @@ void CFlashUtilityApp::ParseFlagLetters(const CCommandLineInfo& info) {
     const std::string& first = info.GetFirstPlainParam();
     if (IsPortOption(first)) return;
     for (const char letter : first) {
-        if (letter == 'D' || letter == 'd') m_bShowErrors = true;
-        if (letter == 'S' || letter == 's') m_bAutoSearch = true;
+        if (letter == 'D' || letter == 'd') m_showErrors = true;
+        if (letter == 'S' || letter == 's') m_autoSearch = true;
     }
 }
 
 bool CFlashUtilityApp::InitInstance(int argc, const char* const* argv) {
-    m_settings = CSettingsFile(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
+    m_settings = CProgramSettings(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
     ParseCommandLine(argc, argv, m_cmdInfo);
     AttachLog();
     ParseFlagLetters(m_cmdInfo);
@@ -56,17 +53,17 @@ void CFlashUtilityApp::AttachLog() {
     const bool useStdout = m_cmdInfo.UseStdout();
     RedirectStdStreams(useStdout);  // a failed attachment only loses the log
     if (!useStdout) return;
-    LogLine(m_cmdInfo.GetParamLine());
-    LogLine("I am here.");
-    LogLine("COMM:" + m_cmdInfo.GetPort());
-    LogLine("Console:" + std::to_string(static_cast<int>(useStdout)));
+    m_log.WriteLine(m_cmdInfo.GetParamLine());
+    m_log.WriteLine("I am here.");
+    m_log.WriteLine("COMM:" + m_cmdInfo.GetPort());
+    m_log.WriteLine("Console:" + std::to_string(static_cast<int>(useStdout)));
 }
 
 bool CFlashUtilityApp::PassInstanceLock() {
     const int error = TakeInstanceLock();
     if (m_cmdInfo.AllowMultipleInstances() || error == 0) return true;
     // The system's text brings its own line end.
-    LogText("Error Code: (" + std::to_string(error) + ") - " + SystemErrorText(error));
+    m_log.Write("Error Code: (" + std::to_string(error) + ") - " + SystemErrorText(error));
     ExplainInstanceLock(error);
     SetExitCode(EXIT_INSTANCE, 0);
     return false;
@@ -88,19 +85,22 @@ void CFlashUtilityApp::ExplainInstanceLock(int error) const {
 }
 
 void CFlashUtilityApp::ReadSettings() {
-    DebugOutput(m_settings.Path());
-    AppSettings settings = ReadAppSettings(m_settings);
-    m_strAlgorithmFile = std::move(settings.algorithmFile);
-    m_strImageFile = std::move(settings.imageFile);
-    m_nBlockSize = settings.blockSize;
-    m_nBaseAddress = settings.baseAddress;
+    m_settings = CProgramSettings::Read(m_settings.AppName());
+    DebugOutput(m_settings.FilePath());
+    if (!m_settings.Ignored().empty()) {
+        std::fputs((AppName() + ": settings file " + m_settings.FilePath() + ": " +
+                    m_settings.Ignored() + "\n")
+                       .c_str(),
+                   stderr);
+        std::fflush(stderr);
+    }
 }
 
 int32_t CFlashUtilityApp::ExitInstance() {
     const int32_t exitCode = GetExitCode();
     if (m_cmdInfo.UseStdout()) {
-        LogLine("CWinApp Exit Code " + std::to_string(kFrameworkExitValue));
-        LogLine("Orvane Dev Exit Code " + std::to_string(exitCode));
+        m_log.WriteLine("CWinApp Exit Code " + std::to_string(kLoopExitValue));
+        m_log.WriteLine("Orvane Dev Exit Code " + std::to_string(exitCode));
         // A stop signal ends the pause (or skips it) rather than the process, so the status
         // stays the recorded code.
         m_stopSignals.WaitMilliseconds(kStdoutExitPauseMs);

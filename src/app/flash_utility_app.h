@@ -5,9 +5,10 @@
 #include <functional>
 #include <string>
 
-#include "app/app_context.h"
 #include "app/flash_command_line_info.h"
-#include "platform/settings_file.h"
+#include "app/log.h"
+#include "flash/flash_app.h"
+#include "platform/program_settings.h"
 #include "platform/stop_signals.h"
 
 // The program's single application object: runs start-up and exit processing and holds
@@ -18,16 +19,17 @@ class CFlashUtilityApp : public IFlashApp {
 
     CFlashUtilityApp();
 
-    const std::string& GetAlgorithmFile() const override { return m_strAlgorithmFile; }
-    int32_t GetBaseAddress() const override { return m_nBaseAddress; }
-    int32_t GetBlockSize() const override { return m_nBlockSize; }
-    const std::string& GetImageFile() const override { return m_strImageFile; }
-    bool ShowErrors() const override { return m_bShowErrors; }
-    bool AutoSearch() const override { return m_bAutoSearch; }
-    int32_t GetExitCode() const override { return m_nExitCode.load(); }
+    const std::string& GetAlgorithmFile() const override { return m_settings.AlgorithmFile(); }
+    int32_t GetBaseAddress() const override { return m_settings.BaseAddress(); }
+    int32_t GetBlockSize() const override { return m_settings.BlockSize(); }
+    const std::string& GetImageFile() const override { return m_settings.ImageFile(); }
+    bool ShowErrors() const override { return m_showErrors; }
+    bool AutoSearch() const override { return m_autoSearch; }
+    int32_t GetExitCode() const override { return m_exitCode.load(); }
     int32_t SetExitCode(int32_t stage, int32_t detail) override;
     bool IsInteractive() const override { return m_cmdInfo.IsInteractive(); }
-    const CSettingsFile& Settings() const override { return m_settings; }
+    const CProgramSettings& Settings() const override { return m_settings; }
+    IRunLog& Log() override { return m_log; }
 
     // Flag letters D and S from the first plain parameter, when the shell command is open
     // and that parameter is not a port option (a device path holds both letters).
@@ -56,15 +58,13 @@ class CFlashUtilityApp : public IFlashApp {
     void ReadSettings();
 
     CStopSignals m_stopSignals;
-    CSettingsFile m_settings;
+    CStdoutLog m_log;
+    // The defaults until start-up has read the file.
+    CProgramSettings m_settings;
     MainWindowRunner m_mainWindowRunner;
 
-    bool m_bShowErrors = false;
-    bool m_bAutoSearch = false;
-    int32_t m_nBaseAddress;
-    int32_t m_nBlockSize;
-    std::string m_strAlgorithmFile;
-    std::string m_strImageFile;
-    std::atomic<int32_t> m_nExitCode = 0;  // written by the worker, read at exit
+    bool m_showErrors = false;
+    bool m_autoSearch = false;
+    std::atomic<int32_t> m_exitCode = 0;  // written by the worker, read at exit
     CFlashCommandLineInfo m_cmdInfo;
 };

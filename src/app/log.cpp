@@ -4,11 +4,11 @@
 
 #include "platform/log_output.h"
 
-void LogLine(std::string_view text) {
+void CStdoutLog::WriteLine(std::string_view text) {
     // One write per line, so lines of the two threads do not interleave.
     std::string line(text);
     line += '\n';
     WriteLogOutput(line);
 }
 
-void LogText(std::string_view text) { WriteLogOutput(text); }
+void CStdoutLog::Write(std::string_view text) { WriteLogOutput(text); }

@@ -6,7 +6,7 @@
 #include "app/port_listing.h"
 #include "app/usage_text.h"
 #include "platform/environment.h"
-#include "platform/settings_file.h"
+#include "platform/program_settings.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ std::optional<int> CPersonCommandLine::Answer() const {
             Print(stdout, VersionText(m_appName));
             return 0;
         case PersonRequest::ListPorts:
-            Print(stdout, PortListingText(CSettingsFile(m_appName)));
+            Print(stdout, PortListingText(CProgramSettings::Read(m_appName)));
             return 0;
         case PersonRequest::Run:
             break;

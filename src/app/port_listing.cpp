@@ -1,15 +1,12 @@
 #include "app/port_listing.h"
 
-#include "link/serial_link.h"
+#include "platform/program_settings.h"
 #include "platform/serial_ports.h"
-#include "platform/settings_file.h"
 
 namespace {
 
-constexpr int kComPortCount = 10;
 constexpr size_t kPathColumn = 14;
 constexpr size_t kComNameColumn = 7;
-constexpr size_t kSettingsBufferSize = 1024;
 
 std::string Padded(std::string text, size_t width) {
     if (text.size() < width) text.resize(width, ' ');
@@ -46,7 +43,7 @@ const char* PresenceText(PortPresence presence) {
 
 }  // namespace
 
-std::string PortListingText(const CSettingsFile& settings, const std::string& root) {
+std::string PortListingText(const CProgramSettings& settings, const std::string& root) {
     std::string text = "Serial devices:\n";
     const std::vector<SerialPortInfo> ports = ListSerialPorts(root);
     if (ports.empty()) text += "  none found\n";
@@ -56,11 +53,11 @@ std::string PortListingText(const CSettingsFile& settings, const std::string& ro
         for (const std::string& name : port.stableNames) text += "    " + name + "\n";
     }
 
-    text += "\nCOM names (settings " + settings.Path() + "):\n";
-    for (int number = 1; number <= kComPortCount; ++number) {
+    text += "\nCOM names (settings " + settings.FilePath() + "):\n";
+    for (int number = 1; number <= CProgramSettings::kComPortCount; ++number) {
         const std::string name = "COM" + std::to_string(number);
-        const std::string path = ResolvePortPath(name, settings);
-        const bool set = !settings.GetString(name, "", kSettingsBufferSize).empty();
+        const std::string path = settings.PortDevicePath(name);
+        const bool set = !settings.ComDevice(number).empty();
         text += "  " + Padded(name, kComNameColumn) + Padded(path, kPathColumn) +
                 PresenceText(CheckSerialPort(path, root)) + (set ? "  (from the settings)" : "") +
                 "\n";

@@ -4,7 +4,7 @@
 
 #include <string>
 
-class CSettingsFile;
+class CProgramSettings;
 
 // root is put before every system path (see ListSerialPorts); tests point it at a tree.
-std::string PortListingText(const CSettingsFile& settings, const std::string& root = "");
+std::string PortListingText(const CProgramSettings& settings, const std::string& root = "");

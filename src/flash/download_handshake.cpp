@@ -3,10 +3,10 @@
 #include <exception>
 #include <sstream>
 
-#include "app/log.h"
 #include "flash/flash_controller.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_timing.h"
+#include "flash/run_log.h"
 
 namespace {
 
@@ -19,16 +19,23 @@ std::string SerialLogLine(const CSerialLink* link) {
 }
 
 // Discards what the device printed during the pause. Ends at the first empty read, on
-// cancel, or when the port keeps failing (the request loop then ends the run).
+// cancel, when the port keeps failing (the request loop then ends the run), or once it has
+// taken its limit of time or bytes from a device that does not stop.
 void DrainInput(CFlashController& controller) {
     CSerialLink& link = *controller.Link();
+    const int64_t start = controller.Clock().NowMilliseconds();
     int failures = 0;
+    int drained = 0;
     for (;;) {
         uint8_t discarded = 0;
         const int32_t result = link.ReadByte(&discarded);
         if (result == LINK_NO_DATA || controller.CancelRequested()) return;
         if (result == LINK_OK) {
             failures = 0;
+            if (++drained >= flash_timing::kDrainLimitBytes ||
+                controller.Clock().NowMilliseconds() - start >= flash_timing::kDrainLimitMs) {
+                return;
+            }
             continue;
         }
         if (++failures >= flash_timing::kReadFailureLimit) return;
@@ -53,21 +60,23 @@ bool SendEachCharacter(CSerialLink& link, const std::string& text) {
 
 }  // namespace
 
-int32_t SendSerialString(CSerialLink* link, std::string text) {
-    LogLine(SerialLogLine(link));
+int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log) {
+    log.WriteLine(SerialLogLine(link));
     if (link == nullptr || !SendEachCharacter(*link, text)) {
-        LogLine(std::string(flash_text::kInvalidPortLog));
+        log.WriteLine(flash_text::kInvalidPortLog);
         return 0;
     }
     return 1;
 }
 
 int32_t EnterDownloadMode(CFlashController& controller) {
-    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp));
+    IRunLog& log = controller.App().Log();
+    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp), log);
     if (result == 1) {
         controller.Clock().SleepMilliseconds(flash_timing::kHandshakePauseMs);
         DrainInput(controller);
-        result = SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand));
+        result =
+            SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand), log);
     }
     if (result == 0) controller.SetStatus(kHandshakeFailedStatus);
     return result;

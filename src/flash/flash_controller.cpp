@@ -3,12 +3,15 @@
 #include <system_error>
 
 #include "flash/flash_thread.h"
+#include "platform/serial_device.h"
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
                                    IProgressWindow* progressTarget)
     : m_portName(portName), m_app(app), m_clock(SystemClock()) {
-    AdoptLink(std::make_unique<CSerialLink>(m_portName, &m_cancelRequested, progressTarget,
-                                            m_app.Settings()));
+    const CProgramSettings& settings = m_app.Settings();
+    AdoptLink(std::make_unique<CSerialLink>(
+        CreateSerialDevice(), settings.PortDevicePath(m_portName), settings.BaudRate(),
+        &m_cancelRequested, progressTarget, m_clock));
 }
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
@@ -69,7 +72,7 @@ bool CFlashController::Start() {
 }
 
 void CFlashController::RunWorker() {
-    m_lastRunResult = FlashThreadProc(*this);
+    FlashThreadProc(*this);
     m_running = false;
     if (m_runEndHook) m_runEndHook();
 }

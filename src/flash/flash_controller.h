@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_context.h"
+#include "flash/flash_app.h"
 #include "flash/flash_controller_interface.h"
 #include "flash/parameter_block.h"
 #include "link/link_status.h"
@@ -24,7 +24,8 @@ class CFlashController : public CLinkStatus, public IFlashController {
     using LinkFactory =
         std::function<std::unique_ptr<CSerialLink>(const std::atomic<int32_t>* cancelFlag)>;
 
-    // Opens portName at the settings' baud rate; progressTarget receives transfer progress.
+    // Opens the device portName stands for at the settings' baud rate; progressTarget
+    // receives transfer progress.
     CFlashController(const std::string& portName, IFlashApp& app, IProgressWindow* progressTarget);
     // On a link built elsewhere (tests, other systems) and a given clock.
     CFlashController(const std::string& portName, IFlashApp& app, const LinkFactory& makeLink,
@@ -54,8 +55,6 @@ class CFlashController : public CLinkStatus, public IFlashController {
     void SetSuffix(const std::string& suffix) { m_suffix = suffix; }
     std::unique_ptr<ParameterBlock>& ParameterBlockSlot() { return m_parameterBlock; }
     std::unique_ptr<std::vector<uint8_t>>& ImageSlot() { return m_image; }
-    // The value the last finished run's FlashThreadProc returned.
-    int LastRunResult() const { return m_lastRunResult.load(); }
 
   private:
     void AdoptLink(std::unique_ptr<CSerialLink> link);
@@ -66,7 +65,6 @@ class CFlashController : public CLinkStatus, public IFlashController {
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::function<void()> m_runEndHook;
-    std::atomic<int> m_lastRunResult{0};
     std::unique_ptr<ParameterBlock> m_parameterBlock;
     std::unique_ptr<std::vector<uint8_t>> m_image;
     std::unique_ptr<CSerialLink> m_link;

@@ -1,7 +1,9 @@
 #include "flash/flash_run.h"
 
-#include "app/exit_code.h"
+#include <cerrno>
+
 #include "flash/download_handshake.h"
+#include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_thread.h"
@@ -9,9 +11,6 @@
 #include "flash/request_tag.h"
 
 namespace {
-
-constexpr size_t kAlgorithmSettingBuffer = 512;
-constexpr const char* kAlgorithmKey = "Algorithm";
 
 // Stands in for the dialog when no window was set: every notification goes nowhere.
 class CNoWindow : public IFlashWindow {
@@ -23,7 +22,7 @@ class CNoWindow : public IFlashWindow {
     void OnFlashStarted() override {}
     void OnFlashEnded() override {}
     void OnFlashClear() override {}
-    void OnFlashError(int32_t, int32_t) override {}
+    void OnFlashError(int32_t, int32_t, int) override {}
     void ShowMessageBox(const std::string&, const std::string&, MessageKind) override {}
     std::string GetCaption() override { return {}; }
     void ReportProblem(const std::string&) override {}
@@ -57,6 +56,7 @@ int CFlashRun::Run() {
         return m_result;
     }
     m_received.Clear();
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
     return m_result;
@@ -83,13 +83,23 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
             if (!Interactive()) return End(RunEnding::DeviceSilent);
             pauses = 0;
         }
+        if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_controller.Clock().SleepMilliseconds(flash_timing::kPollPauseMs);
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
     if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+    ++m_bytesSinceRequest;
+    if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
     return Flow::Continue;
+}
+
+bool CFlashRun::WaitedTooLongForARequest() const {
+    if (Interactive()) return false;
+    return m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes ||
+           m_controller.Clock().NowMilliseconds() - m_lastRequestMs >
+               flash_timing::kRequestWaitLimitMs;
 }
 
 // A failed read leaves a zero in the byte's place; a port whose reads keep failing
@@ -144,8 +154,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     }
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
-    std::string name = m_app.Settings().GetString(kAlgorithmKey, m_app.GetAlgorithmFile(),
-                                                  kAlgorithmSettingBuffer);
+    std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
@@ -181,11 +190,14 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
         }
         return ContinueAfterRequest();
     }
-    m_window.OnFlashError(EXIT_RUN, code);
+    ReportError(EXIT_RUN, code);
     return End(RunEnding::RequestFailedNonInteractive, code);
 }
 
 CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
+    // Counted from the end of the answer: a long transfer is no wait for a request.
+    m_bytesSinceRequest = 0;
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -196,8 +208,13 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
     const EndingRecord record = DescribeEnding(ending, code);
     if (record.status) m_controller.SetStatus(*record.status);
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);
-    for (const ErrorReport& error : record.errors) m_window.OnFlashError(error.stage, error.code);
+    for (const ErrorReport& error : record.errors) ReportError(error.stage, error.code);
     m_window.OnFlashEnded();
     m_result = record.result;
     return Flow::Ended;
+}
+
+void CFlashRun::ReportError(int32_t stage, int32_t code) {
+    // Read here, on the worker: the window's thread has an error number of its own.
+    m_window.OnFlashError(stage, code, errno);
 }

@@ -24,6 +24,8 @@ class CFlashRun {
     Flow ReadUntilTag();
     Flow ReadOneByte();
     Flow ReadFailed();
+    // A non-interactive run that has waited too long, or read too much, for a request.
+    bool WaitedTooLongForARequest() const;
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -37,6 +39,7 @@ class CFlashRun {
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
     Flow End(RunEnding ending, int32_t code = 0);
+    void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;
 
     CFlashController& m_controller;
@@ -46,6 +49,8 @@ class CFlashRun {
     CReceiveWindow m_received;
     bool m_algorithmSeen = false;
     int m_readFailures = 0;
+    int m_bytesSinceRequest = 0;
+    int64_t m_lastRequestMs = 0;
     std::string m_message;
     std::string m_caption;
     int m_result = 0;

@@ -9,7 +9,7 @@ enum class MessageKind { Information, Warning, Error };
 
 // What the flash worker tells the user interface. Each call is a synchronous
 // notification: it is handled on the user-interface thread and returns only when
-// the handler has finished (the front end's proxy takes care of the crossing).
+// the handler has finished (CSyncFlashWindow takes care of the crossing).
 class IFlashWindow : public IProgressWindow {
   public:
     virtual void OnFlashCommand(const std::string& tag) = 0;
@@ -18,7 +18,9 @@ class IFlashWindow : public IProgressWindow {
     virtual void OnFlashStarted() = 0;
     virtual void OnFlashEnded() = 0;
     virtual void OnFlashClear() = 0;
-    virtual void OnFlashError(int32_t stage, int32_t code) = 0;
+    // systemError: the worker's last operating-system error number when it reported the
+    // failure (the text of some codes shows it; the receiving thread has its own).
+    virtual void OnFlashError(int32_t stage, int32_t code, int systemError) = 0;
 
     // A message box owned by this window; blocks until the person confirms it.
     virtual void ShowMessageBox(const std::string& text, const std::string& caption,

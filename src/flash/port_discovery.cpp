@@ -1,16 +1,12 @@
 #include "flash/port_discovery.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
-#include "link/serial_link.h"
 #include "platform/clock.h"
+#include "platform/program_settings.h"
 #include "platform/serial_device.h"
-#include "platform/settings_file.h"
 
 namespace {
 
@@ -20,7 +16,6 @@ constexpr size_t kNewestPosition = 254;
 // "OK" followed by exactly five more bytes before the device fell silent.
 constexpr size_t kAnswerPosition = 248;
 constexpr int kQueryWriteTimeoutMs = 100;
-constexpr size_t kSettingsBufferSize = 1024;
 
 struct ProbedPort {
     const char* name;
@@ -29,20 +24,14 @@ struct ProbedPort {
     std::array<uint8_t, kWindowSize> window{};
 };
 
-// "BaudRate" as text, converted the way atoi does (0 when it has no leading digits).
-int SearchBaudRate(const CSettingsFile& settings) {
-    const std::string text = settings.GetString("BaudRate", "38400", kSettingsBufferSize);
-    const long value = std::strtol(text.c_str(), nullptr, 10);
-    return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
-}
-
-void OpenAndQuery(ProbedPort& port, const CSettingsFile& settings,
+void OpenAndQuery(ProbedPort& port, const CProgramSettings& settings,
                   const SerialDeviceFactory& makeDevice) {
     std::unique_ptr<ISerialDevice> device = makeDevice();
     std::string reason;
     // A port that is missing, busy or refuses its settings is skipped without a message.
-    if (device->Open(ResolvePortPath(port.name, settings), SearchBaudRate(settings), &reason) != 0)
+    if (device->Open(settings.PortDevicePath(port.name), settings.BaudRate(), &reason) != 0) {
         return;
+    }
     // The query's result is not examined: a port that took nothing simply stays silent.
     device->Write(reinterpret_cast<const uint8_t*>(kVersionQuery), std::strlen(kVersionQuery),
                   kQueryWriteTimeoutMs);
@@ -103,7 +92,7 @@ class CNoticeScope {
 
 }  // namespace
 
-int FindDevicePort(std::string& port, const CSettingsFile& settings,
+int FindDevicePort(std::string& port, const CProgramSettings& settings,
                    const SerialDeviceFactory& makeDevice, IPortSearchNotice* notice,
                    const IClock& clock, const PortSearchTimings& timings) {
     port.clear();

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-class CSettingsFile;
+class CProgramSettings;
 class IClock;
 class ISerialDevice;
 
@@ -28,8 +28,8 @@ struct PortSearchTimings {
 };
 
 // Empties port, then sets it to "COM1" or "COM2" when a device answers (COM1 wins).
-// Returns 0 when neither port could be opened, else 1. The notice, when given, is shown
-// from the start to the end of the search.
-int FindDevicePort(std::string& port, const CSettingsFile& settings,
+// Returns 0 when neither port could be opened, else 1. The ports are opened at the settings'
+// baud rate. The notice, when given, is shown from the start to the end of the search.
+int FindDevicePort(std::string& port, const CProgramSettings& settings,
                    const SerialDeviceFactory& makeDevice, IPortSearchNotice* notice,
                    const IClock& clock, const PortSearchTimings& timings = {});

@@ -1,6 +1,6 @@
 #include "flash/run_ending.h"
 
-#include "app/exit_code.h"
+#include "flash/exit_stage.h"
 #include "link/link_status.h"
 
 namespace {

@@ -1,13 +1,18 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "flash/flash_window.h"
 #include "flash/ui_call_queue.h"
 
-// Hands each of the worker's calls to the UI thread through the queue and returns
-// once the target has handled it there, as a synchronous window message would.
-// Arguments are references that stay valid because the caller waits.
+// Hands each of the worker's calls to the UI thread through the queue and returns once the
+// target has handled it there. Arguments are references that stay valid because the
+// caller waits. Called from the worker thread only.
+//
+// Progress crosses only when the percentage changes: a transfer reports it before every
+// packet, but the window shows nothing new for a repeat. Any other call lets the next
+// value through, so each transfer's first value always arrives.
 class CSyncFlashWindow : public IFlashWindow {
   public:
     CSyncFlashWindow(IFlashWindow& target, CUiCallQueue& queue);
@@ -19,13 +24,17 @@ class CSyncFlashWindow : public IFlashWindow {
     void OnFlashStarted() override;
     void OnFlashEnded() override;
     void OnFlashClear() override;
-    void OnFlashError(int32_t stage, int32_t code) override;
+    void OnFlashError(int32_t stage, int32_t code, int systemError) override;
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     std::string GetCaption() override;
     void ReportProblem(const std::string& text) override;
 
   private:
+    // Every call but progress: crosses, and forgets the last progress sent.
+    void Send(const std::function<void()>& call);
+
     IFlashWindow& m_target;
     CUiCallQueue& m_queue;
+    std::optional<int> m_lastProgress;  // the last percentage sent since any other call
 };

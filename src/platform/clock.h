@@ -1,6 +1,6 @@
 #pragma once
-// PUBLIC CONTRACT: the time sources the link and the flash run rely on; tests put a
-// controllable clock in their place.
+// The time sources the link and the flash run rely on; tests put a controllable clock in
+// their place.
 
 #include <cstdint>
 

@@ -1,11 +1,9 @@
 #include "ui/flash_update_dlg.h"
 
-#include <cerrno>
 #include <new>
 #include <system_error>
 
-#include "app/exit_code.h"
-#include "app/log.h"
+#include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
 #include "link/link_status.h"
 #include "ui/version_string.h"
@@ -57,7 +55,7 @@ void CFlashUpdateDlg::Refresh() {
 }
 
 bool CFlashUpdateDlg::OnInitDialog() {
-    m_view.SetCaption(kTemplateCaption);
+    m_view.SetCaption(kDialogCaption);
     Refresh();
     if (OpenPort()) StartFirstRun();
     return true;
@@ -95,7 +93,7 @@ void CFlashUpdateDlg::ReportOpenFailure() {
     if (m_app.IsInteractive()) {
         m_view.ShowMessageBox(kOpenFailedBox, m_app.Settings().AppName(), MessageKind::Error);
     } else {
-        LogLine(kOpenFailedLog);
+        m_app.Log().WriteLine(kOpenFailedLog);
     }
     m_view.ReportProblem(OpenFailureText(m_portName, m_controller->LastOpenFailure()));
     if (m_app.IsInteractive()) {
@@ -202,10 +200,10 @@ void CFlashUpdateDlg::OnFlashClear() {
     m_view.SetProgress(0);
 }
 
-void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code) {
+void CFlashUpdateDlg::OnFlashError(int32_t /*stage*/, int32_t code, int systemError) {
     if (m_closed) return;
-    const std::string text = DialogStatusText(code, errno);
-    LogText(m_app.IsInteractive() ? "1" : "0");
+    const std::string text = DialogStatusText(code, systemError);
+    m_app.Log().Write(m_app.IsInteractive() ? "1" : "0");
     if (m_app.ShowErrors() && m_app.IsInteractive()) {
         m_view.ShowMessageBox(text, m_app.Settings().AppName(), MessageKind::Error);
     }

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_context.h"
+#include "flash/flash_app.h"
 #include "flash/flash_controller_interface.h"
 #include "flash/flash_window.h"
 #include "flash/sync_flash_window.h"
@@ -30,7 +30,7 @@ class CFlashUpdateDlg : public IFlashWindow {
         const std::string& portName, IFlashApp& app, IProgressWindow* progress)>;
     static ControllerFactory RealController();
 
-    static constexpr const char* kTemplateCaption = "Tarnwick Flash Update Utility";
+    static constexpr const char* kDialogCaption = "Tarnwick Flash Update Utility";
 
     CFlashUpdateDlg(std::string portName, IFlashApp& app, IFlashUpdateView& view,
                     CUiCallQueue& queue, ControllerFactory makeController = RealController());
@@ -48,6 +48,7 @@ class CFlashUpdateDlg : public IFlashWindow {
     // notifications until its worker has returned, then destroys the controller.
     void ShutDown();
 
+    // A front end asks before it stops a run that is going.
     RunState GetRunState() const { return m_runState; }
 
     // The worker's notifications, on the UI thread.
@@ -58,7 +59,7 @@ class CFlashUpdateDlg : public IFlashWindow {
     void OnFlashStarted() override;
     void OnFlashEnded() override;
     void OnFlashClear() override;
-    void OnFlashError(int32_t stage, int32_t code) override;
+    void OnFlashError(int32_t stage, int32_t code, int systemError) override;
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     std::string GetCaption() override;

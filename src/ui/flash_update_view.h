@@ -1,6 +1,6 @@
 #pragma once
-// PUBLIC CONTRACT between the main dialog's logic (CFlashUpdateDlg, ui/flash_update_dlg.h)
-// and each front end that draws it. All calls happen on the user-interface thread.
+// What the main dialog's logic (CFlashUpdateDlg) asks of each front end that draws it.
+// All calls happen on the user-interface thread.
 
 #include <string>
 

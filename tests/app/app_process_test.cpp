@@ -294,10 +294,17 @@ TEST_F(SecondInstanceTest, WithSingleinstanceEndsAtOnceWithTheErrorLineOnThePare
     const ChildResult second = RunChild(SecondOptions({"singleinstance"}, channels), kQuickRunMs);
     EXPECT_EQ(second.status, 144);
     EXPECT_EQ(channels.Read("cout"), "Error Code: (17) - File exists\n");
-    // The person learns who holds the lock, beside the log.
-    EXPECT_EQ(channels.Read("cerr"),
-              "orvaneflash: singleinstance: the instance lock is held by process " +
-                  std::to_string(m_first->Pid()) + " (orvaneflash, user " + UserName() + ")\n");
+    // The person learns who holds the lock, beside the log (other programs running meanwhile
+    // may be named too).
+    const std::string explanation = channels.Read("cerr");
+    EXPECT_TRUE(
+        explanation.starts_with("orvaneflash: singleinstance: the instance lock is held by "))
+        << explanation;
+    EXPECT_NE(explanation.find("process " + std::to_string(m_first->Pid()) +
+                               " (orvaneflash, user " + UserName() + ")"),
+              std::string::npos)
+        << explanation;
+    EXPECT_TRUE(explanation.ends_with("\n")) << explanation;
     EXPECT_EQ(second.out, "");
     EXPECT_TRUE(m_first->Running());
 }

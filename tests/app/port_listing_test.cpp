@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/program_settings.h"
 #include "platform/serial_ports.h"
-#include "platform/settings_file.h"
 #include "temp_dir.h"
 
 namespace {
@@ -93,7 +93,7 @@ class PortListingTest : public ::testing::Test {
 
 TEST_F(PortListingTest, ListsDevicesWithHardwareAndWhatEachComNameStandsFor) {
     const std::string pid = std::to_string(getpid());
-    EXPECT_EQ(PortListingText(CSettingsFile("tree"), m_root.Path()),
+    EXPECT_EQ(PortListingText(CProgramSettings::Read("tree"), m_root.Path()),
               "Serial devices:\n"
               "  /dev/ttyACM0   USB 2341:0043 Uno  [in use by process " +
                   pid +
@@ -124,7 +124,7 @@ TEST_F(PortListingTest, ListsDevicesWithHardwareAndWhatEachComNameStandsFor) {
 TEST(PortListing, WithoutADeviceTableNothingIsListedAndANodeCountsAsPresent) {
     TempDir root;
     PortTree(root.Path()).File("dev/ttyS4");
-    EXPECT_TRUE(PortListingText(CSettingsFile("no-such-settings"), root.Path())
+    EXPECT_TRUE(PortListingText(CProgramSettings("no-such-settings"), root.Path())
                     .starts_with("Serial devices:\n  none found\n"));
     EXPECT_EQ(CheckSerialPort("/dev/ttyS4", root.Path()), PortPresence::Present);
     EXPECT_EQ(CheckSerialPort("/dev/ttyS5", root.Path()), PortPresence::Missing);

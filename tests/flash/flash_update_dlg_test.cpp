@@ -87,7 +87,6 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     EXPECT_EQ(view.button, "Stop");
     EXPECT_FALSE(view.buttonDisabled);
     EXPECT_EQ(controller->starts, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(view.command, "");
     EXPECT_EQ(view.file, "");
@@ -98,6 +97,10 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     EXPECT_NE(controller->notify, dialog.get());
     EXPECT_EQ(controller->progress, controller->notify);
     EXPECT_TRUE(view.endResults.empty());
+    // A start was asked for: until the run has begun, a click neither starts nor stops.
+    dialog->OnStartStop();
+    EXPECT_EQ(controller->starts, 1);
+    EXPECT_EQ(controller->stops, 0);
 }
 
 TEST_F(DialogTest, NonInteractiveRunDisablesTheButtonAndIgnoresCancel) {
@@ -118,29 +121,29 @@ TEST_F(DialogTest, ClicksFollowTheRunState) {
 
     dialog->OnStartStop();  // before STARTED: ignored
     EXPECT_EQ(controller->starts, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
+    EXPECT_EQ(controller->stops, 0);
 
-    dialog->OnFlashStarted();
-    EXPECT_EQ(dialog->GetRunState(), RUN_RUNNING);
+    dialog->OnFlashStarted();  // running: a click stops
     EXPECT_EQ(view.status, "Waiting for request.");
 
     dialog->OnStartStop();
-    EXPECT_EQ(dialog->GetRunState(), RUN_STOP_REQUESTED);
     EXPECT_EQ(controller->stops, 1);
     EXPECT_EQ(view.button, "Reprogram");
 
     dialog->OnStartStop();  // after Stop, before ENDED: ignored
     EXPECT_EQ(controller->stops, 1);
-    EXPECT_EQ(dialog->GetRunState(), RUN_STOP_REQUESTED);
+    EXPECT_EQ(controller->starts, 1);
 
-    dialog->OnFlashEnded();
-    EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
+    dialog->OnFlashEnded();  // idle: a click starts
     EXPECT_EQ(view.button, "Reprogram");
 
     dialog->OnStartStop();
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
     EXPECT_EQ(controller->starts, 2);
     EXPECT_EQ(view.button, "Stop");
+
+    dialog->OnStartStop();  // the new start not yet begun: ignored
+    EXPECT_EQ(controller->starts, 2);
+    EXPECT_EQ(controller->stops, 1);
 }
 
 TEST_F(DialogTest, NotificationsFillTheTextsAndTheProgress) {
@@ -194,7 +197,8 @@ TEST_F(DialogTest, EndOfRunClosesTheDialogWhenNonInteractiveOrWithS) {
 
         EXPECT_EQ(view.endResults, c.closes ? std::vector<int>{0} : std::vector<int>{})
             << c.interactive << c.autoSearch;
-        EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
+        dialog->OnStartStop();  // idle again: a click starts the next run
+        EXPECT_EQ(controller->starts, 2) << c.interactive << c.autoSearch;
     }
 }
 
@@ -228,10 +232,10 @@ TEST_F(DialogTest, ErrorWritesTheInteractiveDigitAndShowsABoxOnlyWithDInteractiv
         auto dialog = MakeDialog();
         dialog->OnInitDialog();
 
-        ::testing::internal::CaptureStdout();
-        errno = EIO;  // the UI thread's last error, which code 4 shows
-        dialog->OnFlashError(2, c.code);
-        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.log) << c.code;
+        app.TakeLog();
+        errno = EPERM;  // the UI thread's own last error, which code 4 must not show
+        dialog->OnFlashError(2, c.code, EIO);  // the worker's, which it shows
+        EXPECT_EQ(app.TakeLog(), c.log) << c.code;
         EXPECT_EQ(view.boxes, c.boxes) << c.code;
     }
 }
@@ -270,9 +274,9 @@ TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
         app.interactive = interactive;
         auto dialog = MakeDialog("COM3");
 
-        ::testing::internal::CaptureStdout();
+        app.TakeLog();
         dialog->OnInitDialog();
-        const std::string log = ::testing::internal::GetCapturedStdout();
+        const std::string log = app.TakeLog();
 
         if (interactive) {
             EXPECT_EQ(view.boxes,
@@ -318,9 +322,8 @@ TEST_F(DialogTest, ControllerThatCannotBeCreatedEndsWithStageOneDetailZero) {
     app.interactive = true;
     auto dialog = MakeDialog("COM1", false);
 
-    ::testing::internal::CaptureStdout();
     dialog->OnInitDialog();
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(app.TakeLog(), "");
 
     EXPECT_TRUE(view.boxes.empty());
     EXPECT_EQ(app.LastExit(), (Exit{1, 0}));
@@ -363,12 +366,10 @@ TEST_F(DialogWithRealController, WorkerSeesTheComposedCaptionAndTheDialogClosesA
     app.interactive = true;
     app.autoSearch = true;
     auto dialog = MakeRealDialog({{"Erasing\r\nMESSG:"}, {"ALLOK:"}});
-    ::testing::internal::CaptureStdout();
 
     dialog->OnInitDialog();
     RunModalLoop();
     dialog->ShutDown();
-    ::testing::internal::GetCapturedStdout();
 
     const std::string caption = "Tarnwick Flash Update Utility-COM1";
     EXPECT_EQ(view.boxes, (std::vector<std::string>{
@@ -383,15 +384,14 @@ TEST_F(DialogWithRealController, ShutDownRightAfterInitServesTheWorkerUntilItHas
     // The worker's first call waits on the queue that nobody serves any more.
     app.interactive = true;
     auto dialog = MakeRealDialog({});
-    ::testing::internal::CaptureStdout();
 
     dialog->OnInitDialog();
     dialog->OnCancel();
     dialog->ShutDown();
-    ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
     // What the worker reported after the window had gone was dropped.
     EXPECT_EQ(view.endResults, std::vector<int>{0});
-    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
+    EXPECT_EQ(view.status, "Idle");  // no STARTED
+    EXPECT_EQ(view.button, "Stop");  // no ENDED
 }

@@ -4,6 +4,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -31,6 +32,7 @@ class ThreadRecordingWindow : public IFlashWindow {
   public:
     std::vector<std::string> events;
     std::vector<std::thread::id> threads;
+    std::vector<int> systemErrors;
 
     void OnFlashProgress(int percent) override { Add("PROGRESS " + std::to_string(percent)); }
     void OnFlashCommand(const std::string& tag) override { Add("COMMAND " + tag); }
@@ -39,7 +41,8 @@ class ThreadRecordingWindow : public IFlashWindow {
     void OnFlashStarted() override { Add("STARTED"); }
     void OnFlashEnded() override { Add("ENDED"); }
     void OnFlashClear() override { Add("CLEAR"); }
-    void OnFlashError(int32_t stage, int32_t code) override {
+    void OnFlashError(int32_t stage, int32_t code, int systemError) override {
+        systemErrors.push_back(systemError);
         Add("ERROR " + std::to_string(stage) + "," + std::to_string(code));
     }
     void ShowMessageBox(const std::string& text, const std::string& caption, MessageKind) override {
@@ -162,7 +165,7 @@ TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
         proxy.OnFlashClear();
         proxy.ShowMessageBox("text", "cap", MessageKind::Error);
         proxy.ReportProblem("why");
-        proxy.OnFlashError(2, 12);
+        proxy.OnFlashError(2, 12, EIO);
         proxy.OnFlashEnded();
         done = true;
     });
@@ -174,5 +177,36 @@ TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
                                  "STARTED", "CAPTION", "COMMAND PARMS:", "FILE source509.bin",
                                  "STATUS Sending File.", "PROGRESS 42", "CLEAR", "BOX cap|text",
                                  "PROBLEM why", "ERROR 2,12", "ENDED"}));
+    EXPECT_EQ(target.systemErrors, std::vector<int>{EIO});
     for (const std::thread::id id : target.threads) EXPECT_EQ(id, std::this_thread::get_id());
+}
+
+TEST(SyncFlashWindow, RepeatedProgressStaysOnTheWorkerUntilAnotherCallLetsItThrough) {
+    CUiCallQueue queue;
+    ThreadRecordingWindow target;
+    CSyncFlashWindow proxy(target, queue);
+    std::atomic<bool> done{false};
+
+    std::thread worker([&] {
+        for (const int percent : {0, 0, 5, 5, 5, 7}) proxy.OnFlashProgress(percent);
+        proxy.OnFlashClear();
+        proxy.OnFlashProgress(7);  // a new transfer's first value, equal to the last one sent
+        proxy.OnFlashProgress(7);
+        proxy.OnFlashEnded();
+        proxy.OnFlashStarted();
+        proxy.OnFlashProgress(7);
+        done = true;
+    });
+    int crossings = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        crossings += queue.WaitAndRun(5ms);
+    }
+    worker.join();
+    crossings += queue.RunPending();
+
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{"PROGRESS 0", "PROGRESS 5", "PROGRESS 7", "CLEAR",
+                                        "PROGRESS 7", "ENDED", "STARTED", "PROGRESS 7"}));
+    EXPECT_EQ(crossings, 8);
 }

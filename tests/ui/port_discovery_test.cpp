@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/program_settings.h"
 #include "platform/serial_device.h"
-#include "platform/settings_file.h"
 #include "pty_pair.h"
 
 namespace {
@@ -96,12 +96,13 @@ class PortDiscoveryTest : public ::testing::Test {
     }
     std::string Missing() const { return (m_dir / "no-such-port").string(); }
 
+    // Reads the settings as start-up does, then searches with them.
     int Search(std::string& port, const IClock& clock = SystemClock(),
                const PortSearchTimings& timings = kFastTimings) {
-        return FindDevicePort(port, m_settings, CreateSerialDevice, &m_notice, clock, timings);
+        return FindDevicePort(port, CProgramSettings::Read("orvaneflash"), CreateSerialDevice,
+                              &m_notice, clock, timings);
     }
 
-    CSettingsFile m_settings{"orvaneflash"};
     RecordingNotice m_notice;
     fs::path m_dir;
     fs::path m_previous;

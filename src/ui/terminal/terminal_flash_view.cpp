@@ -180,7 +180,5 @@ void CTerminalFlashView::ShowAboutBox(const std::string& caption, const std::str
     ShowBox(FramedBox(caption, versionLine + "\n" + noticeLine, kConfirmFooter, width));
 }
 
-void CTerminalFlashView::EndDialog(int result) {
-    m_ended = true;
-    m_result = result;
-}
+// The terminal's loop only needs to know that the dialog has ended, not how.
+void CTerminalFlashView::EndDialog(int /*result*/) { m_ended = true; }

@@ -14,7 +14,7 @@ class CTerminalEvents;
 
 class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
   public:
-    static constexpr const char* kTemplateCaption = "Tarnwick Flash Update Utility";
+    static constexpr const char* kDialogCaption = "Tarnwick Flash Update Utility";
 
     // events, when given, is how boxes wait for the person; without it nobody answers and
     // boxes are shown without waiting. interactive adds the key line.
@@ -47,7 +47,6 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     const std::string& File() const { return m_file; }
 
     bool Ended() const { return m_ended; }
-    int Result() const { return m_result; }
     const std::string& ButtonText() const { return m_buttonText; }
 
   private:
@@ -63,7 +62,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     bool m_interactive;
     bool m_inPlace;
 
-    std::string m_caption = kTemplateCaption;
+    std::string m_caption = kDialogCaption;
     std::string m_status;
     std::string m_command;
     std::string m_file;
@@ -78,7 +77,6 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     size_t m_problemsDropped = 0;
     std::vector<std::vector<std::string>> m_boxes;  // open boxes, the newest last
     bool m_ended = false;
-    int m_result = 0;
 
     // What plain-line mode has written last, so that only changes are written.
     std::string m_printedCaption;

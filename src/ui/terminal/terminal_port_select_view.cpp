@@ -2,8 +2,7 @@
 
 #include <algorithm>
 
-#include "link/serial_link.h"
-#include "platform/settings_file.h"
+#include "platform/program_settings.h"
 #include "ui/terminal/screen_text.h"
 #include "ui/terminal/terminal_events.h"
 
@@ -70,12 +69,12 @@ int PortIndexForKey(const Key& key, int current, int count) {
 }
 
 CTerminalPortSelectView::CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                                                 const CSettingsFile& settings,
+                                                 const CProgramSettings& settings,
                                                  std::vector<SerialPortInfo> found,
                                                  const std::string& root)
     : m_region(out), m_events(events), m_found(std::move(found)) {
     for (const char* name : CPortSelectDlg::kPortNames) {
-        m_devices.push_back(DeviceDescription(ResolvePortPath(name, settings), root));
+        m_devices.push_back(DeviceDescription(settings.PortDevicePath(name), root));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "ui/terminal/key_decoder.h"
 #include "ui/terminal/screen_region.h"
 
-class CSettingsFile;
+class CProgramSettings;
 class CTerminalEvents;
 
 class CTerminalPortSelectView : public IPortSelectView {
@@ -21,7 +21,7 @@ class CTerminalPortSelectView : public IPortSelectView {
 
     // found: the devices to offer after COM10 (the dialog is given their paths in Run).
     CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                            const CSettingsFile& settings, std::vector<SerialPortInfo> found,
+                            const CProgramSettings& settings, std::vector<SerialPortInfo> found,
                             const std::string& root = "");
     int Run(CPortSelectDlg& dialog) override;
 

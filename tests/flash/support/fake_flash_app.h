@@ -3,12 +3,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
-#include "app/app_context.h"
+#include "flash/flash_app.h"
 
 // The application object as a flash run and the dialog see it, with settable answers.
-// The settings file is named so that none exists: every key gives its default.
-class FakeFlashApp : public IFlashApp {
+// The settings are the built-in defaults of a name no settings file has; the log is kept.
+class FakeFlashApp : public IFlashApp, private IRunLog {
   public:
     struct Exit {
         int32_t stage;
@@ -40,7 +42,8 @@ class FakeFlashApp : public IFlashApp {
         return Compose(*m_exit);
     }
     bool IsInteractive() const override { return interactive; }
-    const CSettingsFile& Settings() const override { return m_settings; }
+    const CProgramSettings& Settings() const override { return m_settings; }
+    IRunLog& Log() override { return *this; }
 
     // The last SetExitCode, or nothing when none was made.
     std::optional<Exit> LastExit() const {
@@ -48,12 +51,28 @@ class FakeFlashApp : public IFlashApp {
         return m_exit;
     }
 
+    // What was logged since the last call, lines ended with '\n' as on standard output.
+    std::string TakeLog() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_log, {});
+    }
+
   private:
     static int32_t Compose(const Exit& exit) {
         return ((exit.stage & 0x7F) << 8) | (exit.detail & 0x7F);
     }
 
+    void WriteLine(std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        m_log.append(text).append("\n");
+    }
+    void Write(std::string_view text) override {
+        std::lock_guard lock(m_mutex);
+        m_log.append(text);
+    }
+
     mutable std::mutex m_mutex;
     std::optional<Exit> m_exit;
-    CSettingsFile m_settings{"orvaneflash-test-without-settings"};
+    std::string m_log;
+    CProgramSettings m_settings{"orvaneflash-test-without-settings"};
 };

@@ -22,7 +22,11 @@ class RecordingWindow : public IFlashWindow {
     void OnFlashStarted() override { Add("STARTED"); }
     void OnFlashEnded() override { Add("ENDED"); }
     void OnFlashClear() override { Add("CLEAR"); }
-    void OnFlashError(int32_t stage, int32_t code) override {
+    void OnFlashError(int32_t stage, int32_t code, int systemError) override {
+        {
+            std::lock_guard lock(m_mutex);
+            m_systemErrors.push_back(systemError);
+        }
         Add("ERROR " + std::to_string(stage) + "," + std::to_string(code));
     }
     void ShowMessageBox(const std::string& text, const std::string& boxCaption,
@@ -36,6 +40,11 @@ class RecordingWindow : public IFlashWindow {
     std::vector<std::string> Events() const {
         std::lock_guard lock(m_mutex);
         return m_events;
+    }
+    // The system error number of each "ERROR" event, in order.
+    std::vector<int> SystemErrors() const {
+        std::lock_guard lock(m_mutex);
+        return m_systemErrors;
     }
     // The events without the progress reports, whose number depends on the data size.
     std::vector<std::string> EventsWithoutProgress() const {
@@ -57,4 +66,5 @@ class RecordingWindow : public IFlashWindow {
 
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;
+    std::vector<int> m_systemErrors;
 };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_clock.h"
@@ -15,6 +17,16 @@
 #include "recording_window.h"
 #include "scripted_device.h"
 #include "temp_dir.h"
+
+// Waits for the worker (which runs on a fake clock, so never long) to return.
+inline bool WaitUntilFinished(const CFlashController& controller) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (controller.IsRunning()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 // One controller on a scripted device, its files in a fresh directory (without dots, so
 // the suffix rule only touches the file names), and a recording window.
@@ -41,27 +53,30 @@ class RunFixture : public ::testing::Test {
     }
 
     // Builds the controller on a device with this script; tweak adjusts the device first.
+    // Notifications and progress go to target, the recording window unless given.
     void MakeController(std::vector<Step> steps,
-                        std::function<void(ScriptedDevice&)> tweak = nullptr) {
+                        std::function<void(ScriptedDevice&)> tweak = nullptr,
+                        IFlashWindow* target = nullptr) {
+        IFlashWindow* notified = target != nullptr ? target : &window;
         controller = std::make_unique<CFlashController>(
             "COM1", app,
-            [&, steps](const std::atomic<int32_t>* cancel) {
+            [&, steps, notified](const std::atomic<int32_t>* cancel) {
                 auto made = std::make_unique<ScriptedDevice>(clock, steps);
                 device = made.get();
                 if (tweak) tweak(*made);
                 return std::make_unique<CSerialLink>(std::move(made), "/dev/fake", 38400, cancel,
-                                                     &window, clock);
+                                                     notified, clock);
             },
             clock);
-        controller->SetNotifyWindow(&window);
+        controller->SetNotifyWindow(notified);
         controller->SetStatus(kUntouchedStatus);
     }
 
     // Runs one flash run on this thread; the log it writes is kept in log.
     int RunOnce() {
-        ::testing::internal::CaptureStdout();
+        app.TakeLog();
         const int result = FlashThreadProc(*controller);
-        log = ::testing::internal::GetCapturedStdout();
+        log = app.TakeLog();
         return result;
     }
 

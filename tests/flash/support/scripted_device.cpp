@@ -33,7 +33,10 @@ bool ScriptedDevice::Available() const {
 }
 
 long ScriptedDevice::Read(uint8_t* data, size_t size) {
-    if (readsFailAlways || (readsFailAfterCommand && m_commandSeen)) return -EIO;
+    if (readsFailAlways || (readsFailAfterCommand && m_commandSeen)) {
+        errno = EIO;  // as the failed system call leaves it
+        return -EIO;
+    }
     if (size == 0 || !Available()) return 0;
     data[0] = m_output.front().byte;
     m_output.pop_front();

@@ -1,0 +1,103 @@
+#include "platform/program_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+
+#include "temp_dir.h"
+
+namespace {
+
+// Runs each test inside a fresh current directory.
+class ProgramSettingsTest : public ::testing::Test {
+  protected:
+    void WriteIni(const std::string& content) { m_dir.Write("Flash.INI", content); }
+
+    TempDir m_dir;
+    ScopedCurrentDir m_here{m_dir.Path()};
+};
+
+TEST_F(ProgramSettingsTest, MissingFileGivesTheBuiltInDefaults) {
+    const CProgramSettings settings = CProgramSettings::Read("Flash");
+    EXPECT_EQ(settings.AlgorithmFile(), "flash.bin");
+    EXPECT_EQ(settings.ImageFile(), "source.bin");
+    EXPECT_EQ(settings.BlockSize(), 32768);
+    EXPECT_EQ(settings.BaseAddress(), 16777216);
+}
+
+TEST_F(ProgramSettingsTest, FourKeysAreReadFromTheAppSection) {
+    WriteIni("[Flash]\nAlgorithm=algo.bin\nImage=image.bin\nBlockSize=4096\nBaseAddress=256\n");
+    const CProgramSettings settings = CProgramSettings::Read("Flash");
+    EXPECT_EQ(settings.AlgorithmFile(), "algo.bin");
+    EXPECT_EQ(settings.ImageFile(), "image.bin");
+    EXPECT_EQ(settings.BlockSize(), 4096);
+    EXPECT_EQ(settings.BaseAddress(), 256);
+}
+
+TEST_F(ProgramSettingsTest, FileNamesAreCutTo1023Characters) {
+    WriteIni("[Flash]\nImage=" + std::string(1100, 'i') + "\n");
+    EXPECT_EQ(CProgramSettings::Read("Flash").ImageFile(), std::string(1023, 'i'));
+}
+
+TEST_F(ProgramSettingsTest, UnusableBlockSizeIsKeptForTheFlashRunToRefuse) {
+    const std::pair<const char*, int32_t> cases[] = {{"0", 0}, {"-4096", -4096}, {"none", 0}};
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        WriteIni(std::string("[Flash]\nBlockSize=") + value + "\n");
+        EXPECT_EQ(CProgramSettings::Read("Flash").BlockSize(), expected);
+    }
+}
+
+TEST_F(ProgramSettingsTest, BaudRateIsReadAsAtoiReadsText) {
+    EXPECT_EQ(CProgramSettings::Read("Flash").BaudRate(), 38400);  // no file
+    const std::pair<const char*, int> cases[] = {
+        {"115200", 115200}, {" 57600 baud", 57600},
+        {"fast", 0},         // no digits: a rate the port refuses
+        {"99999999999", 0},  // no int holds it: refused the same way
+        {"-9600", -9600},
+    };
+    for (const auto& [value, expected] : cases) {
+        SCOPED_TRACE(value);
+        WriteIni(std::string("[Flash]\nBaudRate=") + value + "\n");
+        EXPECT_EQ(CProgramSettings::Read("Flash").BaudRate(), expected);
+    }
+}
+
+TEST_F(ProgramSettingsTest, PortNamesResolveToDevicePaths) {
+    WriteIni("[Flash]\nCOM3=/dev/ttyUSB7\ncom4 = ttyACM0\nCOM10=./relative/port\n");
+    const CProgramSettings settings = CProgramSettings::Read("Flash");
+    const std::pair<const char*, const char*> cases[] = {
+        {"COM1", "/dev/ttyS0"},   {"COM10", "./relative/port"}, {"com2", "/dev/ttyS1"},
+        {"COM3", "/dev/ttyUSB7"}, {"COM4", "/dev/ttyACM0"},     {"com03", "/dev/ttyUSB7"},
+        {"COM11", "/dev/ttyS10"}, {"ttyUSB0", "/dev/ttyUSB0"},  {"/tmp/port", "/tmp/port"},
+        {"COM0", "/dev/COM0"},    {"COMX", "/dev/COMX"},        {"COM", "/dev/COM"},
+    };
+    for (const auto& [name, path] : cases) {
+        EXPECT_EQ(settings.PortDevicePath(name), path) << name;
+    }
+    EXPECT_EQ(settings.ComDevice(4), "ttyACM0");
+    EXPECT_EQ(settings.ComDevice(5), "");
+    EXPECT_EQ(settings.ComDevice(11), "");
+}
+
+TEST_F(ProgramSettingsTest, OnlyTheAlgorithmIsReadAgainAndFromTheFileAsItIsNow) {
+    WriteIni("[Flash]\nAlgorithm=first.bin\nBaudRate=9600\nCOM1=ttyUSB0\n");
+    const CProgramSettings settings = CProgramSettings::Read("Flash");
+
+    WriteIni("[Flash]\nAlgorithm=" + std::string(600, 'a') + "\nBaudRate=19200\nCOM1=ttyUSB1\n");
+    EXPECT_EQ(settings.AlgorithmFile(), "first.bin");
+    EXPECT_EQ(settings.BaudRate(), 9600);
+    EXPECT_EQ(settings.PortDevicePath("COM1"), "/dev/ttyUSB0");
+    EXPECT_EQ(settings.ReadAlgorithmFileAgain("first.bin"), std::string(511, 'a'));
+
+    // The file of the current directory at the moment of the request; without one, the
+    // value given.
+    TempDir elsewhere;
+    ScopedCurrentDir there(elsewhere.Path());
+    EXPECT_EQ(settings.ReadAlgorithmFileAgain("first.bin"), "first.bin");
+    elsewhere.Write("Flash.INI", "[Flash]\nAlgorithm=moved.bin\n");
+    EXPECT_EQ(settings.ReadAlgorithmFileAgain("first.bin"), "moved.bin");
+}
+
+}  // namespace
