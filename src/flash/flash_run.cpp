@@ -1,7 +1,5 @@
 #include "flash/flash_run.h"
 
-#include <cerrno>
-
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
@@ -155,6 +153,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
     std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
+    if (name.empty()) ReportEmptySetting("Algorithm");
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
@@ -214,7 +213,15 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
     return Flow::Ended;
 }
 
+void CFlashRun::ReportEmptySetting(const std::string& key) {
+    // An empty value is kept as it is written, so the file name is the suffix alone.
+    m_window.ReportProblem("The setting " + key + " in " + m_app.Settings().FilePath() +
+                           " is empty; the file name is only the suffix.");
+}
+
 void CFlashRun::ReportError(int32_t stage, int32_t code) {
-    // Read here, on the worker: the window's thread has an error number of its own.
-    m_window.OnFlashError(stage, code, errno);
+    // The link's own record of the system's last error: the window's thread has an error
+    // number of its own, and this one names what failed on the line.
+    const int systemError = m_link != nullptr ? m_link->LastOsError().value() : 0;
+    m_window.OnFlashError(stage, code, systemError);
 }

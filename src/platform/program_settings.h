@@ -41,9 +41,8 @@ class CProgramSettings {
     // The value of key "COMn" for n from 1 to kComPortCount; empty when the file has none.
     std::string ComDevice(int number) const;
 
-    // The device a port name stands for: a name with '/' as it is; "COMn" (any case) the
-    // device the settings give for it (without '/' taken as a name under /dev), else
-    // /dev/ttyS(n-1); any other name /dev/<name>.
+    // The device a port name stands for on this system (ResolvePortPath), with the "COMn"
+    // keys of the settings naming devices.
     std::string PortDevicePath(const std::string& portName) const;
 
     // "Algorithm" as the file in the current directory says now, cut to 511 characters;

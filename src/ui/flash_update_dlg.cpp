@@ -24,9 +24,7 @@ std::string OpenFailureText(const std::string& portName, const OpenFailure& fail
     std::string text = "Cannot open the port " + portName;
     if (!failure.path.empty() && failure.path != portName) text += " (" + failure.path + ")";
     if (!failure.reason.empty()) return text + ": " + failure.reason + ".";
-    if (failure.error != 0) {
-        return text + ": " + std::generic_category().message(failure.error) + ".";
-    }
+    if (failure.error) return text + ": " + failure.error.message() + ".";
     return text + ".";
 }
 

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
+#include <system_error>
 
 #include "fake_clock.h"
 #include "fake_flash_app.h"
@@ -266,7 +266,8 @@ TEST_F(DialogTest, OkClosesWithoutStoppingAndAboutShowsTheBox) {
 
 TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
     fake.open = false;
-    fake.failure = {EACCES, "/dev/ttyS2", "permission denied (add the user to dialout)"};
+    fake.failure = {std::make_error_code(std::errc::permission_denied), "/dev/ttyS2",
+                    "permission denied (add the user to dialout)"};
     const std::string why =
         "Cannot open the port COM3 (/dev/ttyS2): permission denied (add the user to dialout).";
     for (const bool interactive : {true, false}) {
