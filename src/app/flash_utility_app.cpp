@@ -72,8 +72,9 @@ bool CFlashUtilityApp::PassInstanceLock() {
 void CFlashUtilityApp::ExplainInstanceLock(int error) const {
     // The lock is shared by every user of the machine, so the holder may be anyone's.
     std::string text = AppName() + ": singleinstance: ";
-    const std::string holders = error == EEXIST ? InstanceLockHolders() : std::string();
-    if (error != EEXIST) {
+    const std::string holders =
+        error == kInstanceLockHeld ? InstanceLockHolders() : std::string();
+    if (error != kInstanceLockHeld) {
         text += "the instance lock could not be taken";
     } else if (holders.empty()) {
         text += "another program holds the instance lock";

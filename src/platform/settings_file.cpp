@@ -24,6 +24,15 @@ bool SameName(const std::string& a, const std::string& b) {
            });
 }
 
+// A value wrapped in a pair of equal quotes (" or ') is read without them.
+std::string WithoutQuotes(std::string value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
+}
+
 // A settings file is small; what lies past these limits is ignored rather than read into
 // memory (a 1 GiB line, or a path that names /dev/zero).
 constexpr size_t kMaxLineLength = 4096;
@@ -98,7 +107,9 @@ std::optional<std::string> FindValue(const std::string& path, const std::string&
         if (!inSection) continue;
         const auto equals = text.find('=');
         if (equals == std::string::npos) continue;
-        if (SameName(Trim(text.substr(0, equals)), key)) return Trim(text.substr(equals + 1));
+        if (SameName(Trim(text.substr(0, equals)), key)) {
+            return WithoutQuotes(Trim(text.substr(equals + 1)));
+        }
     }
     return std::nullopt;
 }
@@ -110,17 +121,18 @@ int HexDigit(char c) {
     return -1;
 }
 
-// Optional sign, then digits up to the first other character; "0x" selects hexadecimal.
+// Optional sign, then digits up to the first other character; a prefix "0x", "0o" or "0b"
+// (lower case only) selects base 16, 8 or 2, as the system's profile reader has it.
 // Wraps like a 32-bit register rather than failing on overflow.
 int32_t ParseProfileInt(const std::string& text) {
     size_t pos = 0;
     bool negative = false;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) negative = text[pos++] == '-';
     uint32_t base = 10;
-    if (pos + 1 < text.size() && text[pos] == '0' &&
-        (text[pos + 1] == 'x' || text[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
+    if (pos + 1 < text.size() && text[pos] == '0') {
+        const char prefix = text[pos + 1];
+        base = prefix == 'x' ? 16 : prefix == 'o' ? 8 : prefix == 'b' ? 2 : 10;
+        if (base != 10) pos += 2;
     }
     uint32_t value = 0;
     for (; pos < text.size(); ++pos) {

@@ -6,7 +6,8 @@
 
 // The program's read-only settings file: "<current directory>/<application name>.INI",
 // section [<application name>], read with private-profile semantics (names compared
-// without regard to case, blanks trimmed, ';' comments, defaults for anything missing).
+// without regard to case, blanks trimmed, a pair of quotes around a value dropped, ';'
+// comments, defaults for anything missing).
 // Every read builds the path afresh from the current directory.
 class CSettingsFile {
   public:
@@ -17,8 +18,8 @@ class CSettingsFile {
 
     // The value cut to bufferSize - 1 characters, or def when the file, section or key is missing.
     std::string GetString(const std::string& key, const std::string& def, size_t bufferSize) const;
-    // Optional sign, then decimal digits (hexadecimal after "0x") up to the first other
-    // character; def when the key is missing or empty.
+    // Optional sign, then decimal digits (base 16, 8 or 2 after "0x", "0o" or "0b") up to
+    // the first other character; def when the key is missing or empty.
     int32_t GetInt(const std::string& key, int32_t def) const;
 
     // What the reads pass over, for a person: empty when the file is missing or read whole;

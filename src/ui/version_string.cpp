@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "platform/user_language.h"
+#ifdef _WIN32
+#include "platform/win32/version_resource_win32.h"
+#endif
 
 namespace {
 
@@ -19,8 +22,8 @@ std::string StringPath(uint16_t language, uint16_t codePage, const std::string& 
 
 // The path of the string table to read, chosen as the version lookup always has: one
 // translation entry names its table; otherwise the user's language with code page 04B0.
-std::string ChooseStringPath(const CVersionData& data, const std::string& key) {
-    const std::optional<std::string> list = data.Query("\\VarFileInfo\\Translation");
+std::string ChooseStringPath(const VersionQuery& query, const std::string& key) {
+    const std::optional<std::string> list = query("\\VarFileInfo\\Translation");
     if (list && list->size() == kTranslationEntryBytes) {
         const auto byte = [&](size_t i) { return static_cast<uint8_t>((*list)[i]); };
         const uint32_t v =
@@ -75,14 +78,25 @@ const VersionModule& ProgramModule() {
     return module;
 }
 
-std::string GetVersionString(const VersionModule* module, const std::string& key) {
-    const VersionModule& source = module != nullptr ? *module : ProgramModule();
-    if (!source.versionData) return {};
-    const std::optional<std::string> value =
-        source.versionData->Query(ChooseStringPath(*source.versionData, key));
+std::string LookUpVersionString(const VersionQuery& query, const std::string& key) {
+    const std::optional<std::string> value = query(ChooseStringPath(query, key));
     if (!value) return {};
     // The value is text up to its terminating zero.
     return value->substr(0, value->find('\0'));
 }
 
-std::string GetFileVersionString() { return GetVersionString(nullptr, "FileVersion"); }
+std::string GetVersionString(const VersionModule* module, const std::string& key) {
+    const VersionModule& source = module != nullptr ? *module : ProgramModule();
+    if (!source.versionData) return {};
+    const CVersionData& data = *source.versionData;
+    return LookUpVersionString([&](const std::string& path) { return data.Query(path); }, key);
+}
+
+std::string GetFileVersionString() {
+#ifdef _WIN32
+    return LookUpVersionString(
+        [](const std::string& path) { return QueryProgramVersionResource(path); }, "FileVersion");
+#else
+    return GetVersionString(nullptr, "FileVersion");
+#endif
+}

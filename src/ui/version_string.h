@@ -3,6 +3,7 @@
 // per language and code page, read in a fixed order of language choices.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -36,10 +37,19 @@ struct VersionModule {
 // build's file version.
 const VersionModule& ProgramModule();
 
+// Looks a path up in some version data: the value's bytes, or nullopt when it is missing.
+using VersionQuery = std::function<std::optional<std::string>(const std::string& path)>;
+
+// The string value key of the version data that query reads, in the order: the single
+// translation entry, else the user's default language with code page 04B0; empty when
+// anything along the way is missing.
+std::string LookUpVersionString(const VersionQuery& query, const std::string& key);
+
 // The string value key of module's version data (the program's own module when module is
 // null), in the order: the single translation entry, else the user's default language with
 // code page 04B0; empty when anything along the way is missing.
 std::string GetVersionString(const VersionModule* module, const std::string& key);
 
-// The program's file version, for the main dialog's version label.
+// The program's file version, for the main dialog's version label: on Windows from the
+// program file's version resource, elsewhere from ProgramModule().
 std::string GetFileVersionString();

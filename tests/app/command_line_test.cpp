@@ -99,11 +99,23 @@ TEST(CommandLine, ParameterLineDescribesTheLastParameterWithoutItsSwitchCharacte
 TEST(CommandLine, PortOptionTooShortEndsTheProcessWithItsCode) {
     struct ExitCase {
         std::vector<std::string> args;
-        int status;  // the low 8 bits of -1000 and -1001
+        int status;
     };
+#ifdef _WIN32
+    constexpr int kComStatus = -1000;  // the system keeps the whole value
+    constexpr int kPortStatus = -1001;
+#else
+    constexpr int kComStatus = 24;  // the low 8 bits of -1000 and -1001
+    constexpr int kPortStatus = 23;
+#endif
     const std::vector<ExitCase> cases = {
-        {{"c="}, 24}, {{"/C"}, 24},  {{"/stdout", "c="}, 24},          {{"p=COM2"}, 23},
-        {{"-P"}, 23}, {{"/pt"}, 23}, {{"c=3", "port", "/stdout"}, 23},
+        {{"c="}, kComStatus},
+        {{"/C"}, kComStatus},
+        {{"/stdout", "c="}, kComStatus},
+        {{"p=COM2"}, kPortStatus},
+        {{"-P"}, kPortStatus},
+        {{"/pt"}, kPortStatus},
+        {{"c=3", "port", "/stdout"}, kPortStatus},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -36,13 +36,16 @@ TEST_F(SettingsFileTest, MissingFileSectionOrKeyGivesTheDefault) {
 
 TEST_F(SettingsFileTest, FileIsNamedAfterTheAppInTheCurrentDirectory) {
     const CSettingsFile settings("Flash");
-    EXPECT_EQ(settings.Path(), m_dir.File("Flash.INI"));
+    // Compared as paths: on Windows the separators may differ.
+    EXPECT_EQ(std::filesystem::path(settings.Path()),
+              std::filesystem::path(m_dir.File("Flash.INI")));
 
     // Each read builds the path afresh: a later change of directory is followed.
     TempDir other;
     other.Write("Flash.INI", "[Flash]\nImage=other.bin\n");
     ScopedCurrentDir there(other.Path());
-    EXPECT_EQ(settings.Path(), other.File("Flash.INI"));
+    EXPECT_EQ(std::filesystem::path(settings.Path()),
+              std::filesystem::path(other.File("Flash.INI")));
     EXPECT_EQ(settings.GetString("Image", "source.bin", kBuffer), "other.bin");
 }
 
@@ -91,7 +94,10 @@ TEST_F(SettingsFileTest, IntegersReadSignThenDigitsUpToTheFirstOtherCharacter) {
         {"12abc", 12},
         {"abc", 0},
         {"0x8000", 32768},
-        {"0X1000000", 16777216},
+        {"0X1000000", 0},  // only a lower-case prefix selects a base
+        {"0b101", 5},
+        {"0o17", 15},
+        {"\"64\"", 64},
         {"-0x10", -16},
         {"0x", 0},
         {"08", 8},

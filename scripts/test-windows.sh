@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The Windows program: cross-built with Debian's mingw-w64 into build-win/, then its unit tests
+# and whole-program runs under Wine (against the simulated device of a Linux build in build/),
+# all under a virtual X display. Screenshots of the native dialogs go to docs/screenshots/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-windows.sh
+export WINEDEBUG=-all
+
+# The simulated device runs on Linux: only it is built there.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
+cmake --build build --target orvaneflash-devsim -j2
+
+scripts/build-windows.sh -DORVANE_DEVSIM="$PWD/build/tools/devsim/orvaneflash-devsim"
+
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    ctest --test-dir build-win -j2 --output-on-failure "$@"
+
+xvfb-run -a -s "-screen 0 1024x768x24" \
+    python3 tests/win32/screenshots.py --build build-win \
+        --devsim build/tools/devsim/orvaneflash-devsim --samples samples --out docs/screenshots

@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include <string>
+
+#include "platform/debug_output.h"
+
+// The debugger's channel: a debugger or a viewer of debug output shows each call as one line.
+void DebugOutput(std::string_view text) { OutputDebugStringA(std::string(text).c_str()); }

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# The Wine prefix of one test run: "create DIR" makes a fresh 64-bit prefix and keeps its
+# wineserver running for the tests; "stop DIR" ends that wineserver.
+set -euo pipefail
+action=$1
+export WINEPREFIX=$2 WINEDEBUG=-all WINEARCH=win64
+# No browser or .NET runtime is needed; without this line wineboot would offer to install them.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+case $action in
+    create)
+        wineserver -k 2>/dev/null || true
+        rm -rf "$WINEPREFIX"
+        mkdir -p "$WINEPREFIX"
+        # Persistent, so that each program starts without waiting for a new server; its output
+        # must not hold the caller's pipes open.
+        wineserver -p </dev/null >/dev/null 2>&1
+        wineboot -i </dev/null >/dev/null 2>&1
+        ;;
+    stop)
+        wineserver -k 2>/dev/null || true
+        ;;
+    *)
+        echo "usage: $0 create|stop PREFIX" >&2
+        exit 2
+        ;;
+esac
