@@ -76,6 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         stored = receiver.Result().bytes;
         FUZZ_CHECK(stored <= destination.size());
     }
+    stored = receiver.Result().bytes;  // the last packet is stored once its ACK went out
+    FUZZ_CHECK(stored <= destination.size());
     for (size_t i = stored; i < destination.size(); ++i) FUZZ_CHECK(destination[i] == kRoomMarker);
     return 0;
 }

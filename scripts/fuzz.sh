@@ -42,7 +42,7 @@ for t in "${targets[@]}"; do
         "build-fuzz/fuzz/fuzz_$t" -max_total_time="$budget" -timeout=10 -print_final_stats=1 \
         -artifact_prefix="$scratch/$t/artifacts/" "$scratch/$t/corpus" >"$log" 2>&1 || status=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-    seconds=$(sed -n 's/^stat::total_time: *//p' "$log" | tail -1)
+    seconds=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log" | tail -1)
     rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$log" | tail -1)
     if [ "$status" -ne 0 ] || grep -qE "ERROR: (AddressSanitizer|LeakSanitizer|libFuzzer)|runtime error:|broken rule" "$log"; then
         failed=1
