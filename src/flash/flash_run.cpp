@@ -154,6 +154,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
     std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
+    if (name.empty()) ReportEmptySetting("Algorithm");
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
@@ -216,6 +217,12 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
     m_window.OnFlashEnded();
     m_result = record.result;
     return Flow::Ended;
+}
+
+void CFlashRun::ReportEmptySetting(const std::string& key) {
+    // An empty value is kept as it is written, so the file name is the suffix alone.
+    m_window.ReportProblem("The setting " + key + " in " + m_app.Settings().FilePath() +
+                           " is empty; the file name is only the suffix.");
 }
 
 void CFlashRun::ReportError(int32_t stage, int32_t code) {

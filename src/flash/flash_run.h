@@ -38,6 +38,7 @@ class CFlashRun {
     Flow RefuseBlockRequest(const std::string& reason);
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
+    void ReportEmptySetting(const std::string& key);
     Flow End(RunEnding ending, int32_t code = 0);
     void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;

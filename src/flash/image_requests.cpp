@@ -33,6 +33,7 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     image.reset();
 
     std::string name = m_app.GetImageFile();
+    if (name.empty()) ReportEmptySetting("Image");
     m_controller.MakeFileName(name);
     const std::string unusable = UnusableInputFile(name, true);
     if (!unusable.empty()) {

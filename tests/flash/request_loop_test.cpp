@@ -239,3 +239,19 @@ TEST_F(RunFixture, ReadsFailingFromTheStartEndTheDrainThenTheRun) {
     // The pause, then 99 waits of 10 ms in the drain and 99 more in the request loop.
     EXPECT_EQ(clock.NowMilliseconds() - start, 2000 + 990 + 990);
 }
+
+TEST_F(RunFixture, AnEmptyFileNameSettingIsSaidBesideTheRequest) {
+    app.algorithmFile = "";
+    app.imageFile = "";
+    MakeController({{"ALGRM:"}, {"PARMS:"}});
+
+    RunOnce();
+    std::vector<std::string> problems;
+    for (const std::string& event : window.Events()) {
+        if (event.starts_with("PROBLEM ")) problems.push_back(event);
+    }
+    ASSERT_FALSE(problems.empty());
+    EXPECT_TRUE(problems[0].starts_with("PROBLEM The setting Algorithm in ")) << problems[0];
+    EXPECT_TRUE(problems[0].ends_with(" is empty; the file name is only the suffix."))
+        << problems[0];
+}
