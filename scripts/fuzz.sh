@@ -25,7 +25,7 @@ if ((${#targets[@]} == 0)); then
 fi
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF >/dev/null
+    -DORVANE_FUZZ=ON -DORVANE_TESTS=OFF -DORVANE_QT=OFF >/dev/null
 cmake --build build-fuzz -j2 --target "${targets[@]/#/fuzz_}"
 
 scratch="$(mktemp -d)"
