@@ -24,7 +24,6 @@
 #include "link/serial_link.h"
 #include "paced_relay.h"
 #include "platform/clock.h"
-#include "platform/serial_device.h"
 #include "pty_pair.h"
 
 namespace {
@@ -166,7 +165,7 @@ class CBenchLine {
 
 // Our sender runs in a process of its own, as sx does, so that both are measured alike.
 int SendAsChild(const std::string& port, const std::string& file) {
-    CSerialLink link(CreateSerialDevice(), port, kBaudRate, nullptr, nullptr, SystemClock());
+    CSerialLink link(port, kBaudRate, nullptr, nullptr);
     if (!link.IsOpen()) return 100;
     return link.SendXmodemFile(file);
 }
@@ -205,8 +204,7 @@ Figures RunSx(const std::filesystem::path& directory, LineTiming timing, const B
 // The sender's wait for a receiver that never answers, until its timer runs out.
 void MeasureSilentWait() {
     CPtyPair pty;
-    CSerialLink link(CreateSerialDevice(), pty.SlavePath(), kBaudRate, nullptr, nullptr,
-                     SystemClock());
+    CSerialLink link(pty.SlavePath(), kBaudRate, nullptr, nullptr);
     const Bytes data(128, 0x55);
     const int64_t wallBefore = SystemClock().NowMilliseconds();
     const double cpuBefore = ThreadCpuSeconds();

@@ -87,6 +87,13 @@ void CFlashUtilityApp::ExplainInstanceLock(int error) const {
 void CFlashUtilityApp::ReadSettings() {
     m_settings = CProgramSettings::Read(m_settings.AppName());
     DebugOutput(m_settings.FilePath());
+    if (!m_settings.Ignored().empty()) {
+        std::fputs((AppName() + ": settings file " + m_settings.FilePath() + ": " +
+                    m_settings.Ignored() + "\n")
+                       .c_str(),
+                   stderr);
+        std::fflush(stderr);
+    }
 }
 
 int32_t CFlashUtilityApp::ExitInstance() {

@@ -19,16 +19,23 @@ std::string SerialLogLine(const CSerialLink* link) {
 }
 
 // Discards what the device printed during the pause. Ends at the first empty read, on
-// cancel, or when the port keeps failing (the request loop then ends the run).
+// cancel, when the port keeps failing (the request loop then ends the run), or once it has
+// taken its limit of time or bytes from a device that does not stop.
 void DrainInput(CFlashController& controller) {
     CSerialLink& link = *controller.Link();
+    const int64_t start = controller.Clock().NowMilliseconds();
     int failures = 0;
+    int drained = 0;
     for (;;) {
         uint8_t discarded = 0;
         const int32_t result = link.ReadByte(&discarded);
         if (result == LINK_NO_DATA || controller.CancelRequested()) return;
         if (result == LINK_OK) {
             failures = 0;
+            if (++drained >= flash_timing::kDrainLimitBytes ||
+                controller.Clock().NowMilliseconds() - start >= flash_timing::kDrainLimitMs) {
+                return;
+            }
             continue;
         }
         if (++failures >= flash_timing::kReadFailureLimit) return;

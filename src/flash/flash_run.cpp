@@ -1,7 +1,5 @@
 #include "flash/flash_run.h"
 
-#include <cerrno>
-
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
@@ -56,6 +54,7 @@ int CFlashRun::Run() {
         return m_result;
     }
     m_received.Clear();
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
     return m_result;
@@ -82,13 +81,23 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
             if (!Interactive()) return End(RunEnding::DeviceSilent);
             pauses = 0;
         }
+        if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_controller.Clock().SleepMilliseconds(flash_timing::kPollPauseMs);
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
     if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+    ++m_bytesSinceRequest;
+    if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
     return Flow::Continue;
+}
+
+bool CFlashRun::WaitedTooLongForARequest() const {
+    if (Interactive()) return false;
+    return m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes ||
+           m_controller.Clock().NowMilliseconds() - m_lastRequestMs >
+               flash_timing::kRequestWaitLimitMs;
 }
 
 // A failed read leaves a zero in the byte's place; a port whose reads keep failing
@@ -144,6 +153,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
     std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
+    if (name.empty()) ReportEmptySetting("Algorithm");
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
@@ -184,6 +194,9 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
 }
 
 CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
+    // Counted from the end of the answer: a long transfer is no wait for a request.
+    m_bytesSinceRequest = 0;
+    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -200,7 +213,15 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
     return Flow::Ended;
 }
 
+void CFlashRun::ReportEmptySetting(const std::string& key) {
+    // An empty value is kept as it is written, so the file name is the suffix alone.
+    m_window.ReportProblem("The setting " + key + " in " + m_app.Settings().FilePath() +
+                           " is empty; the file name is only the suffix.");
+}
+
 void CFlashRun::ReportError(int32_t stage, int32_t code) {
-    // Read here, on the worker: the window's thread has an error number of its own.
-    m_window.OnFlashError(stage, code, errno);
+    // The link's own record of the system's last error: the window's thread has an error
+    // number of its own, and this one names what failed on the line.
+    const int systemError = m_link != nullptr ? m_link->LastOsError().value() : 0;
+    m_window.OnFlashError(stage, code, systemError);
 }

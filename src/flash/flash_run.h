@@ -24,6 +24,8 @@ class CFlashRun {
     Flow ReadUntilTag();
     Flow ReadOneByte();
     Flow ReadFailed();
+    // A non-interactive run that has waited too long, or read too much, for a request.
+    bool WaitedTooLongForARequest() const;
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -36,6 +38,7 @@ class CFlashRun {
     Flow RefuseBlockRequest(const std::string& reason);
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
+    void ReportEmptySetting(const std::string& key);
     Flow End(RunEnding ending, int32_t code = 0);
     void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;
@@ -47,6 +50,8 @@ class CFlashRun {
     CReceiveWindow m_received;
     bool m_algorithmSeen = false;
     int m_readFailures = 0;
+    int m_bytesSinceRequest = 0;
+    int64_t m_lastRequestMs = 0;
     std::string m_message;
     std::string m_caption;
     int m_result = 0;

@@ -32,6 +32,7 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     image.reset();
 
     std::string name = m_app.GetImageFile();
+    if (name.empty()) ReportEmptySetting("Image");
     m_controller.MakeFileName(name);
     std::ifstream file(name, std::ios::binary);
     std::error_code sizeError;

@@ -29,7 +29,7 @@ void OpenAndQuery(ProbedPort& port, const CProgramSettings& settings,
     std::unique_ptr<ISerialDevice> device = makeDevice();
     std::string reason;
     // A port that is missing, busy or refuses its settings is skipped without a message.
-    if (device->Open(settings.PortDevicePath(port.name), settings.BaudRate(), &reason) != 0) {
+    if (device->Open(settings.PortDevicePath(port.name), settings.BaudRate(), &reason)) {
         return;
     }
     // The query's result is not examined: a port that took nothing simply stays silent.
@@ -43,8 +43,8 @@ void OpenAndQuery(ProbedPort& port, const CProgramSettings& settings,
 bool ReadOneByte(ProbedPort& port, int timeoutMs) {
     if (!port.device) return false;
     uint8_t byte = 0;
-    if (port.device->Read(&byte, 1) != 1 &&
-        (!port.device->WaitReadable(timeoutMs) || port.device->Read(&byte, 1) != 1)) {
+    if (port.device->Read(&byte, 1).count != 1 &&
+        (!port.device->WaitReadable(timeoutMs) || port.device->Read(&byte, 1).count != 1)) {
         return false;
     }
     std::memmove(port.window.data(), port.window.data() + 1, kNewestPosition);

@@ -29,7 +29,9 @@ std::string WorkerStatusText(int32_t code);
 // The main dialog's wording of a code; code 4 embeds lastError.
 std::string DialogStatusText(int32_t code, int lastError);
 
-// Holds one status value whose meaning belongs to the derived class.
+// Holds one status value whose meaning belongs to the derived class: the serial link keeps
+// LinkStatus codes there, the flash controller its run result. Operating-system errors are
+// kept elsewhere.
 class CLinkStatus {
   public:
     CLinkStatus() = default;

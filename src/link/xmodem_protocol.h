@@ -18,7 +18,6 @@ constexpr size_t kDataSize = 128;
 constexpr size_t kHeaderSize = 3;  // SOH, number, 255 - number
 constexpr size_t kCrcPacketSize = kHeaderSize + kDataSize + 2;
 constexpr size_t kChecksumPacketSize = kHeaderSize + kDataSize + 1;
-constexpr size_t kReceiveBufferSize = kDataSize + 2;
 
 // Zero, so the last packet of an image block carries the same zeros as the zero-padded
 // image buffer behind it.
@@ -26,5 +25,8 @@ constexpr uint8_t kFillByte = 0x00;
 
 constexpr int kErrorLimit = 10;        // refusals of one packet, or failed waits of the receiver
 constexpr int kStartRequestLimit = 5;  // "C" requests of one start that still get packet 1
+
+// The timer runs out once more than this many whole seconds have passed.
+constexpr int64_t kTimerLimitSeconds = 10;
 
 }  // namespace xmodem

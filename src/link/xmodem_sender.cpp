@@ -1,13 +1,9 @@
-#include <algorithm>
-#include <array>
-#include <cstring>
-#include <fstream>
-#include <limits>
-#include <new>
-#include <vector>
+#include "link/xmodem_sender.h"
 
-#include "link/serial_link.h"
-#include "link/xmodem_protocol.h"
+#include <algorithm>
+#include <cstring>
+
+#include "link/crc16.h"
 
 namespace {
 
@@ -18,159 +14,130 @@ bool IsControlCharacter(uint8_t byte) {
 
 }  // namespace
 
-int32_t CSerialLink::WaitForControlCharacter(uint8_t* character) {
-    StartTimer();
-    // The answer is seldom there the moment a packet has gone out: sleep for it first
-    // rather than try a read that finds nothing (returns at once when it is there).
-    WaitReadableWithinTimer();
-    for (;;) {
-        uint8_t byte = 0;
-        if (ReadByte(&byte) == LINK_OK && byte != xmodem::kLineNoise) {
-            if (!IsControlCharacter(byte)) {
-                SetStatus(LINK_INVALID_CONTROL_CHAR);
-                return LINK_INVALID_CONTROL_CHAR;
-            }
-            if (TimerExpired()) break;
-            *character = byte;
-            return LINK_OK;
-        }
-        if (TimerExpired()) break;
-        WaitReadableWithinTimer();
-    }
-    SetStatus(LINK_TIMEOUT);
-    return LINK_TIMEOUT;
+CXmodemSender::CXmodemSender(std::span<const uint8_t> data, const std::atomic<int32_t>* cancelFlag)
+    : m_data(data), m_cancelFlag(cancelFlag) {}
+
+XmodemStep CXmodemSender::Start(int64_t nowSeconds) {
+    return m_state == State::Ready ? AwaitControl(nowSeconds) : m_step;
 }
 
-bool CSerialLink::CancelRequested() const {
-    return m_cancelFlag != nullptr && m_cancelFlag->load() != 0;
+XmodemStep CXmodemSender::AwaitControl(int64_t nowSeconds) {
+    m_state = State::AwaitControl;
+    m_timer.Start(nowSeconds);
+    return Emit(XmodemStep::Read(m_timer.Deadline()));
 }
 
-void CSerialLink::ReportProgress(int32_t offset, int32_t length) {
-    if (m_progress == nullptr) return;
-    const double done = static_cast<double>(offset) / static_cast<double>(length) * 100.0;
-    m_progress->OnFlashProgress(static_cast<int>(done));
+XmodemStep CXmodemSender::OnIdle(int64_t nowSeconds) {
+    if (m_state != State::AwaitControl) return m_step;
+    if (m_timer.Expired(nowSeconds)) return Finish(End::Timeout, LINK_TIMEOUT);
+    return m_step;
 }
 
-int32_t CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
-    if (!IsOpen()) return LINK_NOT_OPEN;
-    int16_t number = 1;
-    int64_t offset = 0;
-    int64_t reportedOffset = -1;
-    int16_t errors = 0;
-    int16_t startCount = 1;  // non-zero until the first ACK or NAK; counts the "C" requests
-    int16_t crcMode = 0;
-    int32_t result = LINK_OK;
-    std::array<uint8_t, xmodem::kDataSize> packet{};
+XmodemStep CXmodemSender::OnByte(uint8_t byte, int64_t nowSeconds) {
+    if (m_state != State::AwaitControl) return m_step;
+    if (byte == xmodem::kLineNoise) return OnIdle(nowSeconds);
+    if (!IsControlCharacter(byte)) return Finish(End::InvalidCharacter, LINK_INVALID_CONTROL_CHAR);
+    // An answer that comes too late counts as none.
+    if (m_timer.Expired(nowSeconds)) return Finish(End::Timeout, LINK_TIMEOUT);
+    return OnControl(byte);
+}
 
-    for (;;) {
-        uint8_t character = 0;
-        const int32_t waited = WaitForControlCharacter(&character);
-        if (waited != LINK_OK) return waited;
-
-        bool newRequest = true;  // false: the receiver refused the packet, send it again
-        switch (character) {
-            case xmodem::kCan:
-                SetStatus(LINK_XMODEM_ABORTED);
-                return LINK_XMODEM_ABORTED;
-            case xmodem::kAck:
-                number = number + 1 > 255 ? 0 : static_cast<int16_t>(number + 1);
-                offset += static_cast<int64_t>(xmodem::kDataSize);
-                startCount = 0;
-                errors = 0;
-                break;
-            case xmodem::kNak:
-                // The first NAK asks for checksum mode; it refuses nothing.
-                if (startCount != 0) {
-                    startCount = 0;
-                } else {
-                    ++errors;
-                    newRequest = false;
-                }
-                break;
-            default:  // "C"
-                if (startCount == 0) {
-                    // Once the transfer runs, a "C" can only mean the last packet was not
-                    // taken: send it again and count it like a NAK.
-                    ++errors;
-                    newRequest = false;
-                    break;
-                }
-                if (++startCount > xmodem::kStartRequestLimit + 1) return LINK_PACKET_COUNT_ERROR;
-                crcMode = 1;
-                errors = 0;
-                break;
-        }
-
-        if (newRequest) {
-            if (offset >= length) {
-                // The answer to EOT is left in the input for the caller.
-                (void)WriteByte(xmodem::kEot, 1);
-                return result;
+XmodemStep CXmodemSender::OnControl(uint8_t control) {
+    switch (control) {
+        case xmodem::kCan:
+            return Finish(End::Aborted, LINK_XMODEM_ABORTED);
+        case xmodem::kAck:
+            ++m_number;
+            m_offset += xmodem::kDataSize;
+            m_starting = false;
+            m_refusals = 0;
+            return Prepare();
+        case xmodem::kNak:
+            // The first NAK asks for checksum mode; it refuses nothing.
+            if (m_starting) {
+                m_starting = false;
+                return Prepare();
             }
-            const size_t available =
-                std::min<int64_t>(length - offset, static_cast<int64_t>(xmodem::kDataSize));
-            std::memcpy(packet.data(), data + offset, available);
-            std::fill(packet.begin() + static_cast<std::ptrdiff_t>(available), packet.end(),
-                      xmodem::kFillByte);
-            if (offset != reportedOffset) {
-                ReportProgress(static_cast<int32_t>(offset), length);
-                reportedOffset = offset;
+            ++m_refusals;
+            return Send(std::nullopt);
+        default:  // "C"
+            if (!m_starting) {
+                // Once the transfer runs, a "C" can only mean the last packet was not taken:
+                // send it again and count it like a NAK.
+                ++m_refusals;
+                return Send(std::nullopt);
             }
-        }
-
-        result = SendPacket(number, packet.data(), crcMode);
-        if (result != LINK_OK) return result;
-        if (errors >= xmodem::kErrorLimit) return LINK_DATA_ERROR;
-        if (CancelRequested()) return result;
+            if (++m_crcRequests > xmodem::kStartRequestLimit) {
+                return Finish(End::StartLimit, LINK_PACKET_COUNT_ERROR);
+            }
+            m_crc = true;
+            m_refusals = 0;
+            return Prepare();
     }
 }
 
-int32_t CSerialLink::SendPacket(int16_t number, const uint8_t* data, int16_t crcMode) {
-    std::array<uint8_t, xmodem::kCrcPacketSize> wire{};
-    const auto low = static_cast<uint8_t>(number & 0xFF);
-    wire[0] = xmodem::kSoh;
-    wire[1] = low;
-    wire[2] = static_cast<uint8_t>(255 - low);
-    std::memcpy(wire.data() + xmodem::kHeaderSize, data, xmodem::kDataSize);
+XmodemStep CXmodemSender::Prepare() {
+    if (m_offset >= m_data.size()) {
+        // The answer to EOT is left in the input for the caller.
+        m_state = State::SendingEot;
+        m_wire[0] = xmodem::kEot;
+        return Emit(XmodemStep::Write(std::span<const uint8_t>(m_wire.data(), 1)));
+    }
+    std::optional<int> progress;
+    if (m_reportedOffset != m_offset) {
+        const double done =
+            static_cast<double>(m_offset) / static_cast<double>(m_data.size()) * 100.0;
+        progress = static_cast<int>(done);
+        m_reportedOffset = m_offset;
+    }
+    return Send(progress);
+}
+
+// The packet at the current offset; a repeat carries the same bytes as the first sending.
+XmodemStep CXmodemSender::Send(std::optional<int> progress) {
+    m_state = State::SendingPacket;
+    m_wire[0] = xmodem::kSoh;
+    m_wire[1] = m_number;
+    m_wire[2] = static_cast<uint8_t>(255 - m_number);
+    const std::span<uint8_t> data(m_wire.data() + xmodem::kHeaderSize, xmodem::kDataSize);
+    const size_t available = std::min(m_data.size() - m_offset, xmodem::kDataSize);
+    std::memcpy(data.data(), m_data.data() + m_offset, available);
+    std::fill(data.begin() + static_cast<std::ptrdiff_t>(available), data.end(), xmodem::kFillByte);
     const size_t checkAt = xmodem::kHeaderSize + xmodem::kDataSize;
-    if (crcMode != 0) {
-        const uint32_t crc = Crc16(data);
-        wire[checkAt] = static_cast<uint8_t>(crc >> 8);
-        wire[checkAt + 1] = static_cast<uint8_t>(crc & 0xFF);
-        return WriteBlock(wire.data(), xmodem::kCrcPacketSize, true);
+    size_t size = xmodem::kChecksumPacketSize;
+    if (m_crc) {
+        const uint16_t crc = Crc16(data);
+        m_wire[checkAt] = static_cast<uint8_t>(crc >> 8);
+        m_wire[checkAt + 1] = static_cast<uint8_t>(crc & 0xFF);
+        size = xmodem::kCrcPacketSize;
+    } else {
+        uint8_t sum = 0;
+        for (const uint8_t byte : data) sum = static_cast<uint8_t>(sum + byte);
+        m_wire[checkAt] = sum;
     }
-    uint8_t sum = 0;
-    for (size_t i = 0; i < xmodem::kDataSize; ++i) sum = static_cast<uint8_t>(sum + data[i]);
-    wire[checkAt] = sum;
-    return WriteBlock(wire.data(), xmodem::kChecksumPacketSize, true);
+    return Emit(XmodemStep::Write(std::span<const uint8_t>(m_wire.data(), size), progress));
 }
 
-int32_t CSerialLink::SendXmodemFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        SetStatus(LINK_FILE_OPEN_ERROR);
-        return LINK_FILE_OPEN_ERROR;
+XmodemStep CXmodemSender::OnWritten(LinkStatus result, int64_t nowSeconds) {
+    if (m_state == State::SendingEot) return Finish(End::Eot, m_result);  // its result is not used
+    if (m_state != State::SendingPacket) return m_step;
+    m_result = result;
+    if (result != LINK_OK) return Finish(End::WriteFailed, result);
+    if (m_refusals >= xmodem::kErrorLimit) return Finish(End::ErrorLimit, LINK_DATA_ERROR);
+    if (m_cancelFlag != nullptr && m_cancelFlag->load() != 0) {
+        return Finish(End::Cancelled, m_result);
     }
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    file.seekg(0, std::ios::beg);
-    if (size < 0 || !file) {
-        SetStatus(LINK_FILE_READ_ERROR);
-        return LINK_FILE_READ_ERROR;
-    }
-    std::vector<uint8_t> buffer;
-    try {
-        // A transfer's length is a 32-bit count; a larger file cannot be held for it.
-        if (size > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
-        buffer.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        SetStatus(LINK_ALLOC_ERROR);
-        return LINK_ALLOC_ERROR;
-    }
-    file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(size));
-    if (file.gcount() != static_cast<std::streamsize>(size)) {
-        SetStatus(LINK_FILE_READ_ERROR);
-        return LINK_FILE_READ_ERROR;
-    }
-    return SendXmodemBuffer(buffer.data(), static_cast<int32_t>(size));
+    return AwaitControl(nowSeconds);
+}
+
+XmodemStep CXmodemSender::Finish(End end, LinkStatus result) {
+    m_state = State::Done;
+    m_end = end;
+    m_result = result;
+    return Emit(XmodemStep::Done());
+}
+
+XmodemStep CXmodemSender::Emit(const XmodemStep& step) {
+    m_step = step;
+    return step;
 }

@@ -27,6 +27,8 @@ class CProgramSettings {
     const std::string& AppName() const { return m_file.AppName(); }
     // The file's path as it stood when these settings were made.
     const std::string& FilePath() const { return m_filePath; }
+    // What the reading passed over and why, for a person; empty when nothing was.
+    const std::string& Ignored() const { return m_ignored; }
 
     // File names up to 1023 characters. The block size is kept as it stands: the flash run
     // refuses one it cannot cut an image with, and says why.
@@ -39,9 +41,8 @@ class CProgramSettings {
     // The value of key "COMn" for n from 1 to kComPortCount; empty when the file has none.
     std::string ComDevice(int number) const;
 
-    // The device a port name stands for: a name with '/' as it is; "COMn" (any case) the
-    // device the settings give for it (without '/' taken as a name under /dev), else
-    // /dev/ttyS(n-1); any other name /dev/<name>.
+    // The device a port name stands for on this system (ResolvePortPath), with the "COMn"
+    // keys of the settings naming devices.
     std::string PortDevicePath(const std::string& portName) const;
 
     // "Algorithm" as the file in the current directory says now, cut to 511 characters;
@@ -51,6 +52,7 @@ class CProgramSettings {
   private:
     CSettingsFile m_file;
     std::string m_filePath;
+    std::string m_ignored;
     std::string m_algorithmFile = kDefaultAlgorithmFile;
     std::string m_imageFile = kDefaultImageFile;
     int32_t m_blockSize = kDefaultBlockSize;

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -22,14 +24,68 @@ bool SameName(const std::string& a, const std::string& b) {
            });
 }
 
+// A settings file is small; what lies past these limits is ignored rather than read into
+// memory (a 1 GiB line, or a path that names /dev/zero).
+constexpr size_t kMaxLineLength = 4096;
+constexpr size_t kMaxFileBytes = 1024 * 1024;
+
+// Only a regular file is read: a FIFO would block start-up, a device never end.
+bool IsReadableKind(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// The lines of a settings file, each at most kMaxLineLength characters, up to kMaxFileBytes.
+class CBoundedLines {
+  public:
+    explicit CBoundedLines(const std::string& path) : m_file(path, std::ios::binary) {}
+
+    // The next line (without its end); a longer one is skipped and counted. False at the end.
+    bool Next(std::string& line) {
+        for (;;) {
+            line.clear();
+            bool overlong = false;
+            int c = 0;
+            while ((c = TakeCharacter()) != EOF && c != '\n') {
+                if (line.size() < kMaxLineLength) {
+                    line += static_cast<char>(c);
+                } else {
+                    overlong = true;
+                }
+            }
+            if (c == EOF && line.empty() && !overlong) return false;
+            if (!overlong) return true;
+            ++m_overlongLines;
+        }
+    }
+    int OverlongLines() const { return m_overlongLines; }
+    bool CutShort() const { return m_cutShort; }
+
+  private:
+    int TakeCharacter() {
+        if (m_taken >= kMaxFileBytes) {
+            m_cutShort = m_file.peek() != EOF;
+            return EOF;
+        }
+        const int c = m_file.get();
+        if (c != EOF) ++m_taken;
+        return c;
+    }
+
+    std::ifstream m_file;
+    size_t m_taken = 0;
+    int m_overlongLines = 0;
+    bool m_cutShort = false;
+};
+
 // The first value of key in the first section named section, as profile readers find it.
 std::optional<std::string> FindValue(const std::string& path, const std::string& section,
                                      const std::string& key) {
-    std::ifstream file(path);
-    if (!file) return std::nullopt;
+    if (!IsReadableKind(path)) return std::nullopt;
+    CBoundedLines lines(path);
     bool inSection = false;
     std::string line;
-    while (std::getline(file, line)) {
+    while (lines.Next(line)) {
         const std::string text = Trim(line);
         if (text.empty() || text[0] == ';') continue;
         if (text[0] == '[') {
@@ -91,6 +147,28 @@ std::string CSettingsFile::GetString(const std::string& key, const std::string& 
     if (bufferSize == 0) return {};
     if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
     return value;
+}
+
+std::string CSettingsFile::Ignored() const {
+    const std::string path = Path();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) return {};
+    if (!IsReadableKind(path)) return "it is not a regular file, so none of it was read";
+    CBoundedLines lines(path);
+    std::string line;
+    while (lines.Next(line)) {
+    }
+    std::string ignored;
+    if (lines.OverlongLines() > 0) {
+        ignored = std::to_string(lines.OverlongLines()) + " line(s) longer than " +
+                  std::to_string(kMaxLineLength) + " characters were ignored";
+    }
+    if (lines.CutShort()) {
+        if (!ignored.empty()) ignored += "; ";
+        ignored +=
+            "everything past its first " + std::to_string(kMaxFileBytes) + " bytes was ignored";
+    }
+    return ignored;
 }
 
 int32_t CSettingsFile::GetInt(const std::string& key, int32_t def) const {

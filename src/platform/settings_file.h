@@ -21,6 +21,11 @@ class CSettingsFile {
     // character; def when the key is missing or empty.
     int32_t GetInt(const std::string& key, int32_t def) const;
 
+    // What the reads pass over, for a person: empty when the file is missing or read whole;
+    // else why part or all of it is ignored (not a regular file, overlong lines, past the
+    // size limit).
+    std::string Ignored() const;
+
   private:
     std::string m_appName;
 };

@@ -63,8 +63,8 @@ TEST(LinkStatus, BaseHoldsTheLastValueStored) {
     CLinkStatus status;
     EXPECT_EQ(status.GetStatus(), 0);
     status.SetStatus(LINK_TIMEOUT);
-    status.SetStatus(2);  // an operating-system error number is stored the same way
-    EXPECT_EQ(status.GetStatus(), 2);
+    status.SetStatus(LINK_BUSY);
+    EXPECT_EQ(status.GetStatus(), LINK_BUSY);
 }
 
 }  // namespace

@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
 #include <string>
 
 #include "temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -96,5 +103,47 @@ TEST_F(SettingsFileTest, IntegersReadSignThenDigitsUpToTheFirstOtherCharacter) {
         EXPECT_EQ(CSettingsFile("Flash").GetInt("BlockSize", -1), c.value);
     }
 }
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFileTest, OverlongLinesAndWhatLiesPastTheSizeLimitAreIgnoredAndSaid) {
+    const CSettingsFile settings("Flash");
+    m_dir.Write("Flash.INI", "[Flash]\nImage=" + std::string(5000, 'x') + "\nAlgorithm=a.bin\n");
+    EXPECT_EQ(settings.GetString("Image", "source.bin", kBuffer), "source.bin");
+    EXPECT_EQ(settings.GetString("Algorithm", "flash.bin", kBuffer), "a.bin");
+    EXPECT_EQ(settings.Ignored(), "1 line(s) longer than 4096 characters were ignored");
+
+    const std::string filler = "; " + std::string(1000, '-') + "\n";
+    std::string big = "[Flash]\nImage=i.bin\n";
+    while (big.size() < 1024 * 1024) big += filler;
+    m_dir.Write("Flash.INI", big + "Algorithm=late.bin\n");
+    EXPECT_EQ(settings.GetString("Image", "source.bin", kBuffer), "i.bin");
+    EXPECT_EQ(settings.GetString("Algorithm", "flash.bin", kBuffer), "flash.bin");
+    EXPECT_EQ(settings.Ignored(), "everything past its first 1048576 bytes was ignored");
+
+    m_dir.Write("Flash.INI", "[Flash]\nImage=i.bin\n");
+    EXPECT_EQ(settings.Ignored(), "");
+}
+
+#ifndef _WIN32
+TEST_F(SettingsFileTest, ASettingsFileThatIsNoRegularFileIsNotReadAndDoesNotBlock) {
+    const CSettingsFile settings("Flash");
+    for (const bool fifo : {true, false}) {
+        std::filesystem::remove(m_dir.File("Flash.INI"));
+        if (fifo) {
+            ASSERT_EQ(mkfifo(m_dir.File("Flash.INI").c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_symlink("/dev/zero", m_dir.File("Flash.INI"));
+        }
+        auto read = std::async(std::launch::async, [&] {
+            return settings.GetString("Image", "source.bin", kBuffer) + "|" + settings.Ignored();
+        });
+        ASSERT_EQ(read.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_EQ(read.get(), "source.bin|it is not a regular file, so none of it was read");
+    }
+}
+#endif
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <system_error>
 
 #include "fake_clock.h"
 #include "fake_flash_app.h"
@@ -19,15 +19,19 @@ std::unique_ptr<CFlashController> ControllerWithoutPort(FakeFlashApp& app, FakeC
 // A port that refuses to open, and says why.
 class RefusingDevice : public ISerialDevice {
   public:
-    int Open(const std::string&, int, std::string* reason) override {
+    std::error_code Open(const std::string&, int, std::string* reason) override {
         *reason = "port busy (held by process 4242)";
-        return EBUSY;
+        return std::make_error_code(std::errc::device_or_resource_busy);
     }
     void Close() override {}
     bool IsOpen() const override { return false; }
-    long Read(uint8_t*, size_t) override { return -EBADF; }
-    long Write(const uint8_t*, size_t, int) override { return -EBADF; }
-    int Flush() override { return 0; }
+    SerialIo Read(uint8_t*, size_t) override {
+        return {0, std::make_error_code(std::errc::bad_file_descriptor)};
+    }
+    SerialIo Write(const uint8_t*, size_t, int) override {
+        return {0, std::make_error_code(std::errc::bad_file_descriptor)};
+    }
+    std::error_code Flush() override { return {}; }
     bool WaitReadable(int) override { return false; }
 };
 
@@ -87,7 +91,7 @@ TEST(FlashController, KeepsTheReasonOfAFailedOpenAfterTheLinkIsGone) {
     EXPECT_FALSE(controller.IsOpen());
     EXPECT_EQ(controller.Link(), nullptr);
     EXPECT_EQ(controller.GetStatus(), 0);
-    EXPECT_EQ(controller.LastOpenFailure().error, EBUSY);
+    EXPECT_EQ(controller.LastOpenFailure().error, std::errc::device_or_resource_busy);
     EXPECT_EQ(controller.LastOpenFailure().path, "/dev/ttyS0");
     EXPECT_EQ(controller.LastOpenFailure().reason, "port busy (held by process 4242)");
 }

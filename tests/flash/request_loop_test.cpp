@@ -126,6 +126,59 @@ TEST_F(RunFixture, ADeviceSendingOneByteEvery15SecondsIsNeverTimedOut) {
     EXPECT_EQ(app.LastExit(), std::nullopt);
 }
 
+TEST_F(RunFixture, TheDrainStopsAtItsByteLimitFromADeviceThatKeepsTalking) {
+    app.interactive = true;
+    // What lies beyond the drain's 64 KiB reaches the request loop.
+    MakeController({{"ALLOK:"}}, [](ScriptedDevice& d) {
+        d.PrintAtOnce(std::string(70 * 1024, 'x') + "MESSG:");
+    });
+
+    EXPECT_EQ(RunOnce(), 0);
+    const std::vector<std::string> events = window.Events();
+    EXPECT_NE(std::find(events.begin(), events.end(), "COMMAND MESSG:"), events.end());
+}
+
+TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceTalksWithoutARequest) {
+    const struct {
+        std::string name;
+        Step talk;
+        int64_t endsAfterMs;  // from the command
+    } cases[] = {
+        {"more than 64 KiB at once", {std::string(70 * 1024, '.')}, 0},
+        {"a dot a second for more than 5 minutes",
+         {std::string(400, '.'), false, 0, 1000},
+         300 * 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeController({c.talk, {"ALLOK:"}});
+        const int64_t start = clock.NowMilliseconds();
+
+        EXPECT_EQ(RunOnce(), -1);
+        EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
+        EXPECT_LE(clock.NowMilliseconds() - start, 2000 + c.endsAfterMs + 1000);
+    }
+}
+
+TEST_F(RunFixture, ADeviceThatPrintsWhileItWorksKeepsTheRunGoing) {
+    const struct {
+        std::string name;
+        bool interactive;
+        Step talk;
+    } cases[] = {
+        {"a dot every 3 s for 4 minutes", false, {std::string(80, '.'), false, 0, 3000}},
+        {"64 KiB and more, interactive", true, {std::string(70 * 1024, '.')}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.interactive = c.interactive;
+        MakeController({c.talk, {"ALLOK:"}});
+
+        EXPECT_EQ(RunOnce(), 0);
+        EXPECT_EQ(app.LastExit(), std::nullopt);
+    }
+}
+
 TEST_F(RunFixture, AnInteractiveRunWaitsForASilentDeviceWithoutLimit) {
     app.interactive = true;
     MakeController({{"ALLOK:", false, 60000}});
@@ -185,4 +238,20 @@ TEST_F(RunFixture, ReadsFailingFromTheStartEndTheDrainThenTheRun) {
     EXPECT_EQ(device->written, kWake + kCommand);
     // The pause, then 99 waits of 10 ms in the drain and 99 more in the request loop.
     EXPECT_EQ(clock.NowMilliseconds() - start, 2000 + 990 + 990);
+}
+
+TEST_F(RunFixture, AnEmptyFileNameSettingIsSaidBesideTheRequest) {
+    app.algorithmFile = "";
+    app.imageFile = "";
+    MakeController({{"ALGRM:"}, {"PARMS:"}});
+
+    RunOnce();
+    std::vector<std::string> problems;
+    for (const std::string& event : window.Events()) {
+        if (event.starts_with("PROBLEM ")) problems.push_back(event);
+    }
+    ASSERT_FALSE(problems.empty());
+    EXPECT_TRUE(problems[0].starts_with("PROBLEM The setting Algorithm in ")) << problems[0];
+    EXPECT_TRUE(problems[0].ends_with(" is empty; the file name is only the suffix."))
+        << problems[0];
 }

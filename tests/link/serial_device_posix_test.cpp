@@ -4,8 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "link/serial_link.h"
@@ -94,7 +94,7 @@ TEST(PosixSerialDevice, ASecondOpenerIsRefusedAndToldWhoHoldsThePort) {
     const auto second = OpenLink(pty.SlavePath(), 38400);
 
     EXPECT_FALSE(second->IsOpen());
-    EXPECT_EQ(second->GetStatus(), EBUSY);
+    EXPECT_EQ(second->LastOsError(), std::errc::device_or_resource_busy);
     EXPECT_EQ(second->LastOpenFailure().path, pty.SlavePath());
     EXPECT_EQ(second->LastOpenFailure().reason,
               "port busy (held by process " + std::to_string(getpid()) + ")");
@@ -113,18 +113,21 @@ TEST(PosixSerialDevice, OpenFailuresExplainThemselves) {
     struct Case {
         std::string path;
         int baudRate;
-        int error;
+        std::errc error;
         std::string reason;
     };
     for (const Case& test : {
-             Case{"/dev/orvane-no-such-port", 38400, ENOENT, "device missing"},
-             Case{pty.SlavePath(), 0, EINVAL, "baud rate 0 cannot be set"},
-             Case{pty.SlavePath(), 12345, EINVAL, "baud rate 12345 cannot be set"},
-             Case{"/dev/null", 38400, ENOTTY, "not a serial port"},
+             Case{"/dev/orvane-no-such-port", 38400, std::errc::no_such_file_or_directory,
+                  "device missing"},
+             Case{pty.SlavePath(), 0, std::errc::invalid_argument, "baud rate 0 cannot be set"},
+             Case{pty.SlavePath(), 12345, std::errc::invalid_argument,
+                  "baud rate 12345 cannot be set"},
+             Case{"/dev/null", 38400, std::errc::inappropriate_io_control_operation,
+                  "not a serial port"},
          }) {
         const auto link = OpenLink(test.path, test.baudRate);
         EXPECT_FALSE(link->IsOpen()) << test.path;
-        EXPECT_EQ(link->GetStatus(), test.error) << test.path;
+        EXPECT_EQ(link->LastOsError(), test.error) << test.path;
         EXPECT_EQ(link->LastOpenFailure().error, test.error);
         EXPECT_EQ(link->LastOpenFailure().reason, test.reason);
     }
@@ -143,22 +146,25 @@ TEST(PosixSerialDevice, AHungUpLineReportsReadErrorsWithoutWakingAtOnce) {
     EXPECT_GE(SystemClock().NowMilliseconds() - before, 40);
     uint8_t out = 0;
     EXPECT_EQ(link->ReadByte(&out), LINK_READ_ERROR);
-    EXPECT_EQ(link->GetStatus(), EIO);
+    EXPECT_EQ(link->LastOsError(), std::errc::io_error);
 }
 
 TEST(PosixSerialDevice, AWriteThatFindsNoRoomReturnsWhatMovedWithinItsTimeOut) {
     CPtyPair pty;  // nobody reads the master: the line fills up
     const auto device = CreateSerialDevice();
     std::string reason;
-    ASSERT_EQ(device->Open(pty.SlavePath(), 38400, &reason), 0) << reason;
+    ASSERT_EQ(device->Open(pty.SlavePath(), 38400, &reason), std::error_code()) << reason;
     const Bytes block(1 << 20, 0x55);
 
-    const long moved = device->Write(block.data(), block.size(), 50);
+    const SerialIo moved = device->Write(block.data(), block.size(), 50);
 
-    EXPECT_GT(moved, 0);
-    EXPECT_LT(moved, static_cast<long>(block.size()));
-    EXPECT_EQ(device->Write(block.data(), block.size(), 20), 0);
-    EXPECT_EQ(device->Flush(), 0);
+    EXPECT_GT(moved.count, 0u);
+    EXPECT_LT(moved.count, block.size());
+    EXPECT_EQ(moved.error, std::error_code());
+    const SerialIo full = device->Write(block.data(), block.size(), 20);
+    EXPECT_EQ(full.count, 0u);
+    EXPECT_EQ(full.error, std::error_code());
+    EXPECT_EQ(device->Flush(), std::error_code());
 }
 
 }  // namespace

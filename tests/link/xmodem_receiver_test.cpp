@@ -1,6 +1,8 @@
 // The receiver's exchanges over a scripted line: every byte it answers, what it stores
 // and how it reports the end of the transfer.
 
+#include "link/xmodem_receiver.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -198,7 +200,16 @@ TEST(Receiver, ASenderThatOnlyBabblesCannotKeepTheTransferGoing) {
     EXPECT_LE(line.clock.NowMilliseconds(), 10 * 11000);
 }
 
-TEST(ReceivePacket, ChecksumModeTakesOneCheckByte) {
+// One packet exchange of a receiver on the link: from a header wait to the next one.
+XmodemStep ExchangeOnePacket(CSerialLink& link, CXmodemReceiver& receiver, XmodemStep step) {
+    const uint32_t exchanges = receiver.Exchanges();
+    while (step.kind != XmodemStep::Kind::Done && receiver.Exchanges() == exchanges) {
+        step = link.Perform(receiver, step);
+    }
+    return step;
+}
+
+TEST(ReceiverExchange, ChecksumModeTakesOneCheckByte) {
     const Bytes data = ref::Pattern(128);
     Bytes good = ref::Packet(1, data, 0, false);
     Bytes bad = good;
@@ -206,27 +217,34 @@ TEST(ReceivePacket, ChecksumModeTakesOneCheckByte) {
     FakeLine line;
     line.Arrive(Join({bad, good}));
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
-    uint8_t packet[130] = {};
-    uint8_t request = ref::NAK;
-    uint16_t mode = 0;
+    Bytes destination(128);
+    CXmodemReceiver receiver(destination, {.checksum = true});
+    XmodemStep step = link.Perform(receiver, receiver.Start());
+    ASSERT_EQ(line.written, Bytes{ref::NAK});  // the request that starts a checksum transfer
+    line.written.clear();
 
-    EXPECT_EQ(link.ReceivePacket(1, packet, &request, &mode), -1);
-    EXPECT_EQ(link.ReceivePacket(1, packet, &request, &mode), 1);
+    step = ExchangeOnePacket(link, receiver, step);
+    EXPECT_EQ(receiver.Result().bytes, 0u);  // refused
+    step = ExchangeOnePacket(link, receiver, step);
+    EXPECT_EQ(receiver.Result().bytes, 128u);  // accepted
 
-    EXPECT_EQ(mode, 0);
-    EXPECT_EQ(Bytes(packet, packet + 128), data);
+    EXPECT_EQ(destination, data);
     EXPECT_EQ(line.written, (Bytes{ref::NAK, ref::ACK}));
 }
 
-TEST(ReceivePacket, AStrayByteAtTheTimerIsReturnedAsASignedByte) {
+TEST(ReceiverExchange, AStrayByteAtTheTimerEndsTheExchangeUnanswered) {
     FakeLine line;
     line.Arrive({0x90});
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
-    uint8_t packet[130] = {};
-    uint8_t request = ref::C;
-    uint16_t mode = 0;
+    Bytes destination(128);
+    CXmodemReceiver receiver(destination);
+    XmodemStep step = link.Perform(receiver, receiver.Start());
+    line.written.clear();
 
-    EXPECT_EQ(link.ReceivePacket(1, packet, &request, &mode), static_cast<int8_t>(0x90));
+    step = ExchangeOnePacket(link, receiver, step);
+
+    EXPECT_EQ(receiver.Exchanges(), 1u);
+    EXPECT_EQ(step.kind, XmodemStep::Kind::Read);  // the next header wait
     EXPECT_TRUE(line.written.empty());
 }
 

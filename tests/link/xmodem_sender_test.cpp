@@ -4,12 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "link/crc16.h"
 #include "link/serial_link.h"
 #include "support/fake_line.h"
 #include "support/xmodem_reference.h"
@@ -278,23 +279,23 @@ TEST(Sender, APortThatTakesAFewBytesAtATimeGetsTheSamePacket) {
 
 TEST(Sender, AFailedPacketWriteEndsTheSendWithTheWriteResult) {
     FakeLine line;
-    line.writeResult = -EIO;
+    line.writeError = std::make_error_code(std::errc::io_error);
     line.Arrive({ref::C});
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
     const Bytes data = ref::Pattern(100);
 
     EXPECT_EQ(link.SendXmodemBuffer(data.data(), 100), LINK_WRITE_ERROR);
-    EXPECT_EQ(link.GetStatus(), EIO);
+    EXPECT_EQ(link.LastOsError(), std::errc::io_error);
 }
 
 TEST(Sender, ALinkWhoseOpenFailedSendsNothing) {
     FakeLine line;
-    line.openError = ENOENT;
+    line.openError = std::make_error_code(std::errc::no_such_file_or_directory);
     CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
     const Bytes data = ref::Pattern(100);
 
     EXPECT_EQ(link.SendXmodemBuffer(data.data(), 100), LINK_NOT_OPEN);
-    EXPECT_EQ(link.GetStatus(), ENOENT);
+    EXPECT_EQ(link.LastOsError(), std::errc::no_such_file_or_directory);
 }
 
 class SenderFile : public testing::Test {
@@ -343,10 +344,8 @@ TEST_F(SenderFile, AnEmptyFileIsAnEmptyTransfer) {
 TEST(Crc16, MatchesTheStandardCrc) {
     const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     ASSERT_EQ(ref::Crc(check, sizeof check), 0x31C3);  // the reference itself is the standard one
-    FakeLine line;
-    CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
     for (const Bytes& block : {Bytes(128, 0), Bytes(128, 0xFF), ref::Pattern(128)}) {
-        EXPECT_EQ(link.Crc16(block.data()), ref::Crc(block.data(), 128));
+        EXPECT_EQ(Crc16(block), ref::Crc(block.data(), 128));
     }
 }
 

@@ -174,7 +174,7 @@ TEST_F(PortDiscoveryTest, PortsAreClosedAfterTheSearch) {
     // An exclusive open succeeds again only if the search let go of the port.
     std::unique_ptr<ISerialDevice> again = CreateSerialDevice();
     std::string reason;
-    EXPECT_EQ(again->Open(device.Path(), 38400, &reason), 0) << reason;
+    EXPECT_EQ(again->Open(device.Path(), 38400, &reason), std::error_code()) << reason;
 }
 
 }  // namespace

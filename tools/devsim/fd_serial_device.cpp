@@ -13,6 +13,8 @@ constexpr uint8_t kCan = 0x18;
 constexpr int kNotConnectedPollMs = 10;  // a far end nobody opened yet reports a hang-up at once
 constexpr size_t kReadChunk = 4096;
 
+std::error_code SystemError(int number) { return {number, std::system_category()}; }
+
 int MillisecondsUntil(SimClock::time_point when) {
     auto left = std::chrono::ceil<std::chrono::milliseconds>(when - SimClock::now()).count();
     return static_cast<int>(std::max<int64_t>(left, 0));
@@ -25,10 +27,10 @@ CFdSerialDevice::CFdSerialDevice(int fd, double byteRate)
 
 CFdSerialDevice::~CFdSerialDevice() { Close(); }
 
-int CFdSerialDevice::Open(const std::string&, int, std::string* reason) {
-    if (m_fd >= 0) return 0;
+std::error_code CFdSerialDevice::Open(const std::string&, int, std::string* reason) {
+    if (m_fd >= 0) return {};
     if (reason) *reason = "the simulated line is closed";
-    return EBADF;
+    return SystemError(EBADF);
 }
 
 void CFdSerialDevice::Close() {
@@ -67,14 +69,14 @@ void CFdSerialDevice::Pump() {
     }
 }
 
-long CFdSerialDevice::Read(uint8_t* data, size_t size) {
-    if (m_fd < 0) return -EBADF;
+SerialIo CFdSerialDevice::Read(uint8_t* data, size_t size) {
+    if (m_fd < 0) return {0, SystemError(EBADF)};
     Pump();
     // A host that hung up sends nothing more; CAN bytes end any receive at once instead of
     // letting it wait out ten time-outs. Callers look at HungUp() to tell the two apart.
     if (m_pending.empty() && m_hungUp) {
         std::fill(data, data + size, kCan);
-        return static_cast<long>(size);
+        return {size, {}};
     }
     size_t count = 0;
     auto now = SimClock::now();
@@ -85,7 +87,7 @@ long CFdSerialDevice::Read(uint8_t* data, size_t size) {
         data[count++] = value;
     }
     m_bytesFromHost += count;
-    return static_cast<long>(count);
+    return {count, {}};
 }
 
 bool CFdSerialDevice::WaitReadable(int timeoutMs) {
@@ -117,7 +119,7 @@ bool CFdSerialDevice::WaitReadable(int timeoutMs) {
     }
 }
 
-long CFdSerialDevice::WriteNow(const uint8_t* data, size_t size, int timeoutMs) {
+SerialIo CFdSerialDevice::WriteNow(const uint8_t* data, size_t size, int timeoutMs) {
     size_t done = 0;
     auto deadline = SimClock::now() + std::chrono::milliseconds(timeoutMs);
     while (done < size) {
@@ -127,21 +129,21 @@ long CFdSerialDevice::WriteNow(const uint8_t* data, size_t size, int timeoutMs) 
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return done > 0 ? static_cast<long>(done) : -errno;
+        if (n < 0 && errno != EAGAIN) return {done, SystemError(errno)};
         int left = MillisecondsUntil(deadline);
         if (left == 0) break;
         pollfd p{m_fd, POLLOUT, 0};
         ::poll(&p, 1, left);
     }
-    return static_cast<long>(done);
+    return {done, {}};
 }
 
-long CFdSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
-    if (m_fd < 0) return -EBADF;
+SerialIo CFdSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
+    if (m_fd < 0) return {0, SystemError(EBADF)};
     if (m_outbound.Unlimited()) {
-        long n = WriteNow(data, size, timeoutMs);
-        if (n > 0) m_bytesToHost += static_cast<uint64_t>(n);
-        return n;
+        SerialIo written = WriteNow(data, size, timeoutMs);
+        m_bytesToHost += written.count;
+        return written;
     }
     // Each byte reaches the host when the line has carried it.
     auto ready = SimClock::now();
@@ -154,11 +156,11 @@ long CFdSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
         size_t end = done;
         while (end < size && due[end] <= now) ++end;
         size_t wanted = end - done;
-        long n = WriteNow(data + done, wanted, timeoutMs);
-        if (n < 0) return done > 0 ? static_cast<long>(done) : n;
-        done += static_cast<size_t>(n);
-        m_bytesToHost += static_cast<uint64_t>(n);
-        if (static_cast<size_t>(n) < wanted) break;  // the host stopped reading
+        SerialIo written = WriteNow(data + done, wanted, timeoutMs);
+        done += written.count;
+        m_bytesToHost += written.count;
+        if (written.error) return {done, written.error};
+        if (written.count < wanted) break;  // the host stopped reading
     }
-    return static_cast<long>(done);
+    return {done, {}};
 }

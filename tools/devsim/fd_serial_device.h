@@ -20,12 +20,12 @@ class CFdSerialDevice : public ISerialDevice {
     CFdSerialDevice& operator=(const CFdSerialDevice&) = delete;
 
     // The descriptor is open already; the line settings belong to the host's end.
-    int Open(const std::string& path, int baudRate, std::string* reason) override;
+    std::error_code Open(const std::string& path, int baudRate, std::string* reason) override;
     void Close() override;
     bool IsOpen() const override;
-    long Read(uint8_t* data, size_t size) override;
-    long Write(const uint8_t* data, size_t size, int timeoutMs) override;
-    int Flush() override { return 0; }
+    SerialIo Read(uint8_t* data, size_t size) override;
+    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs) override;
+    std::error_code Flush() override { return {}; }
     bool WaitReadable(int timeoutMs) override;
 
     // From now on a hang-up of the host ends the session. Before, a closed far end only
@@ -51,7 +51,7 @@ class CFdSerialDevice : public ISerialDevice {
     };
     void Pump();
     void NoteHangUp();
-    long WriteNow(const uint8_t* data, size_t size, int timeoutMs);
+    SerialIo WriteNow(const uint8_t* data, size_t size, int timeoutMs);
 
     int m_fd;
     CLineSchedule m_inbound;

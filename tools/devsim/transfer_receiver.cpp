@@ -2,99 +2,88 @@
 
 #include "fd_serial_device.h"
 #include "link/serial_link.h"
+#include "link/xmodem_receiver.h"
 
 namespace {
 
-constexpr uint8_t kNak = 0x15;
 constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kCrcRequest = 'C';
-constexpr int16_t kPacketAccepted = 1;
-constexpr int16_t kEotReceived = 4;
-constexpr int16_t kCanReceived = 24;
 constexpr size_t kPacketBytes = 128;
-constexpr size_t kHeaderBytes = 3;          // SOH, number, complement
-constexpr size_t kPacketBufferBytes = 132;  // data and check bytes, with room to spare
-constexpr int kQuietBeforeTwistMs = 50;     // lets the host's next packet arrive whole
+constexpr size_t kHeaderBytes = 3;       // SOH, number, complement
+constexpr int kQuietBeforeTwistMs = 50;  // lets the host's next packet arrive whole
+
+TransferEnd FromReceiveEnd(ReceiveEnd end) {
+    switch (end) {
+        case ReceiveEnd::Eot:
+            return TransferEnd::Complete;
+        case ReceiveEnd::Cancelled:
+            return TransferEnd::Cancelled;
+        case ReceiveEnd::Overflow:
+            return TransferEnd::Overflow;
+        case ReceiveEnd::ErrorLimit:
+        case ReceiveEnd::StrayLimit:
+            break;
+    }
+    return TransferEnd::ErrorLimit;
+}
 
 TransferOutcome FromLinkReceive(CSerialLink& link, CFdSerialDevice& device, size_t capacity) {
     TransferOutcome outcome;
     outcome.data.resize(capacity);
     ReceiveResult result = link.ReceiveXmodem(outcome.data.data(), capacity);
     outcome.data.resize(result.bytes);
-    switch (result.end) {
-        case ReceiveEnd::Eot:
-            outcome.end = TransferEnd::Complete;
-            break;
-        case ReceiveEnd::Cancelled:
-            outcome.end = TransferEnd::Cancelled;
-            break;
-        case ReceiveEnd::Overflow:
-            outcome.end = TransferEnd::Overflow;
-            break;
-        case ReceiveEnd::ErrorLimit:
-        case ReceiveEnd::StrayLimit:
-            outcome.end = TransferEnd::ErrorLimit;
-            break;
-    }
-    if (device.HungUp()) outcome.end = TransferEnd::HostGone;
+    outcome.end = device.HungUp() ? TransferEnd::HostGone : FromReceiveEnd(result.end);
     return outcome;
 }
 
-// Packet by packet with the link's ReceivePacket, where a twist or checksum mode needs it.
+// One packet exchange, from a header wait to the next one or to the end.
+XmodemStep ExchangeOnePacket(CSerialLink& link, CXmodemReceiver& receiver, XmodemStep step) {
+    const uint32_t exchanges = receiver.Exchanges();
+    while (step.kind != XmodemStep::Kind::Done && receiver.Exchanges() == exchanges) {
+        step = link.Perform(receiver, step);
+    }
+    return step;
+}
+
+// Packet by packet, where a twist, checksum mode or another error limit needs it. Only
+// whole packets are kept: one that does not fit ends the transfer.
 TransferOutcome ByPackets(CSerialLink& link, CFdSerialDevice& device, size_t capacity,
                           const TransferPlan& plan) {
     TransferOutcome outcome;
-    uint8_t request = plan.checksum ? kNak : kCrcRequest;
-    uint16_t mode = 0;  // ReceivePacket turns CRC mode on when it meets "C"
-    uint16_t expected = 1;
-    uint16_t accepted = 0;
-    int errors = 0;
-    uint8_t packet[kPacketBufferBytes];
-    link.WriteByte(request, 1);
+    outcome.data.resize(capacity - capacity % kPacketBytes);
+    CXmodemReceiver receiver(outcome.data, {plan.checksum, plan.errorLimit});
+    XmodemStep step = link.Perform(receiver, receiver.Start());
     for (;;) {
+        const size_t accepted = receiver.Result().bytes / kPacketBytes;
         if (plan.twist != Twist::None && accepted == plan.twistAfter) {
             if (plan.twist == Twist::Cancel) {
                 WaitForQuietLine(link, device, kQuietBeforeTwistMs);
-                link.WriteByte(kCan, 1);
+                link.WriteByte(kCan, true);
                 outcome.end = TransferEnd::CancelledByDevice;
-                return outcome;
+                break;
             }
             if (plan.twist == Twist::Vanish) {
                 WaitForQuietLine(link, device, kQuietBeforeTwistMs);
                 device.Vanish();
                 outcome.end = TransferEnd::Vanished;
-                return outcome;
+                break;
             }
             if (outcome.refusalsSent < plan.refusals) {
                 device.CorruptAfter(kHeaderBytes + 2);  // a data byte: the check then fails
                 ++outcome.refusalsSent;
             }
         }
-        int16_t r = link.ReceivePacket(expected, packet, &request, &mode);
+        step = ExchangeOnePacket(link, receiver, step);
         if (device.HungUp()) {
             outcome.end = TransferEnd::HostGone;
-            return outcome;
+            break;
         }
-        if (r == kPacketAccepted) {
-            if (outcome.data.size() + kPacketBytes > capacity) {
-                outcome.end = TransferEnd::Overflow;
-                return outcome;
-            }
-            outcome.data.insert(outcome.data.end(), packet, packet + kPacketBytes);
-            expected = expected == 255 ? 0 : expected + 1;
-            ++accepted;
-            errors = 0;
-            continue;
-        }
-        if (r == kEotReceived || r == kCanReceived) {
-            outcome.end = r == kEotReceived ? TransferEnd::Complete : TransferEnd::Cancelled;
-            return outcome;
-        }
-        if (++errors >= plan.errorLimit) {
-            outcome.end = TransferEnd::ErrorLimit;
-            return outcome;
+        if (step.kind == XmodemStep::Kind::Done) {
+            outcome.end = FromReceiveEnd(receiver.Result().end);
+            break;
         }
     }
+    outcome.data.resize(receiver.Result().bytes);
+    return outcome;
 }
 
 }  // namespace

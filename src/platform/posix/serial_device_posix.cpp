@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/permission_advice.h"
 #include "platform/posix/port_holder.h"
 #include "platform/posix/termios_speed.h"
 
@@ -27,7 +28,7 @@ std::string FailureReason(int error, const std::string& path, int baudRate) {
             return "device missing";
         case EACCES:
         case EPERM:
-            return "permission denied (add the user to the dialout group)";
+            return DevicePermissionHint(path);
         case EBUSY: {
             const pid_t holder = FindPortHolder(path);
             if (holder == 0) return "port busy";
@@ -71,6 +72,8 @@ void SetModemLines(int fd, bool raise) {
     (void)ioctl(fd, raise ? TIOCMBIS : TIOCMBIC, &lines);
 }
 
+std::error_code SystemError(int number) { return {number, std::system_category()}; }
+
 int64_t SteadyMilliseconds() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -84,7 +87,8 @@ std::unique_ptr<ISerialDevice> CreateSerialDevice() {
 
 CPosixSerialDevice::~CPosixSerialDevice() { Close(); }
 
-int CPosixSerialDevice::Open(const std::string& path, int baudRate, std::string* reason) {
+std::error_code CPosixSerialDevice::Open(const std::string& path, int baudRate,
+                                         std::string* reason) {
     Close();
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     int error = fd < 0 ? errno : 0;
@@ -97,12 +101,12 @@ int CPosixSerialDevice::Open(const std::string& path, int baudRate, std::string*
     if (error != 0) {
         if (fd >= 0) close(fd);
         if (reason != nullptr) *reason = FailureReason(error, path, baudRate);
-        return error;
+        return SystemError(error);
     }
     SetModemLines(fd, true);
     m_fd = fd;
     m_hungUp = false;
-    return 0;
+    return {};
 }
 
 void CPosixSerialDevice::Close() {
@@ -113,19 +117,19 @@ void CPosixSerialDevice::Close() {
     m_fd = -1;
 }
 
-long CPosixSerialDevice::Read(uint8_t* data, size_t size) {
-    if (m_fd < 0) return -EBADF;
+SerialIo CPosixSerialDevice::Read(uint8_t* data, size_t size) {
+    if (m_fd < 0) return {0, SystemError(EBADF)};
     const ssize_t count = read(m_fd, data, size);
-    if (count > 0) return count;
+    if (count > 0) return {static_cast<size_t>(count), {}};
     // With reads that never wait, a terminal answers 0 both for "nothing yet" and for a
     // line that has hung up; only poll tells them apart.
-    if (count == 0) return m_hungUp ? -EIO : 0;
-    if (errno == EAGAIN || errno == EINTR) return 0;
-    return -errno;
+    if (count == 0) return {0, m_hungUp ? SystemError(EIO) : std::error_code()};
+    if (errno == EAGAIN || errno == EINTR) return {};
+    return {0, SystemError(errno)};
 }
 
-long CPosixSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
-    if (m_fd < 0) return -EBADF;
+SerialIo CPosixSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) {
+    if (m_fd < 0) return {0, SystemError(EBADF)};
     const int64_t deadline = SteadyMilliseconds() + timeoutMs;
     size_t done = 0;
     while (done < size) {
@@ -134,25 +138,22 @@ long CPosixSerialDevice::Write(const uint8_t* data, size_t size, int timeoutMs) 
             done += static_cast<size_t>(count);
             continue;
         }
-        if (count < 0 && errno != EAGAIN && errno != EINTR) {
-            // What moved counts; the error shows on the next write.
-            return done > 0 ? static_cast<long>(done) : -errno;
-        }
+        if (count < 0 && errno != EAGAIN && errno != EINTR) return {done, SystemError(errno)};
         const int64_t left = deadline - SteadyMilliseconds();
         if (left <= 0) break;
         pollfd room{m_fd, POLLOUT, 0};
         (void)poll(&room, 1, static_cast<int>(left));
     }
-    return static_cast<long>(done);
+    return {done, {}};
 }
 
-int CPosixSerialDevice::Flush() {
-    if (m_fd < 0) return EBADF;
+std::error_code CPosixSerialDevice::Flush() {
+    if (m_fd < 0) return SystemError(EBADF);
     const int64_t deadline = SteadyMilliseconds() + kFlushLimitMs;
     for (;;) {
         int queued = 0;
-        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0) return errno;
-        if (queued == 0 || SteadyMilliseconds() >= deadline) return 0;
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0) return SystemError(errno);
+        if (queued == 0 || SteadyMilliseconds() >= deadline) return {};
         (void)poll(nullptr, 0, kFlushCheckEveryMs);
     }
 }

@@ -13,13 +13,13 @@ class CPosixSerialDevice final : public ISerialDevice {
     CPosixSerialDevice& operator=(const CPosixSerialDevice&) = delete;
     ~CPosixSerialDevice() override;
 
-    int Open(const std::string& path, int baudRate, std::string* reason) override;
+    std::error_code Open(const std::string& path, int baudRate, std::string* reason) override;
     void Close() override;
     bool IsOpen() const override { return m_fd >= 0; }
 
-    long Read(uint8_t* data, size_t size) override;
-    long Write(const uint8_t* data, size_t size, int timeoutMs) override;
-    int Flush() override;
+    SerialIo Read(uint8_t* data, size_t size) override;
+    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs) override;
+    std::error_code Flush() override;
     bool WaitReadable(int timeoutMs) override;
 
   private:

@@ -1,7 +1,7 @@
 #include "scripted_device.h"
 
-#include <cerrno>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -23,24 +23,23 @@ void ScriptedDevice::PrintAtOnce(const std::string& text) {
     for (const char c : text) m_output.push_back({0, static_cast<uint8_t>(c)});
 }
 
-int ScriptedDevice::Open(const std::string&, int, std::string*) {
+std::error_code ScriptedDevice::Open(const std::string&, int, std::string*) {
     m_open = true;
-    return 0;
+    return {};
 }
 
 bool ScriptedDevice::Available() const {
     return !m_output.empty() && m_output.front().at <= m_clock.NowMilliseconds();
 }
 
-long ScriptedDevice::Read(uint8_t* data, size_t size) {
+SerialIo ScriptedDevice::Read(uint8_t* data, size_t size) {
     if (readsFailAlways || (readsFailAfterCommand && m_commandSeen)) {
-        errno = EIO;  // as the failed system call leaves it
-        return -EIO;
+        return {0, std::make_error_code(std::errc::io_error)};
     }
-    if (size == 0 || !Available()) return 0;
+    if (size == 0 || !Available()) return {};
     data[0] = m_output.front().byte;
     m_output.pop_front();
-    return 1;
+    return {1, {}};
 }
 
 bool ScriptedDevice::WaitReadable(int timeoutMs) {
@@ -56,7 +55,7 @@ bool ScriptedDevice::WaitReadable(int timeoutMs) {
     return false;
 }
 
-long ScriptedDevice::Write(const uint8_t* data, size_t size, int) {
+SerialIo ScriptedDevice::Write(const uint8_t* data, size_t size, int) {
     if (throwOnWrite) throw std::runtime_error("port gone");
     for (size_t i = 0; i < size; ++i) {
         written.push_back(static_cast<char>(data[i]));
@@ -71,7 +70,7 @@ long ScriptedDevice::Write(const uint8_t* data, size_t size, int) {
             EmitStep(true);
         }
     }
-    return static_cast<long>(size);
+    return {size, {}};
 }
 
 void ScriptedDevice::Print(const std::string& text, int64_t delayMs, int64_t byteGapMs) {

@@ -32,12 +32,12 @@ class ScriptedDevice : public ISerialDevice {
     bool readsFailAlways = false;        // the adapter is gone from the start
     std::function<void()> onIdle;        // called when the script is done and the port polled
 
-    int Open(const std::string& path, int baudRate, std::string* reason) override;
+    std::error_code Open(const std::string& path, int baudRate, std::string* reason) override;
     void Close() override { m_open = false; }
     bool IsOpen() const override { return m_open; }
-    long Read(uint8_t* data, size_t size) override;
-    long Write(const uint8_t* data, size_t size, int timeoutMs) override;
-    int Flush() override { return 0; }
+    SerialIo Read(uint8_t* data, size_t size) override;
+    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs) override;
+    std::error_code Flush() override { return {}; }
     bool WaitReadable(int timeoutMs) override;
 
     // What the program sent: every byte, the fake time of each, and the data of each

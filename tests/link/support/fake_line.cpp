@@ -13,24 +13,24 @@ class CFakeSerialDevice final : public ISerialDevice {
   public:
     explicit CFakeSerialDevice(FakeLine& line) : m_line(line) {}
 
-    int Open(const std::string&, int, std::string* reason) override {
-        if (m_line.openError != 0) {
+    std::error_code Open(const std::string&, int, std::string* reason) override {
+        if (m_line.openError) {
             *reason = m_line.openReason;
             return m_line.openError;
         }
         m_line.open = true;
-        return 0;
+        return {};
     }
     void Close() override { m_line.open = false; }
     bool IsOpen() const override { return m_line.open; }
 
-    long Read(uint8_t* data, size_t size) override {
-        if (m_line.readResult < 0) return m_line.readResult;
+    SerialIo Read(uint8_t* data, size_t size) override {
+        if (m_line.readError) return {0, m_line.readError};
         m_line.Release();
         if (m_line.readable.empty() && m_line.babble >= 0) {
             m_line.clock.Advance(1);
             data[0] = static_cast<uint8_t>(m_line.babble);
-            return 1;
+            return {1, {}};
         }
         if (m_line.readable.empty()) {
             if (++m_line.readsSinceWait > kSpinLimit) {
@@ -38,30 +38,30 @@ class CFakeSerialDevice final : public ISerialDevice {
                 m_line.clock.Advance(1000);
                 m_line.readsSinceWait = 0;
             }
-            return 0;
+            return {};
         }
         size_t count = 0;
         while (count < size && !m_line.readable.empty()) {
             data[count++] = m_line.readable.front();
             m_line.readable.pop_front();
         }
-        return static_cast<long>(count);
+        return {count, {}};
     }
 
-    long Write(const uint8_t* data, size_t size, int timeoutMs) override {
-        if (m_line.writeResult < 0) return m_line.writeResult;
+    SerialIo Write(const uint8_t* data, size_t size, int timeoutMs) override {
+        if (m_line.writeError) return {0, m_line.writeError};
         if (m_line.writeStalls) {
             m_line.clock.Advance(timeoutMs);
             m_line.writeSizes.push_back(0);
-            return 0;
+            return {};
         }
         const size_t count = std::min(size, m_line.maxPerWrite);
         m_line.written.insert(m_line.written.end(), data, data + count);
         m_line.writeSizes.push_back(count);
-        return static_cast<long>(count);
+        return {count, {}};
     }
 
-    int Flush() override {
+    std::error_code Flush() override {
         ++m_line.flushes;
         return m_line.flushError;
     }

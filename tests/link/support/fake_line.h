@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
@@ -32,13 +33,13 @@ struct FakeLine {
     size_t flushes = 0;
 
     // Scripted behaviour.
-    int openError = 0;
+    std::error_code openError;
     std::string openReason;
-    long readResult = 0;       // negative: every read fails with it
-    long writeResult = 0;      // negative: every write fails with it
-    bool writeStalls = false;  // every write moves nothing (after its time-out)
+    std::error_code readError;   // every read fails with it
+    std::error_code writeError;  // every write fails with it
+    bool writeStalls = false;    // every write moves nothing (after its time-out)
     size_t maxPerWrite = SIZE_MAX;
-    int flushError = 0;
+    std::error_code flushError;
     int babble = -1;  // a byte sent once a millisecond whenever nothing else is waiting
 
     // bytes become readable when the clock reaches atMs.

@@ -22,19 +22,24 @@ std::vector<uint8_t> Pattern(size_t length) {
 }
 
 std::vector<uint8_t> Packet(int number, const std::vector<uint8_t>& data, size_t offset, bool crc) {
-    std::vector<uint8_t> body(128, FILL);
-    for (size_t i = 0; i < 128 && offset + i < data.size(); ++i) body[i] = data[offset + i];
-    std::vector<uint8_t> packet = {SOH, static_cast<uint8_t>(number),
-                                   static_cast<uint8_t>(255 - (number & 0xFF))};
-    packet.insert(packet.end(), body.begin(), body.end());
+    constexpr size_t kHeader = 3;
+    constexpr size_t kBody = 128;
+    // Laid out at its final size: growing a three-byte vector by the body trips GCC 12's
+    // array-bounds check at -O2.
+    std::vector<uint8_t> packet(kHeader + kBody + (crc ? 2 : 1), FILL);
+    packet[0] = SOH;
+    packet[1] = static_cast<uint8_t>(number);
+    packet[2] = static_cast<uint8_t>(255 - (number & 0xFF));
+    uint8_t* const body = packet.data() + kHeader;
+    for (size_t i = 0; i < kBody && offset + i < data.size(); ++i) body[i] = data[offset + i];
     if (crc) {
-        const uint16_t check = Crc(body.data(), body.size());
-        packet.push_back(static_cast<uint8_t>(check >> 8));
-        packet.push_back(static_cast<uint8_t>(check & 0xFF));
+        const uint16_t check = Crc(body, kBody);
+        packet[kHeader + kBody] = static_cast<uint8_t>(check >> 8);
+        packet[kHeader + kBody + 1] = static_cast<uint8_t>(check & 0xFF);
     } else {
         uint8_t sum = 0;
-        for (uint8_t byte : body) sum = static_cast<uint8_t>(sum + byte);
-        packet.push_back(sum);
+        for (size_t i = 0; i < kBody; ++i) sum = static_cast<uint8_t>(sum + body[i]);
+        packet[kHeader + kBody] = sum;
     }
     return packet;
 }

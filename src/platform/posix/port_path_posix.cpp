@@ -1,13 +1,11 @@
 #include <cctype>
 
-#include "link/serial_link.h"
-#include "platform/settings_file.h"
+#include "platform/port_path.h"
 
 namespace {
 
 constexpr const char* kDeviceDirectory = "/dev/";
 constexpr const char* kFirstSerialPort = "/dev/ttyS";
-constexpr size_t kSettingsBufferSize = 1024;
 
 // n of "COMn" (any case, n from 1), or 0 for any other name.
 unsigned long ComPortNumber(const std::string& name) {
@@ -29,12 +27,12 @@ std::string DevicePath(const std::string& name) {
 
 }  // namespace
 
-std::string ResolvePortPath(const std::string& portName, const CSettingsFile& settings) {
+std::string ResolvePortPath(const std::string& portName, const ComPortMapping& comMapping) {
     if (portName.find('/') != std::string::npos) return portName;
     const unsigned long number = ComPortNumber(portName);
     if (number == 0) return DevicePath(portName);
-    const std::string key = "COM" + std::to_string(number);
-    const std::string mapped = settings.GetString(key, "", kSettingsBufferSize);
-    if (!mapped.empty()) return DevicePath(mapped);
+    const std::optional<std::string> mapped =
+        comMapping ? comMapping("COM" + std::to_string(number)) : std::nullopt;
+    if (mapped && !mapped->empty()) return DevicePath(*mapped);
     return kFirstSerialPort + std::to_string(number - 1);
 }

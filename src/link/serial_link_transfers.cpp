@@ -1,0 +1,86 @@
+// The link's XMODEM transfers: the engines decide, the link moves the bytes and waits.
+
+#include <fstream>
+#include <limits>
+#include <new>
+#include <vector>
+
+#include "link/serial_link.h"
+#include "link/xmodem_sender.h"
+#include "platform/clock.h"
+
+XmodemStep CSerialLink::Perform(IXmodemEngine& engine, const XmodemStep& step) {
+    switch (step.kind) {
+        case XmodemStep::Kind::Write:
+            if (step.progress && m_progress != nullptr) m_progress->OnFlashProgress(*step.progress);
+            return engine.OnWritten(WriteBlock(step.bytes, true), m_clock.NowSeconds());
+        case XmodemStep::Kind::Read: {
+            // The byte awaited is seldom there at once: sleep for it first rather than try a
+            // read that finds nothing (the wait returns at once when a byte is there).
+            WaitReadableUntil(step.deadlineSeconds);
+            uint8_t byte = 0;
+            if (ReadByte(&byte) == LINK_OK) return engine.OnByte(byte, m_clock.NowSeconds());
+            return engine.OnIdle(m_clock.NowSeconds());
+        }
+        case XmodemStep::Kind::Done:
+            break;
+    }
+    return step;
+}
+
+LinkStatus CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
+    if (!IsOpen()) return LINK_NOT_OPEN;
+    const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
+    CXmodemSender sender(std::span<const uint8_t>(data, size), m_cancelFlag);
+    XmodemStep step = sender.Start(m_clock.NowSeconds());
+    while (step.kind != XmodemStep::Kind::Done) step = Perform(sender, step);
+    switch (sender.Ending()) {
+        // What the receiver did, or failed to do, is kept as the status. A failed write
+        // left its error in LastOsError; the two limits leave the status as it was.
+        case CXmodemSender::End::Timeout:
+        case CXmodemSender::End::InvalidCharacter:
+        case CXmodemSender::End::Aborted:
+            SetStatus(sender.Result());
+            break;
+        default:
+            break;
+    }
+    return sender.Result();
+}
+
+LinkStatus CSerialLink::SendXmodemFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        SetStatus(LINK_FILE_OPEN_ERROR);
+        return LINK_FILE_OPEN_ERROR;
+    }
+    file.seekg(0, std::ios::end);
+    const std::streamoff size = file.tellg();
+    file.seekg(0, std::ios::beg);
+    if (size < 0 || !file) {
+        SetStatus(LINK_FILE_READ_ERROR);
+        return LINK_FILE_READ_ERROR;
+    }
+    std::vector<uint8_t> buffer;
+    try {
+        // A transfer's length is a 32-bit count; a larger file cannot be held for it.
+        if (size > std::numeric_limits<int32_t>::max()) throw std::bad_alloc();
+        buffer.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        SetStatus(LINK_ALLOC_ERROR);
+        return LINK_ALLOC_ERROR;
+    }
+    file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(size));
+    if (file.gcount() != static_cast<std::streamsize>(size)) {
+        SetStatus(LINK_FILE_READ_ERROR);
+        return LINK_FILE_READ_ERROR;
+    }
+    return SendXmodemBuffer(buffer.data(), static_cast<int32_t>(size));
+}
+
+ReceiveResult CSerialLink::ReceiveXmodem(uint8_t* destination, size_t capacity) {
+    CXmodemReceiver receiver(std::span<uint8_t>(destination, capacity));
+    XmodemStep step = receiver.Start();
+    while (step.kind != XmodemStep::Kind::Done) step = Perform(receiver, step);
+    return receiver.Result();
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "link/xmodem_engine.h"
+#include "link/xmodem_protocol.h"
+#include "link/xmodem_timer.h"
+
+// The sending side of one XMODEM transfer of a buffer: the receiver's first request picks
+// CRC ("C") or checksum (NAK) packets; each acknowledgement moves on to the next packet and
+// EOT ends the data. Calls that do not fit the current step change nothing and return it.
+class CXmodemSender final : public IXmodemEngine {
+  public:
+    enum class End {
+        None,              // still running
+        Eot,               // all data acknowledged, EOT sent
+        Cancelled,         // the owner's cancel flag, seen after a packet went out
+        Timeout,           // no control character within the timer
+        InvalidCharacter,  // a byte that is no control character
+        Aborted,           // the receiver sent CAN
+        WriteFailed,       // a packet could not be written
+        ErrorLimit,        // one packet refused too often
+        StartLimit,        // too many "C" requests before the first answer
+    };
+
+    // cancelFlag: non-zero asks to stop after the current packet (may be null).
+    CXmodemSender(std::span<const uint8_t> data, const std::atomic<int32_t>* cancelFlag);
+    CXmodemSender(const CXmodemSender&) = delete;
+    CXmodemSender& operator=(const CXmodemSender&) = delete;
+
+    // The wait for the receiver's first request.
+    XmodemStep Start(int64_t nowSeconds);
+    XmodemStep OnByte(uint8_t byte, int64_t nowSeconds) override;
+    XmodemStep OnIdle(int64_t nowSeconds) override;
+    XmodemStep OnWritten(LinkStatus result, int64_t nowSeconds) override;
+
+    End Ending() const { return m_end; }
+    // LINK_OK for Eot and Cancelled; the write's result for WriteFailed; else the failure.
+    LinkStatus Result() const { return m_result; }
+
+  private:
+    enum class State { Ready, AwaitControl, SendingPacket, SendingEot, Done };
+
+    XmodemStep AwaitControl(int64_t nowSeconds);
+    XmodemStep OnControl(uint8_t control);
+    XmodemStep Prepare();
+    XmodemStep Send(std::optional<int> progress);
+    XmodemStep Finish(End end, LinkStatus result);
+    XmodemStep Emit(const XmodemStep& step);
+
+    std::span<const uint8_t> m_data;
+    const std::atomic<int32_t>* m_cancelFlag;
+    State m_state = State::Ready;
+    End m_end = End::None;
+    LinkStatus m_result = LINK_OK;
+    CXmodemTimer m_timer;
+    uint8_t m_number = 1;  // 255 is followed by 0
+    size_t m_offset = 0;
+    std::optional<size_t> m_reportedOffset;
+    int m_refusals = 0;      // of the current packet, once the start is over
+    bool m_starting = true;  // until the first ACK or NAK
+    int m_crcRequests = 0;   // "C" requests while starting
+    bool m_crc = false;
+    std::array<uint8_t, xmodem::kCrcPacketSize> m_wire{};
+    XmodemStep m_step;
+};
