@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the simulated device need on Debian.
+# Installs what the build, the tests, the simulated device and the package need on Debian.
+# The window front end: Qt 6 Widgets; its tests draw under a virtual X server (xvfb, xauth)
+# with a real font; librsvg2-bin renders the program's icon and About picture from art/.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps)
+packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps
+          qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-dejavu-core librsvg2-bin
+          dpkg-dev file man-db bash-completion)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,22 +1,27 @@
 // OrvaneFlash: reprograms the flash of a Tarnwick device over a serial line.
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
+#include "app/person_command_line.h"
 #ifdef _WIN32
 #include "ui/win32/win32_front_end.h"
 #else
-#include "ui/terminal/terminal_front_end.h"
+#include "chosen_front_end.h"
 #endif
 
 int main(int argc, char** argv) {
+    const CPersonCommandLine person(argc, argv);  // help, version, port list, warnings
+    if (const std::optional<int> status = person.Answer()) return *status;
+
     CFlashUtilityApp app;
     // The port choice and the main window.
 #ifdef _WIN32
     app.SetMainWindowRunner(RunWin32FrontEnd);
 #else
-    app.SetMainWindowRunner(RunTerminalFrontEnd);
+    app.SetMainWindowRunner(RunChosenFrontEnd);
 #endif
 
-    app.InitInstance(argc, argv);  // command line, log, instance lock, settings, main window
+    app.InitInstance(person.Argc(),
+                     person.Argv());  // command line, log, instance lock, settings, main window
     const int32_t exitCode = app.ExitInstance();  // exit lines and the pause with "stdout"
 
 #ifdef _WIN32

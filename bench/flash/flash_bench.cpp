@@ -1,10 +1,12 @@
 // Flashes a 1 MiB image onto the simulated device with the real program and prints how close
-// the run comes to the line's limit, the program's CPU time and the device's wait for answers.
+// the run comes to the line's limit, the program's CPU time and the device's wait for answers,
+// for the terminal front end and, where the program has one, the window (drawn off-screen).
 // Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,26 @@ constexpr size_t kAlgorithmBytes = 4096;
 constexpr double kBaud115200BytesPerSecond = 11520;  // 10 bits a byte on the wire
 constexpr double kHandshakePauseSeconds = 2.0;
 constexpr int kRunTimeoutMs = 600000;
+constexpr const char* kStallLine = "ui_longest_stall_us=";
+
+struct FrontEnd {
+    const char* name;
+    std::vector<std::string> env;
+};
+
+const FrontEnd kTerminal{"terminal", {"ORVANE_UI=terminal"}};
+// The window on Qt's off-screen platform.
+const FrontEnd kWindow{"window", {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen"}};
+// The same with the interface thread's stall probe, whose timer would weigh on the figures
+// of the run it measures, so it runs apart.
+const FrontEnd kProbedWindow{
+    "window with stall probe",
+    {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"}};
+
+struct RunFigures {
+    double ratio = 0;  // run time over the wire-time bound (throttled runs only)
+    double answerMedianUs = 0;
+};
 
 void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
     std::vector<char> bytes(size);
@@ -29,8 +51,16 @@ void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 }
 
-bool RunOnce(const std::string& program, const std::string& devsim, const std::string& dir,
-             double byteRate, const char* label) {
+std::string StallMicroseconds(const std::string& err) {
+    const size_t at = err.rfind(kStallLine);
+    if (at == std::string::npos) return "";
+    const size_t from = at + std::string(kStallLine).size();
+    return err.substr(from, err.find('\n', from) - from);
+}
+
+std::optional<RunFigures> RunOnce(const std::string& program, const std::string& devsim,
+                                  const std::string& dir, double byteRate, const FrontEnd& frontEnd,
+                                  const std::string& label) {
     ChildSpec simSpec;
     simSpec.argv = {devsim, "--expect-image", dir + "/source509.bin", "--expect-algorithm",
                     dir + "/flash509.bin"};
@@ -39,30 +69,34 @@ bool RunOnce(const std::string& program, const std::string& devsim, const std::s
         simSpec.argv.push_back(std::to_string(static_cast<int>(byteRate)));
     }
     CChildProcess sim;
-    if (!sim.Start(simSpec).empty()) return false;
+    if (!sim.Start(simSpec).empty()) return std::nullopt;
     std::string port = sim.ReadFirstLine(10000);
-    if (port.rfind("PORT ", 0) != 0) return false;
+    if (port.rfind("PORT ", 0) != 0) return std::nullopt;
 
     ChildSpec flash;
     flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
     flash.workingDir = dir;
+    flash.extraEnv = frontEnd.env;
     ChildResult run = RunChild(flash, kRunTimeoutMs);
     ChildResult device = sim.Wait(30000);
     auto summary = ParseSummaryLines(device.out);
     if (run.status != 0 || summary["result"] != "ok") {
-        std::printf("%s: FAILED (program status %d, device %s)\n%s\n", label, run.status,
+        std::printf("%s: FAILED (program status %d, device %s)\n%s\n", label.c_str(), run.status,
                     summary["result"].c_str(), run.err.c_str());
-        return false;
+        return std::nullopt;
     }
+    RunFigures figures;
+    figures.answerMedianUs = std::stod(summary["answer_median_us"]);
     double wireBytes = std::stod(summary["bytes_from_host"]) + std::stod(summary["bytes_to_host"]);
     double cpu = CpuSeconds(run.usage);
-    std::printf("%s\n", label);
+    std::printf("%s\n", label.c_str());
     std::printf("  run time            %8.3f s (program start to exit)\n", run.seconds);
     if (byteRate > 0) {
         double bound = wireBytes / byteRate + kHandshakePauseSeconds;
+        figures.ratio = run.seconds / bound;
         std::printf("  wire-time bound     %8.3f s (%.0f bytes both ways / %.0f B/s + 2 s pause)\n",
                     bound, wireBytes, byteRate);
-        std::printf("  ratio               %8.4f (goal: <= 1.03)\n", run.seconds / bound);
+        std::printf("  ratio               %8.4f (goal: <= 1.03)\n", figures.ratio);
     } else {
         double data = run.seconds - kHandshakePauseSeconds;
         std::printf("  after the pause     %8.3f s, %.0f KiB/s both ways\n", data,
@@ -74,7 +108,37 @@ bool RunOnce(const std::string& program, const std::string& devsim, const std::s
                 summary["pause_ms"].c_str());
     std::printf("  ':' to answer       %8s us median over %s requests (goal: < 1000)\n",
                 summary["answer_median_us"].c_str(), summary["answers"].c_str());
-    return true;
+    const std::string stall = StallMicroseconds(run.err);
+    if (!stall.empty()) {
+        std::printf(
+            "  longest UI stall    %8.3f ms (interface thread's late timer wake-up; goal: "
+            "< 50)\n",
+            std::stod(stall) / 1000);
+    }
+    return figures;
+}
+
+// Both front ends on the same line, one after the other, and how far apart they are.
+bool Compare(const std::string& program, const std::string& devsim, const std::string& dir,
+             double byteRate, const std::string& line) {
+    const auto run = [&](const FrontEnd& frontEnd) {
+        return RunOnce(program, devsim, dir, byteRate, frontEnd, line + ", " + frontEnd.name);
+    };
+    const auto terminal = run(kTerminal);
+    if (!terminal) return false;
+    const auto window = run(kWindow);
+    if (!window) {
+        std::printf("  (no window run: the program may be built without one)\n");
+        return true;
+    }
+    std::printf("Window against terminal, %s\n", line.c_str());
+    if (byteRate > 0) {
+        std::printf("  ratio               %+8.2f %% (goal: within 1 %%)\n",
+                    100 * (window->ratio / terminal->ratio - 1));
+    }
+    std::printf("  ':' to answer       %+8.0f us median (goal: within 100 us)\n",
+                window->answerMedianUs - terminal->answerMedianUs);
+    return run(kProbedWindow).has_value();
 }
 
 }  // namespace
@@ -90,7 +154,7 @@ int main(int argc, char** argv) {
     WriteBytes(dir + "/source509.bin", kImageBytes, 2);
     std::printf("Flash of a %zu-byte image (%zu blocks) and a %zu-byte algorithm\n", kImageBytes,
                 kImageBytes / 32768, kAlgorithmBytes);
-    bool ok = RunOnce(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
-              RunOnce(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
+    bool ok = Compare(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
+              Compare(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
     return ok ? 0 : 1;
 }

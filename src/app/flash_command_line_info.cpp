@@ -1,7 +1,5 @@
 #include "app/flash_command_line_info.h"
 
-#include <cstdlib>
-
 #include "app/text_compare.h"
 
 namespace {
@@ -26,6 +24,7 @@ bool IsPortOption(std::string_view text) {
 }
 
 void CFlashCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, bool isLast) {
+    if (m_earlyExit) return;  // the process ends before anything else is read
     m_paramLine = ParamLine(text, isLast);
     ParseOption(text);
     CCommandLineInfo::ParseParam(text, isSwitch, isLast);
@@ -34,8 +33,10 @@ void CFlashCommandLineInfo::ParseParam(const std::string& text, bool isSwitch, b
 void CFlashCommandLineInfo::ParseOption(const std::string& text) {
     const char first = text.empty() ? '\0' : text[0];
     if (first == 'c' || first == 'C') {
-        // The runtime's normal exit: nothing has been logged or locked yet.
-        if (text.size() < kMinComPortOptionLength) std::exit(kShortComPortExitCode);
+        if (text.size() < kMinComPortOptionLength) {
+            m_earlyExit = kShortComPortExitCode;
+            return;
+        }
         m_port = "COM" + PortValue(text);
     } else if (EqualsIgnoringCase(text, "stdout")) {
         m_stdout = true;
@@ -44,7 +45,10 @@ void CFlashCommandLineInfo::ParseOption(const std::string& text) {
     } else if (EqualsIgnoringCase(text, "noninteractive")) {
         m_interactive = false;
     } else if (first == 'p' || first == 'P') {
-        if (text.size() < kMinPortOptionLength) std::exit(kShortPortExitCode);
+        if (text.size() < kMinPortOptionLength) {
+            m_earlyExit = kShortPortExitCode;
+            return;
+        }
         m_port = PortValue(text);
     }
 }

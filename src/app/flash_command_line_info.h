@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,8 @@ bool IsPortOption(std::string_view text);
 // The program's options: the port, "stdout", "singleinstance" and "noninteractive", and an
 // echo of the last parameter for the log. Each option word and port option works the same
 // with or without a switch character. A port option too short to name a port ends the
-// process at once with its exit code.
+// parse: the parameters after it are not looked at, and the caller ends the process at once
+// with EarlyExitCode.
 class CFlashCommandLineInfo : public CCommandLineInfo {
   public:
     void ParseParam(const std::string& text, bool isSwitch, bool isLast) override;
@@ -25,6 +27,8 @@ class CFlashCommandLineInfo : public CCommandLineInfo {
     virtual bool IsInteractive() const { return m_interactive; }
     virtual std::string GetParamLine() const { return m_paramLine; }
     std::string GetPort() const { return m_port; }
+    // The exit code of a port option too short to name a port; empty when there was none.
+    std::optional<int> EarlyExitCode() const { return m_earlyExit; }
 
   private:
     void ParseOption(const std::string& text);
@@ -34,4 +38,5 @@ class CFlashCommandLineInfo : public CCommandLineInfo {
     bool m_multiInstance = true;
     bool m_interactive = true;
     std::string m_paramLine;
+    std::optional<int> m_earlyExit;
 };

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -41,6 +43,8 @@ void CFlashUtilityApp::ParseFlagLetters(const CCommandLineInfo& info) {
 bool CFlashUtilityApp::InitInstance(int argc, const char* const* argv) {
     m_settings = CProgramSettings(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
     ParseCommandLine(argc, argv, m_cmdInfo);
+    // The runtime's normal exit: nothing has been logged or locked yet.
+    if (const std::optional<int> code = m_cmdInfo.EarlyExitCode()) std::exit(*code);
     AttachLog();
     ParseFlagLetters(m_cmdInfo);
     if (!PassInstanceLock()) return false;

@@ -6,6 +6,7 @@
 #include "flash/flash_texts.h"
 #include "flash/flash_thread.h"
 #include "flash/flash_timing.h"
+#include "flash/input_file.h"
 #include "flash/request_tag.h"
 
 namespace {
@@ -157,6 +158,11 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
+    const std::string unusable = UnusableInputFile(name, false);
+    if (!unusable.empty()) {
+        m_window.ReportProblem(unusable);
+        return HandleTransferResult(LINK_FILE_OPEN_ERROR);
+    }
     return HandleTransferResult(m_link->SendXmodemFile(name));
 }
 

@@ -8,6 +8,7 @@
 #include "flash/flash_controller.h"
 #include "flash/flash_run.h"
 #include "flash/flash_texts.h"
+#include "flash/input_file.h"
 #include "flash/parameter_block.h"
 #include "flash/printable_text.h"
 #include "flash/request_tag.h"
@@ -34,6 +35,11 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     std::string name = m_app.GetImageFile();
     if (name.empty()) ReportEmptySetting("Image");
     m_controller.MakeFileName(name);
+    const std::string unusable = UnusableInputFile(name, true);
+    if (!unusable.empty()) {
+        m_window.ReportProblem(unusable);
+        return End(RunEnding::ImageOpenFailed);
+    }
     std::ifstream file(name, std::ios::binary);
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(name, sizeError);

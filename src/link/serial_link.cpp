@@ -16,6 +16,9 @@ constexpr int kMillisecondsPerSecond = 1000;
 // In the timer's last whole second the moment it runs out is unknown to a whole-second
 // clock, so waits there are this short.
 constexpr int kLastSecondWaitMs = 10;
+// A transfer's wait is cut into slices this long, so that the engine sees its owner's cancel
+// flag and a line that hung up (a hung-up line sleeps out its wait) soon after they happen.
+constexpr int kWaitSliceMs = 100;
 
 }  // namespace
 
@@ -107,11 +110,12 @@ bool CSerialLink::WaitReadable(int timeoutMs) {
 void CSerialLink::WaitReadableUntil(int64_t deadlineSeconds) {
     // Whole seconds until the deadline (no more than a whole timer, should the clock be set
     // back); the current second may end at any moment, so one of them is not sure to remain.
+    // At most one slice is waited: the engine's next step waits again.
     const int64_t secondsLeft =
         std::min(deadlineSeconds - m_clock.NowSeconds(), xmodem::kTimerLimitSeconds + 1);
     if (secondsLeft <= 0) return;  // the timer has run out: the poll that follows decides
     const int timeoutMs = secondsLeft > 1
                               ? static_cast<int>((secondsLeft - 1) * kMillisecondsPerSecond)
                               : kLastSecondWaitMs;
-    (void)WaitReadable(timeoutMs);
+    (void)WaitReadable(std::min(timeoutMs, kWaitSliceMs));
 }

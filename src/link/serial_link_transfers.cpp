@@ -19,7 +19,9 @@ XmodemStep CSerialLink::Perform(IXmodemEngine& engine, const XmodemStep& step) {
             // read that finds nothing (the wait returns at once when a byte is there).
             WaitReadableUntil(step.deadlineSeconds);
             uint8_t byte = 0;
-            if (ReadByte(&byte) == LINK_OK) return engine.OnByte(byte, m_clock.NowSeconds());
+            const LinkStatus read = ReadByte(&byte);
+            if (read == LINK_OK) return engine.OnByte(byte, m_clock.NowSeconds());
+            if (read != LINK_NO_DATA) return engine.OnReadFailed(read, m_clock.NowSeconds());
             return engine.OnIdle(m_clock.NowSeconds());
         }
         case XmodemStep::Kind::Done:
@@ -81,6 +83,11 @@ LinkStatus CSerialLink::SendXmodemFile(const std::string& path) {
 ReceiveResult CSerialLink::ReceiveXmodem(uint8_t* destination, size_t capacity) {
     CXmodemReceiver receiver(std::span<uint8_t>(destination, capacity));
     XmodemStep step = receiver.Start();
-    while (step.kind != XmodemStep::Kind::Done) step = Perform(receiver, step);
+    while (step.kind != XmodemStep::Kind::Done) {
+        if (m_cancelFlag != nullptr && m_cancelFlag->load() != 0) {
+            return {receiver.Result().bytes, ReceiveEnd::Stopped};
+        }
+        step = Perform(receiver, step);
+    }
     return receiver.Result();
 }

@@ -48,6 +48,9 @@ class IXmodemEngine {
     virtual XmodemStep OnByte(uint8_t byte, int64_t nowSeconds) = 0;
     // A poll found no byte while the engine asked to read.
     virtual XmodemStep OnIdle(int64_t nowSeconds) = 0;
+    // A read failed while the engine asked to read (the line hung up, say): waiting on is
+    // pointless, the transfer ends with this result.
+    virtual XmodemStep OnReadFailed(LinkStatus result, int64_t nowSeconds) = 0;
     // The bytes of a Write step went out with this result.
     virtual XmodemStep OnWritten(LinkStatus result, int64_t nowSeconds) = 0;
 };

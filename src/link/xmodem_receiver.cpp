@@ -67,6 +67,13 @@ XmodemStep CXmodemReceiver::OnIdle(int64_t nowSeconds) {
     }
 }
 
+XmodemStep CXmodemReceiver::OnReadFailed(LinkStatus, int64_t) {
+    if (m_state == State::Ready || m_state == State::Answering || m_state == State::Done) {
+        return m_step;
+    }
+    return Finish(ReceiveEnd::ReadFailed);
+}
+
 XmodemStep CXmodemReceiver::OnHeaderWait(int64_t nowSeconds) {
     if (!m_timer.Expired(nowSeconds)) return m_step;
     if (!m_strayHeader) return Refuse();

@@ -10,7 +10,15 @@
 #include "link/xmodem_timer.h"
 
 // How a receive ended.
-enum class ReceiveEnd { Eot, Cancelled, ErrorLimit, Overflow, StrayLimit };
+enum class ReceiveEnd {
+    Eot,
+    Cancelled,  // the sender sent CAN
+    ErrorLimit,
+    Overflow,
+    StrayLimit,
+    ReadFailed,  // the port's read failed (the line hung up)
+    Stopped,     // the owner's cancel flag
+};
 struct ReceiveResult {
     size_t bytes = 0;  // stored at the start of the destination
     ReceiveEnd end = ReceiveEnd::ErrorLimit;
@@ -36,6 +44,7 @@ class CXmodemReceiver final : public IXmodemEngine {
     XmodemStep Start();
     XmodemStep OnByte(uint8_t byte, int64_t nowSeconds) override;
     XmodemStep OnIdle(int64_t nowSeconds) override;
+    XmodemStep OnReadFailed(LinkStatus result, int64_t nowSeconds) override;
     XmodemStep OnWritten(LinkStatus result, int64_t nowSeconds) override;
 
     const ReceiveResult& Result() const { return m_result; }

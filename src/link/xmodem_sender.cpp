@@ -29,8 +29,18 @@ XmodemStep CXmodemSender::AwaitControl(int64_t nowSeconds) {
 
 XmodemStep CXmodemSender::OnIdle(int64_t nowSeconds) {
     if (m_state != State::AwaitControl) return m_step;
+    if (Cancelled()) return Finish(End::Cancelled, LINK_OK);
     if (m_timer.Expired(nowSeconds)) return Finish(End::Timeout, LINK_TIMEOUT);
     return m_step;
+}
+
+XmodemStep CXmodemSender::OnReadFailed(LinkStatus result, int64_t) {
+    if (m_state != State::AwaitControl) return m_step;
+    return Finish(End::ReadFailed, result);
+}
+
+bool CXmodemSender::Cancelled() const {
+    return m_cancelFlag != nullptr && m_cancelFlag->load() != 0;
 }
 
 XmodemStep CXmodemSender::OnByte(uint8_t byte, int64_t nowSeconds) {
@@ -47,6 +57,9 @@ XmodemStep CXmodemSender::OnControl(uint8_t control) {
         case xmodem::kCan:
             return Finish(End::Aborted, LINK_XMODEM_ABORTED);
         case xmodem::kAck:
+            // Before the receiver's first request nothing has been sent: the ACK acknowledges
+            // nothing.
+            if (m_starting && m_crcRequests == 0) return m_step;
             ++m_number;
             m_offset += xmodem::kDataSize;
             m_starting = false;
@@ -124,9 +137,7 @@ XmodemStep CXmodemSender::OnWritten(LinkStatus result, int64_t nowSeconds) {
     m_result = result;
     if (result != LINK_OK) return Finish(End::WriteFailed, result);
     if (m_refusals >= xmodem::kErrorLimit) return Finish(End::ErrorLimit, LINK_DATA_ERROR);
-    if (m_cancelFlag != nullptr && m_cancelFlag->load() != 0) {
-        return Finish(End::Cancelled, m_result);
-    }
+    if (Cancelled()) return Finish(End::Cancelled, m_result);
     return AwaitControl(nowSeconds);
 }
 

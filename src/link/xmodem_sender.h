@@ -19,16 +19,18 @@ class CXmodemSender final : public IXmodemEngine {
     enum class End {
         None,              // still running
         Eot,               // all data acknowledged, EOT sent
-        Cancelled,         // the owner's cancel flag, seen after a packet went out
+        Cancelled,         // the owner's cancel flag, seen after a packet or while waiting
         Timeout,           // no control character within the timer
         InvalidCharacter,  // a byte that is no control character
         Aborted,           // the receiver sent CAN
         WriteFailed,       // a packet could not be written
+        ReadFailed,        // the port's read failed while waiting for an answer
         ErrorLimit,        // one packet refused too often
         StartLimit,        // too many "C" requests before the first answer
     };
 
-    // cancelFlag: non-zero asks to stop after the current packet (may be null).
+    // cancelFlag: non-zero asks to stop after the current packet, or at once while waiting
+    // for an answer (may be null).
     CXmodemSender(std::span<const uint8_t> data, const std::atomic<int32_t>* cancelFlag);
     CXmodemSender(const CXmodemSender&) = delete;
     CXmodemSender& operator=(const CXmodemSender&) = delete;
@@ -37,16 +39,19 @@ class CXmodemSender final : public IXmodemEngine {
     XmodemStep Start(int64_t nowSeconds);
     XmodemStep OnByte(uint8_t byte, int64_t nowSeconds) override;
     XmodemStep OnIdle(int64_t nowSeconds) override;
+    XmodemStep OnReadFailed(LinkStatus result, int64_t nowSeconds) override;
     XmodemStep OnWritten(LinkStatus result, int64_t nowSeconds) override;
 
     End Ending() const { return m_end; }
-    // LINK_OK for Eot and Cancelled; the write's result for WriteFailed; else the failure.
+    // LINK_OK for Eot and Cancelled; the write's or read's result for WriteFailed and
+    // ReadFailed; else the failure.
     LinkStatus Result() const { return m_result; }
 
   private:
     enum class State { Ready, AwaitControl, SendingPacket, SendingEot, Done };
 
     XmodemStep AwaitControl(int64_t nowSeconds);
+    bool Cancelled() const;
     XmodemStep OnControl(uint8_t control);
     XmodemStep Prepare();
     XmodemStep Send(std::optional<int> progress);

@@ -16,6 +16,8 @@ class CAboutDlg {
     static constexpr const char* kCaption = "About OrvaneFlash";
     static constexpr const char* kVersionLine = "Tarnwick Flash Utility Version 1.3.d";
     static constexpr const char* kNoticeLine = "Copyright (C) Orvane";
+    // The main window's entry that opens the box ('&' marks its mnemonic); empty: no entry.
+    static constexpr const char* kMenuItem = "&About OrvaneFlash...";
 
     void DoModal(IAboutView& view) const;
 };

@@ -55,6 +55,11 @@ void CFlashUpdateDlg::Refresh() {
 bool CFlashUpdateDlg::OnInitDialog() {
     m_view.SetCaption(kDialogCaption);
     Refresh();
+    if (OpenPort()) StartFirstRun();
+    return true;
+}
+
+bool CFlashUpdateDlg::OpenPort() {
     try {
         m_controller = m_makeController(m_portName, m_app, &m_workerWindow);
     } catch (const std::bad_alloc&) {
@@ -62,12 +67,16 @@ bool CFlashUpdateDlg::OnInitDialog() {
     }
     if (!m_controller) {
         EndWithoutRun(0);
-        return true;
+        return false;
     }
     if (!m_controller->IsOpen()) {
         ReportOpenFailure();
-        return true;
+        return false;
     }
+    return true;
+}
+
+void CFlashUpdateDlg::StartFirstRun() {
     m_controller->SetNotifyWindow(&m_workerWindow);
     m_controller->SetRunEndHook([this] { m_queue.Wake(); });
     if (!m_app.IsInteractive()) m_view.DisableButton();
@@ -76,7 +85,6 @@ bool CFlashUpdateDlg::OnInitDialog() {
     m_view.SetCaption(m_view.GetCaption() + "-" + m_portName);
     m_versionText = GetFileVersionString();
     Refresh();
-    return true;
 }
 
 void CFlashUpdateDlg::ReportOpenFailure() {
@@ -86,6 +94,11 @@ void CFlashUpdateDlg::ReportOpenFailure() {
         m_app.Log().WriteLine(kOpenFailedLog);
     }
     m_view.ReportProblem(OpenFailureText(m_portName, m_controller->LastOpenFailure()));
+    if (m_app.IsInteractive()) {
+        // The person may plug the adapter in or fix its access, then press Start again.
+        m_app.SetExitCode(EXIT_PORT, LINK_NOT_OPEN);
+        return;
+    }
     EndWithoutRun(LINK_NOT_OPEN);
 }
 
@@ -102,7 +115,10 @@ void CFlashUpdateDlg::RequestStart() {
 
 void CFlashUpdateDlg::OnStartStop() {
     if (!m_controller) return;
-    if (m_runState == RUN_IDLE) {
+    if (m_runState == RUN_IDLE && !m_controller->IsOpen()) {
+        m_controller.reset();  // closes nothing: the port never opened
+        if (OpenPort()) StartFirstRun();
+    } else if (m_runState == RUN_IDLE) {
         RequestStart();
     } else if (m_runState == RUN_RUNNING) {
         m_runState = RUN_STOP_REQUESTED;

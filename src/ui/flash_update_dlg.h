@@ -48,6 +48,9 @@ class CFlashUpdateDlg : public IFlashWindow {
     // notifications until its worker has returned, then destroys the controller.
     void ShutDown();
 
+    // A front end asks before it stops a run that is going.
+    RunState GetRunState() const { return m_runState; }
+
     // The worker's notifications, on the UI thread.
     void OnFlashProgress(int percent) override;
     void OnFlashCommand(const std::string& tag) override;
@@ -64,6 +67,9 @@ class CFlashUpdateDlg : public IFlashWindow {
 
   private:
     void Refresh();
+    // Builds the controller, which opens the port; false when no run can start.
+    bool OpenPort();
+    void StartFirstRun();
     void RequestStart();
     void ReportOpenFailure();
     void EndWithoutRun(int32_t detail);

@@ -11,7 +11,8 @@ int CPortSelectDlg::DoModal(IPortSelectView& view) {
 }
 
 void CPortSelectDlg::OnSelectPort(int index) {
-    if (index < 0 || index >= kPortCount) return;
+    if (index < 0 || index >= ChoiceCount()) return;
     m_selected = index;
-    m_portName = kPortNames[static_cast<size_t>(index)];
+    m_portName = index < kPortCount ? kPortNames[static_cast<size_t>(index)]
+                                    : m_devices[static_cast<size_t>(index - kPortCount)];
 }

@@ -1,9 +1,11 @@
 #pragma once
-// The port selection dialog's logic: ten choices, COM1 to COM10, COM1 selected at first.
+// The port selection dialog's logic: ten choices, COM1 to COM10, COM1 selected at first,
+// and after them any serial devices found on the machine, chosen by their paths.
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ui/dialog_result.h"
 
@@ -28,7 +30,12 @@ class CPortSelectDlg {
     // Runs the dialog modally; kDialogOk keeps the selected index, kDialogCancel ends it without.
     int DoModal(IPortSelectView& view);
 
-    // The person picked the choice at index (0 for COM1 .. 9 for COM10); out of range is ignored.
+    // Offers device paths after COM10 (index kPortCount on).
+    void AddDevices(std::vector<std::string> paths) { m_devices = std::move(paths); }
+    int ChoiceCount() const { return kPortCount + static_cast<int>(m_devices.size()); }
+
+    // The person picked the choice at index (0 for COM1 .. 9 for COM10, then the devices);
+    // out of range is ignored.
     void OnSelectPort(int index);
 
     int SelectedIndex() const { return m_selected; }
@@ -39,4 +46,5 @@ class CPortSelectDlg {
     int32_t m_portIndex = 0;
     std::string m_portName = "COM1";
     int m_selected = 0;  // the radio group's current button
+    std::vector<std::string> m_devices;
 };

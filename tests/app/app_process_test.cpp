@@ -90,17 +90,92 @@ class ProgramTest : public ::testing::Test {
     TempDir m_channels;  // its $TMPDIR, where a parent's FIFOs go
 };
 
-TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusBeforeAnyOutput) {
+TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusAndOneLineOnWhatToWrite) {
     const struct {
         std::vector<std::string> args;
         int status;
-    } cases[] = {{{"c="}, 24}, {{"/stdout", "p=COM2"}, 23}, {{"p=COM2", "/stdout"}, 23}};
+        std::string advice;
+    } cases[] = {
+        {{"c="},
+         24,
+         "'c=' is too short for a COM port option (3 characters at least): write "
+         "c=<n>, e.g. c=1 for COM1"},
+        {{"-c", "3"},
+         24,
+         "'-c' is too short for a COM port option (3 characters at least): "
+         "write c=3"},
+        {{"/stdout", "p=COM2"},
+         23,
+         "'p=COM2' is too short for a port option (7 characters at "
+         "least): write port=COM2"},
+        {{"p=COM2", "/stdout"},
+         23,
+         "'p=COM2' is too short for a port option (7 characters at "
+         "least): write port=COM2"},
+        {{"-p", "/dev/ttyUSB0"},
+         23,
+         "'-p' is too short for a port option (7 characters at "
+         "least): write port=/dev/ttyUSB0"},
+        {{"--port"},
+         23,
+         "'--port' names no port: write --port <device>, e.g. --port "
+         "/dev/ttyUSB0"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         const ChildResult child = RunChild(Options(c.args), kQuickRunMs);
         EXPECT_EQ(child.status, c.status);
         EXPECT_EQ(child.out, "");
-        EXPECT_EQ(child.err, "");
+        EXPECT_EQ(child.err, "orvaneflash: " + c.advice + "\n");
+    }
+}
+
+// Help, version and the port list end at once; the other forms run as a port option would,
+// so each names the absent port in the reason it gives for not opening it.
+TEST_F(ProgramTest, CommandLinesForPeople) {
+    const std::string absent = AbsentDevice();
+    const std::string notOpened = "Cannot open the port " + absent + ": device missing.";
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> out;  // each shows on standard output
+        std::vector<std::string> err;  // each shows on standard error
+    } cases[] = {
+        {{"--help"}, 0, {"Usage: orvaneflash [options]", "--list-ports", "\n  160  no port"}, {}},
+        {{"stdout", "-h"}, 0, {"Usage: orvaneflash"}, {}},
+        {{"/?", "singleinstance", "p=x"}, 0, {"Usage: orvaneflash"}, {}},
+        {{"--version"}, 0, {"orvaneflash 1.1.0.3\n"}, {}},
+        {{"-V"}, 0, {"orvaneflash 1.1.0.3\n"}, {}},
+        {{"--list-ports"}, 0, {"Serial devices:\n", "\n  COM10   "}, {}},
+        {{"noninteractive", "--port=" + absent}, 17, {}, {notOpened}},
+        {{"--port", absent, "noninteractive"}, 17, {}, {notOpened}},
+        {{"noninteractive", "/dev/null"}, 17, {}, {"Cannot open the port /dev/null: not a serial"}},
+        {{"--ui=terminal", "noninteractive", "port=" + absent}, 17, {}, {notOpened}},
+        {{"noninteractive", "c=1", "DS", "--bogus", "/DDE", "--ui=desk"},
+         17,
+         {},
+         {"orvaneflash: ignoring 'DS': flag letters count only in the first parameter without "
+          "- or /\n",
+          "orvaneflash: ignoring '--bogus': not an option (see --help)\n",
+          "orvaneflash: ignoring '/DDE': not an option (see --help)\n",
+          "orvaneflash: ignoring '--ui desk': the front end is window, terminal or none\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ChildResult child = RunChild(Options(c.args), kQuickRunMs);
+        EXPECT_EQ(child.status, c.status);
+        for (const std::string& text : c.out)
+            EXPECT_NE(child.out.find(text), std::string::npos) << child.out;
+        for (const std::string& text : c.err)
+            EXPECT_NE(child.err.find(text), std::string::npos) << child.err;
+        if (c.status == 0) {
+            // Nothing of a run: no log lines, no warnings.
+            EXPECT_EQ(child.out.find("I am here."), std::string::npos);
+            EXPECT_EQ(child.err, "");
+        } else if (c.err.size() == 1) {
+            // The port forms are options, not unknown words.
+            EXPECT_EQ(child.err.find("ignoring"), std::string::npos) << child.err;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -96,36 +97,43 @@ TEST(CommandLine, ParameterLineDescribesTheLastParameterWithoutItsSwitchCharacte
     EXPECT_EQ(single.GetParamLine(), "Parameter ::c=1::  Last One ? FALSE \n");
 }
 
-TEST(CommandLine, PortOptionTooShortEndsTheProcessWithItsCode) {
-    struct ExitCase {
+TEST(CommandLine, PortOptionTooShortEndsTheParseWithItsExitCode) {
+    struct ShortCase {
         std::vector<std::string> args;
-        int status;
+        int code;
+        bool stdoutOption;  // read before the short option; after it nothing is read
     };
-#ifdef _WIN32
-    constexpr int kComStatus = -1000;  // the system keeps the whole value
-    constexpr int kPortStatus = -1001;
-#else
-    constexpr int kComStatus = 24;  // the low 8 bits of -1000 and -1001
-    constexpr int kPortStatus = 23;
-#endif
-    const std::vector<ExitCase> cases = {
-        {{"c="}, kComStatus},
-        {{"/C"}, kComStatus},
-        {{"/stdout", "c="}, kComStatus},
-        {{"p=COM2"}, kPortStatus},
-        {{"-P"}, kPortStatus},
-        {{"/pt"}, kPortStatus},
-        {{"c=3", "port", "/stdout"}, kPortStatus},
+    const std::vector<ShortCase> cases = {
+        {{"c="}, kShortComPortExitCode, false},
+        {{"/C"}, kShortComPortExitCode, false},
+        {{"/stdout", "c="}, kShortComPortExitCode, true},
+        {{"c=", "/stdout"}, kShortComPortExitCode, false},
+        {{"p=COM2"}, kShortPortExitCode, false},
+        {{"-P"}, kShortPortExitCode, false},
+        {{"/pt"}, kShortPortExitCode, false},
+        {{"c=3", "port", "/stdout"}, kShortPortExitCode, false},
     };
-    for (const ExitCase& c : cases) {
+    for (const ShortCase& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
-        EXPECT_EXIT(
-            {
-                Parsed parsed;
-                Parse(c.args, parsed);
-            },
-            ::testing::ExitedWithCode(c.status), "");
+        Parsed parsed;
+        Parse(c.args, parsed);
+        EXPECT_EQ(parsed.info.EarlyExitCode(), c.code);
+        EXPECT_EQ(parsed.info.UseStdout(), c.stdoutOption);
     }
+    Parsed fine;
+    Parse({"c=1", "port=/dev/ttyS0"}, fine);
+    EXPECT_EQ(fine.info.EarlyExitCode(), std::nullopt);
+}
+
+TEST(CommandLine, TheProgramEndsAtOnceWithTheExitCodeOfATooShortPortOption) {
+    // The low 8 bits of -1000 and -1001.
+    const auto start = [](const char* arg) {
+        CFlashUtilityApp app;
+        const char* argv[] = {"orvaneflash", arg, "/stdout"};
+        app.InitInstance(3, argv);
+    };
+    EXPECT_EXIT(start("c="), ::testing::ExitedWithCode(24), "");
+    EXPECT_EXIT(start("/pt"), ::testing::ExitedWithCode(23), "");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include "e2e_fixture.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +22,17 @@ const char* const kSettingsName = "orvaneflash.INI";
 std::string ProgramPath() {
     const char* other = std::getenv("ORVANE_E2E_PROGRAM");
     return other != nullptr ? other : ORVANEFLASH_PATH;
+}
+
+// What a next program would need of the port: an open that does not wait, and its lock.
+// A pseudo-terminal that is gone was closed by the simulator, which does that only once
+// every holder of the port let go of it.
+bool PortCanBeTaken(const std::string& port) {
+    const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT || errno == EIO || errno == ENXIO;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
 }
 
 }  // namespace
@@ -64,7 +78,7 @@ void FlashE2E::WriteSettings(const std::vector<std::string>& lines) const {
 }
 
 FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel channel,
-                       int programTimeoutMs) {
+                       int programTimeoutMs, const std::function<void(pid_t)>& whileRunning) {
     FlashRun run;
     ChildSpec simSpec;
     simSpec.argv = {DEVSIM_PATH,
@@ -91,7 +105,11 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     } else {
         program.logFifoDir = m_work.Path();
     }
-    run.program = RunChild(program, programTimeoutMs);
+    CChildProcess child;
+    EXPECT_EQ(child.Start(program), "");
+    if (whileRunning) whileRunning(child.Pid());
+    run.program = child.Wait(programTimeoutMs);
+    run.portFree = PortCanBeTaken(port);
     run.log = channel == LogChannel::Stdout ? run.program.out : run.program.logOut;
     run.sim = sim.Wait(kSimEndMs);
     run.device = ParseSummaryLines(run.sim.out);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ struct FlashRun {
     ChildResult sim;
     std::map<std::string, std::string> device;  // the simulator's summary
     std::string log;                            // what the program logged
+    bool portFree = false;  // the port could be taken at once after the program ended
 };
 
 class FlashE2E : public ::testing::Test {
@@ -34,9 +36,11 @@ class FlashE2E : public ::testing::Test {
     // Replaces the settings file; the section name is the program's.
     void WriteSettings(const std::vector<std::string>& lines) const;
 
+    // whileRunning, when given, is called with the program's process id once it started.
     FlashRun Run(const std::vector<std::string>& simArgs,
                  LogChannel channel = LogChannel::ParentFifos,
-                 int programTimeoutMs = kProgramTimeoutMs);
+                 int programTimeoutMs = kProgramTimeoutMs,
+                 const std::function<void(pid_t)>& whileRunning = nullptr);
     ChildResult RunProgramOnly(const std::string& port);
 
     static constexpr int kProgramTimeoutMs = 40000;

@@ -264,7 +264,7 @@ TEST_F(DialogTest, OkClosesWithoutStoppingAndAboutShowsTheBox) {
     EXPECT_EQ(view.endResults, std::vector<int>{1});
 }
 
-TEST_F(DialogTest, PortThatDidNotOpenEndsWithoutARunAndSaysWhy) {
+TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
     fake.open = false;
     fake.failure = {std::make_error_code(std::errc::permission_denied), "/dev/ttyS2",
                     "permission denied (add the user to dialout)"};
@@ -284,15 +284,39 @@ TEST_F(DialogTest, PortThatDidNotOpenEndsWithoutARunAndSaysWhy) {
                       std::vector<std::string>{"Error|" + kAppName +
                                                "|Error reported from serial port open"});
             EXPECT_EQ(log, "");
+            // The window stays, so that Start can try the port again.
+            EXPECT_TRUE(view.endResults.empty());
         } else {
             EXPECT_TRUE(view.boxes.empty());
             EXPECT_EQ(log, "Error reported from serial port during open.\n");
+            EXPECT_EQ(view.endResults, std::vector<int>{-1});
         }
         EXPECT_EQ(view.problems, std::vector<std::string>{why});
         EXPECT_EQ(app.LastExit(), (Exit{1, 1}));
-        EXPECT_EQ(view.endResults, std::vector<int>{-1});
         EXPECT_EQ(controller->starts, 0);
     }
+}
+
+TEST_F(DialogTest, StartOpensAPortThatFailedAgainAndRunsOnceItOpens) {
+    app.interactive = true;
+    fake.open = false;
+    auto dialog = MakeDialog("COM3");
+    dialog->OnInitDialog();
+
+    dialog->OnStartStop();  // still closed: said again, no run
+    EXPECT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.problems.size(), 2u);
+    EXPECT_EQ(controller->starts, 0);
+    EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
+
+    fake.open = true;
+    dialog->OnStartStop();
+    EXPECT_EQ(controller->starts, 1);
+    EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
+    EXPECT_EQ(view.button, "Stop");
+    EXPECT_EQ(view.caption, "Tarnwick Flash Update Utility-COM3");
+    EXPECT_TRUE(view.endResults.empty());
+    EXPECT_EQ(app.LastExit(), (Exit{1, 1}));  // a later success leaves the failure recorded
 }
 
 TEST_F(DialogTest, ControllerThatCannotBeCreatedEndsWithStageOneDetailZero) {

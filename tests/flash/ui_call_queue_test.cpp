@@ -120,6 +120,8 @@ TEST(UiCallQueue, WakeHookMakesTheDescriptorReadableOnlyWhileACallIsPending) {
     }
     worker.join();
     EXPECT_EQ(served, 3);
+    // A wake-up may come after its call already ran; it then carries nothing.
+    EXPECT_EQ(polled.RunPending(), 0);
     EXPECT_FALSE(Readable(polled.WakeFd()));
 }
 

@@ -75,20 +75,39 @@ TEST(ReceiverEngine, HeaderNumberAndComplementShareOneTimerWhileEachBodyByteHasI
     }
 }
 
-TEST(SenderEngine, ACancelDuringTheWaitTakesEffectOnlyOnceTheNextPacketWentOut) {
+TEST(SenderEngine, ACancelEndsTheWaitForAnAnswerAtTheNextPollAndAfterAPacketWentOut) {
     const Bytes data = ref::Pattern(300);
-    std::atomic<int32_t> cancel{0};
-    CXmodemSender sender(data, &cancel);
+    {  // While waiting: the next poll without a byte ends the send.
+        std::atomic<int32_t> cancel{0};
+        CXmodemSender sender(data, &cancel);
+        sender.Start(0);
+        EXPECT_EQ(Written(sender.OnByte(ref::C, 0)), ref::Packet(1, data, 0, true));
+        ASSERT_EQ(sender.OnWritten(LINK_OK, 0).kind, Kind::Read);
+        cancel = 1;
+        EXPECT_EQ(sender.OnIdle(0).kind, Kind::Done);
+        EXPECT_EQ(sender.Ending(), CXmodemSender::End::Cancelled);
+        EXPECT_EQ(sender.Result(), LINK_OK);
+    }
+    {  // Set while a packet goes out: it goes out whole, then the send ends.
+        std::atomic<int32_t> cancel{0};
+        CXmodemSender sender(data, &cancel);
+        sender.Start(0);
+        const XmodemStep packet = sender.OnByte(ref::C, 6);
+        cancel = 1;
+        EXPECT_EQ(Written(packet), ref::Packet(1, data, 0, true));
+        EXPECT_EQ(sender.OnWritten(LINK_OK, 6).kind, Kind::Done);
+        EXPECT_EQ(sender.Ending(), CXmodemSender::End::Cancelled);
+    }
+}
+
+TEST(SenderEngine, AFailedReadWhileWaitingEndsTheSendWithTheReadsResult) {
+    const Bytes data = ref::Pattern(300);
+    CXmodemSender sender(data, nullptr);
     sender.Start(0);
-
-    cancel = 1;
-    EXPECT_EQ(sender.OnIdle(5).kind, Kind::Read);
-    const XmodemStep packet = sender.OnByte(ref::C, 6);
-    EXPECT_EQ(Written(packet), ref::Packet(1, data, 0, true));
-    EXPECT_EQ(sender.OnWritten(LINK_OK, 6).kind, Kind::Done);
-
-    EXPECT_EQ(sender.Ending(), CXmodemSender::End::Cancelled);
-    EXPECT_EQ(sender.Result(), LINK_OK);
+    sender.OnWritten(LINK_OK, 0);  // not writing: changes nothing
+    EXPECT_EQ(sender.OnReadFailed(LINK_READ_ERROR, 1).kind, Kind::Done);
+    EXPECT_EQ(sender.Ending(), CXmodemSender::End::ReadFailed);
+    EXPECT_EQ(sender.Result(), LINK_READ_ERROR);
 }
 
 constexpr uint32_t kSeeds = 300;

@@ -183,7 +183,9 @@ TEST(Receiver, EachEmptyWaitLastsMoreThanTenAndAtMostElevenSeconds) {
     EXPECT_EQ(result.end, ReceiveEnd::ErrorLimit);
     EXPECT_GT(line.clock.NowMilliseconds(), 10 * 10000);
     EXPECT_LE(line.clock.NowMilliseconds(), 10 * 11000);
-    EXPECT_LT(line.waits, 2000u);  // slept on the port rather than polling
+    // Slept on the port in slices of at most 100 ms (10 ms in the timer's last second)
+    // rather than polling.
+    EXPECT_LT(line.waits, 2500u);
 }
 
 TEST(Receiver, ASenderThatOnlyBabblesCannotKeepTheTransferGoing) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -119,6 +120,15 @@ std::vector<SenderCase> SenderCases() {
          0,
          JoinSent({RepeatSent({1, 0}, 11), {{2, 128}, kEot}}),
          {0, 64}},
+        // Nothing went out yet: an early ACK must not skip packet 1.
+        {"AnAckBeforeTheFirstRequestIsIgnored",
+         200,
+         {ACK, ACK, C, ACK, ACK},
+         0,
+         0,
+         {{1, 0}, {2, 128}, kEot},
+         {0, 64}},
+        {"AnAckBeforeAChecksumRequestIsIgnored", 100, {ACK, NAK, ACK}, 0, 0, {{1, 0}, kEot}, {0}},
         {"LineNoiseIsIgnored", 100, {C, 0xFF, 0xFF, ACK}, 0, 0, {{1, 0}, kEot}, {0}},
         {"AnyOtherByteEndsTheSendAtOnce",
          100,
@@ -172,7 +182,11 @@ TEST_P(SenderTable, WritesExactlyTheExpectedBytes) {
 
     const int32_t result = link.SendXmodemBuffer(data.data(), static_cast<int32_t>(data.size()));
 
-    const bool crc = !test.replies.empty() && test.replies.front() == ref::C;
+    // The first request decides the mode; an ACK before it decides nothing.
+    const auto request = std::find_if(test.replies.begin(), test.replies.end(), [](uint8_t byte) {
+        return byte == ref::C || byte == ref::NAK;
+    });
+    const bool crc = request != test.replies.end() && *request == ref::C;
     EXPECT_EQ(result, test.result);
     EXPECT_EQ(link.GetStatus(), test.status);
     EXPECT_EQ(line.written, Expected(test.sent, data, crc));
@@ -210,7 +224,9 @@ TEST(Sender, ASilentReceiverTimesOutAfterMoreThanTenAndAtMostElevenSecondsWithou
     EXPECT_GT(line.clock.NowMilliseconds(), 10000);
     EXPECT_LE(line.clock.NowMilliseconds(), 11000);
     EXPECT_TRUE(line.written.empty());
-    EXPECT_LT(line.waits, 200u);  // it slept on the port, it did not poll a busy loop
+    // It slept on the port in slices of at most 100 ms (10 ms in the timer's last second),
+    // it did not poll a busy loop.
+    EXPECT_LT(line.waits, 250u);
 }
 
 TEST(Sender, TheTimerBoundsTheWaitForEachControlCharacter) {
@@ -252,6 +268,25 @@ TEST(Sender, ACancelRequestStopsAfterTheCurrentPacketWithoutEot) {
 
     EXPECT_EQ(link.SendXmodemBuffer(data.data(), 300), 0);
     EXPECT_EQ(line.written, ref::Packet(1, data, 0, true));
+}
+
+TEST(Sender, ACancelOrAFailedReadEndsTheWaitForAnAnswerWithinAWaitSlice) {
+    const Bytes data = ref::Pattern(300);
+    {
+        FakeLine line;
+        std::atomic<int32_t> cancel{1};
+        CSerialLink link(line.MakeDevice(), "fake", 115200, &cancel, nullptr, line.clock);
+        EXPECT_EQ(link.SendXmodemBuffer(data.data(), 300), LINK_OK);
+        EXPECT_LE(line.clock.NowMilliseconds(), 100);
+        EXPECT_TRUE(line.written.empty());
+    }
+    {  // A line that hung up: its reads fail.
+        FakeLine line;
+        line.readError = std::make_error_code(std::errc::io_error);
+        CSerialLink link(line.MakeDevice(), "fake", 115200, nullptr, nullptr, line.clock);
+        EXPECT_EQ(link.SendXmodemBuffer(data.data(), 300), LINK_READ_ERROR);
+        EXPECT_LE(line.clock.NowMilliseconds(), 100);
+    }
 }
 
 TEST(Sender, APacketGoesToThePortInOneWrite) {

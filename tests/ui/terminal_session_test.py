@@ -22,6 +22,7 @@ PROGRAM, DEVSIM, CASE = sys.argv[1:4]
 WAIT_S = 15  # the longest any expected screen may take to appear
 RUN_EXIT_S = 10
 ALLOK_TEXT = "Flash Update operation complete."
+KEY_GUARD_S = 0.5  # longer than the moment after a box in which keys are dropped
 DEVICE_ANSWER = r"V1.3.d\r\nOK\r\n> \r"  # "OK", then five bytes
 
 
@@ -62,12 +63,13 @@ class Device:
 class Session:
     """The program with a new pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, workdir, args, terminal=True, stderr_pipe=False):
+    def __init__(self, workdir, args, terminal=True, stderr_pipe=False, stdout_terminal=False):
         self.screen = ""
+        self.box_closed = 0.0
         self.lock = threading.Lock()
         self.log_path = os.path.join(workdir, "log.txt")
         log = open(self.log_path, "w")
-        env = dict(os.environ, TERM="xterm", LANG="C")
+        env = dict(os.environ, TERM="xterm", LANG="C", ORVANE_UI="terminal")
         if terminal:
             self.master, slave = pty.openpty()
             fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x18\x00\x64\x00\x00\x00\x00\x00")
@@ -76,7 +78,8 @@ class Session:
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
             self.proc = subprocess.Popen([PROGRAM, *args], cwd=workdir, env=env, stdin=slave,
-                                         stdout=log, stderr=subprocess.PIPE if stderr_pipe else slave,
+                                         stdout=slave if stdout_terminal else log,
+                                         stderr=subprocess.PIPE if stderr_pipe else slave,
                                          start_new_session=True, preexec_fn=take_terminal)
             os.close(slave)
             self.reader = threading.Thread(target=self._read, daemon=True)
@@ -103,6 +106,10 @@ class Session:
         with self.lock:
             return plain(self.screen)
 
+    def raw(self):
+        with self.lock:
+            return self.screen
+
     def wait_for(self, text, after=0):
         """Waits until text shows on the screen after position after; returns its end."""
         deadline = time.monotonic() + WAIT_S
@@ -120,7 +127,13 @@ class Session:
         fail("never saw %r; screen after %d:\n%s" % (text, after, self.text()[after:]))
 
     def type(self, keys):
+        """Types like a person, who reads the window before typing after a box has closed."""
+        time.sleep(max(0.0, self.box_closed + KEY_GUARD_S - time.monotonic()))
         os.write(self.master, keys.encode("latin-1"))
+
+    def close_box(self, keys="\r"):
+        self.type(keys)
+        self.box_closed = time.monotonic()
 
     def exit_status(self):
         try:
@@ -172,7 +185,7 @@ def choose_com3_and_confirm(workdir, devices):
     at = session.wait_for("Tarnwick Flash Update Utility-COM3", at)
     session.wait_for("1.1.0.3", at)
     at = session.wait_for(ALLOK_TEXT, at)
-    session.type("\r")
+    session.close_box()
     at = session.wait_for("[ Reprogram ]", at)
     session.type("q")
     expect_status(session, 0)
@@ -203,16 +216,98 @@ def start_stop_and_second_run(workdir, devices):
     at = session.wait_for("Tarnwick Flash Update Utility-" + device.path)
     at = session.wait_for("Sending Image Block.", at)
     session.type(" ")  # Start/Stop while the image goes out
+    at = session.wait_for("Stop the run? y/n", at)
+    session.type("y")
+    at = session.wait_for("Run stopped at BL", at)
     at = session.wait_for("[ Reprogram ]", at)
     at = session.wait_for("Status:             Idle", at)
-    session.type("\r")  # a second run from the same dialog
+    session.type("\r")  # a second run from the same dialog, at once: nothing to stop
     at = session.wait_for("[ Stop ]", at)
     at = session.wait_for("Waiting for request.", at)
     session.type("s")
+    at = session.wait_for("Stop the run? y/n", at)
+    session.type("y")
     at = session.wait_for("[ Reprogram ]", at)
     session.wait_for("Status:             Idle", at)
-    session.type("\x03")  # Ctrl-C cancels the dialog
+    session.type("\x03")  # Ctrl-C cancels the idle dialog without asking
     expect_status(session, 6 * 16)
+    return session
+
+
+def stop_and_quit_ask_first(workdir, devices):
+    device = devices(Device("--byte-rate", "3000"))
+    write_files(workdir, {}, image_size=30000)
+    session = Session(workdir, ["port=" + device.path])
+    at = session.wait_for("Sending Image Block.")
+    session.type(" ")
+    session.wait_for("Stop the run? y/n", at)
+    session.type("n")  # the run goes on, without the question
+    time.sleep(0.5)
+    at = len(session.text())
+    at = session.wait_for("Download Progress:", at)
+    if "Stop the run?" in session.text()[at:] or "Run stopped" in session.text():
+        fail("the run did not go on after 'n':\n" + session.text()[at:])
+    session.type("q")
+    at = session.wait_for("Stop the run and quit? y/n", at)
+    session.type("y")
+    expect_status(session, 6 * 16)
+    session.wait_for("Run cancelled at BL", at)
+    return session
+
+
+def key_guard_after_box(workdir, devices):
+    device = devices(Device("--scenario", "messg"))
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path])
+    at = session.wait_for("- Information")
+    at = session.wait_for("[ OK ]  Enter", at)
+    session.close_box("\r\r")  # a double press: the second must not reach the window
+    at = session.wait_for(ALLOK_TEXT, at)
+    if "Stop the run?" in session.text():
+        fail("a key right after the box was taken as Stop:\n" + session.text())
+    session.wait_for("[ OK ]  Enter", at)
+    session.close_box("\r\r")  # closes the last box; the second must not start a new run
+    at = session.wait_for("[ Reprogram ]", at)
+    time.sleep(1.0)
+    if "[ Stop ]" in session.text()[at:]:
+        fail("a key right after the box started a run:\n" + session.text()[at:])
+    session.type("q")
+    expect_status(session, 0)
+    return session
+
+
+def open_retried_after_port_appears(workdir, devices):
+    write_files(workdir, {})
+    port = os.path.join(workdir, "adapter")  # nothing there yet
+    session = Session(workdir, ["port=" + port])
+    at = session.wait_for("Error reported from serial port open")
+    at = session.wait_for("[ OK ]  Enter", at)
+    session.close_box()
+    session.wait_for("[ Start ]", at)
+    at = session.wait_for("Cannot open the port " + port + ": device missing.", at)
+    devices(Device("--link", port))  # the adapter is plugged in
+    session.type("\r")  # Start opens it now
+    at = session.wait_for("Tarnwick Flash Update Utility-" + port, at)
+    at = session.wait_for(ALLOK_TEXT, at)
+    session.close_box()
+    session.wait_for("[ Reprogram ]", at)
+    session.type("q")
+    expect_status(session, 17)  # the failed open stays recorded
+    return session
+
+
+def log_and_view_share_terminal(workdir, devices):
+    device = devices(Device())
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path, "noninteractive", "stdout"],
+                      stdout_terminal=True)
+    expect_status(session, 0)
+    screen = session.raw()
+    if "\x1b" in screen:
+        fail("the view drew in place among the log lines: %r" % screen)
+    for line in ["I am here.", "Status: Sending Image Block.", "Orvane Dev Exit Code 0"]:
+        if line not in screen:
+            fail("%r is missing: %r" % (line, screen))
     return session
 
 
@@ -225,13 +320,13 @@ def message_box_confirmed(workdir, devices):
     time.sleep(0.3)
     if ALLOK_TEXT in session.text()[at:]:
         fail("the run went on before the message box was confirmed")
-    session.type("\r")
+    session.close_box()
     at = session.wait_for(ALLOK_TEXT, at)
-    session.type("\r")
+    session.close_box()
     at = session.wait_for("[ Reprogram ]", at)
     session.type("a")
     at = session.wait_for("Tarnwick Flash Utility Version 1.3.d", at)
-    session.type("\r")
+    session.close_box()
     session.type("q")
     expect_status(session, 0)
     return session
@@ -241,11 +336,14 @@ def search_finds_device_and_closes_after_run(workdir, devices):
     device = devices(Device("--version-answer", DEVICE_ANSWER))
     write_files(workdir, {"COM1": device.path, "COM2": os.path.join(workdir, "missing")})
     # S as the first plain parameter; the port given after it is discarded by the search.
-    session = Session(workdir, ["S", "port=" + os.path.join(workdir, "given")])
+    given = os.path.join(workdir, "given")
+    session = Session(workdir, ["S", "port=" + given])
+    session.wait_for("flag S in 'S' searches COM1 and COM2, so the port %s is not used; "
+                     "to use it, leave out S" % given)
     at = session.wait_for("Searching for Tarnwick: Please Wait")
     at = session.wait_for("Tarnwick Flash Update Utility-COM1", at)
     session.wait_for(ALLOK_TEXT, at)
-    session.type("\r")
+    session.close_box()
     expect_status(session, 0)  # closed by itself after the run
     return session
 
@@ -297,7 +395,8 @@ def no_terminal_for_selection(workdir, devices):
 
 CASES = {f.__name__: f for f in [
     choose_com3_and_confirm, cancel_selection, start_stop_and_second_run,
-    message_box_confirmed, search_finds_device_and_closes_after_run,
+    stop_and_quit_ask_first, key_guard_after_box, open_retried_after_port_appears,
+    log_and_view_share_terminal, message_box_confirmed, search_finds_device_and_closes_after_run,
     search_without_answer_shows_selection, signal_stops_unattended_run,
     no_terminal_for_selection]}
 

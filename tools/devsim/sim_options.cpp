@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<Scenario, const char*>, 12> kScenarioNames{{
+constexpr std::array<std::pair<Scenario, const char*>, 18> kScenarioNames{{
     {Scenario::Success, "success"},
     {Scenario::Messg, "messg"},
     {Scenario::Error, "error"},
@@ -20,6 +20,12 @@ constexpr std::array<std::pair<Scenario, const char*>, 12> kScenarioNames{{
     {Scenario::Suffix, "suffix"},
     {Scenario::Lowercase, "lowercase"},
     {Scenario::Vanish, "vanish"},
+    {Scenario::EndlessTalk, "endless-talk"},
+    {Scenario::StrayAck, "stray-ack"},
+    {Scenario::MalformedBlock, "malformed-block"},
+    {Scenario::Hangup, "hangup"},
+    {Scenario::VerifyFail, "verify-fail"},
+    {Scenario::Mute, "mute"},
 }};
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* out) {
@@ -88,6 +94,15 @@ std::string ApplyValue(const std::string& name, const std::string& value, SimOpt
     } else if (name == "--connect-timeout-ms") {
         if (!ParseUnsigned(value, INT32_MAX, &number)) return bad();
         o->connectTimeoutMs = static_cast<int>(number);
+    } else if (name == "--talk-from") {
+        if (value != "open" && value != "command") return bad();
+        o->talkFromOpen = value == "open";
+    } else if (name == "--block-tag") {
+        if (value.size() != 6 || value.back() != ':') return bad();
+        o->blockTag = value;
+    } else if (name == "--hangup-after") {
+        if (!ParseUnsigned(value, 1000, &number)) return bad();
+        o->hangupAfter = static_cast<int>(number);
     } else if (name == "--linger-ms") {
         if (!ParseUnsigned(value, INT32_MAX, &number)) return bad();
         o->lingerMs = static_cast<int>(number);
@@ -182,7 +197,12 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --port PATH             use this port instead of creating a pseudo-terminal
   --link PATH             also make PATH a symbolic link to the created pseudo-terminal
   --scenario NAME         success (default), messg, error, unsupported, silent, can, nak,
-                          parms-first, out-of-range, suffix, lowercase, vanish
+                          parms-first, out-of-range, suffix, lowercase, vanish,
+                          endless-talk, stray-ack, malformed-block, hangup, verify-fail,
+                          mute
+  --talk-from WHEN        endless-talk: "command" (default) or "open" (from the host's first byte)
+  --block-tag TAG         malformed-block: the six-character tag (default "BLabc:")
+  --hangup-after N        hangup: packets of block 0 taken before the line closes (default 1)
   --naks N                refusals of one parameter-block packet (scenario nak; default 3)
   --suffix XYZ            ask for the algorithm with "ALXYZ:" (default GRM: "ALGRM:")
   --checksum              ask for transfers in checksum mode (NAK) instead of CRC ("C")

@@ -8,17 +8,23 @@
 // Scripted behaviours: each one is the normal flash dialogue with one twist.
 enum class Scenario {
     Success,
-    Messg,        // a "MESSG:" with a line of text before it, after the algorithm
-    Error,        // "ERROR:" before the algorithm request
-    Unsupported,  // an unknown tag before the algorithm request
-    Silent,       // says nothing after the handshake
-    Can,          // cancels the parameter transfer with CAN
-    Nak,          // refuses one packet of the parameter transfer a number of times
-    ParmsFirst,   // asks for the parameters before the algorithm
-    OutOfRange,   // asks for a block number that the parameter block does not have
-    Suffix,       // asks for the algorithm with a tag of its own ("AL" + suffix)
-    Lowercase,    // every tag in lower case
-    Vanish,       // closes its end of the line in the middle of the parameter transfer
+    Messg,           // a "MESSG:" with a line of text before it, after the algorithm
+    Error,           // "ERROR:" before the algorithm request
+    Unsupported,     // an unknown tag before the algorithm request
+    Silent,          // says nothing after the handshake
+    Can,             // cancels the parameter transfer with CAN
+    Nak,             // refuses one packet of the parameter transfer a number of times
+    ParmsFirst,      // asks for the parameters before the algorithm
+    OutOfRange,      // asks for a block number that the parameter block does not have
+    Suffix,          // asks for the algorithm with a tag of its own ("AL" + suffix)
+    Lowercase,       // every tag in lower case
+    Vanish,          // closes its end of the line in the middle of the parameter transfer
+    EndlessTalk,     // prints without end, from the command on (or from the port's opening)
+    StrayAck,        // sends an ACK before its first "C" of the algorithm transfer
+    MalformedBlock,  // after the parameters, asks for a block with a malformed tag
+    Hangup,          // closes the line in the middle of the transfer of block 0
+    VerifyFail,      // finds the flashed image bad and reports it with "ERROR:"
+    Mute,            // asks for the algorithm, then never answers the transfer
 };
 
 struct SimOptions {
@@ -38,7 +44,10 @@ struct SimOptions {
     bool answerVersion = false;
     std::string versionAnswer;  // sent for every "\rVER\r" query
     int connectTimeoutMs = 60000;
-    int lingerMs = 30000;  // how long to wait at the end for the host to close the port
+    int lingerMs = 30000;             // how long to wait at the end for the host to close the port
+    bool talkFromOpen = false;        // endless-talk: from the host's first byte on
+    std::string blockTag = "BLabc:";  // malformed-block: the tag asked with
+    int hangupAfter = 1;              // hangup: packets of block 0 accepted before it
 };
 
 struct ParsedOptions {

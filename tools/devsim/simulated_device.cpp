@@ -25,6 +25,8 @@ constexpr size_t kParameterCapacity =
     (kParameterBlockBytes + kPacketBytes - 1) / kPacketBytes * kPacketBytes;
 constexpr uint16_t kRefusedPacketAfter = 1;  // refuse packet 2 of the parameter block
 constexpr uint16_t kTwistAfter = 2;          // cancel or vanish while packet 3 waits for an answer
+// What an endlessly talking device prints: no colon, so no request tag can form.
+const std::string kTalkLine = "Tarnwick self test running, all cells nominal\r\n";
 
 bool EndsWith(const std::string& text, const std::string& tail) {
     return text.size() >= tail.size() &&
@@ -93,7 +95,15 @@ CSimulatedDevice::CSimulatedDevice(const SimOptions& options, CSerialLink& link,
 
 SimReport CSimulatedDevice::Run() {
     if (AwaitWakeUp()) RunRequests();
-    if (m_options.scenario != Scenario::Vanish && m_device.Connected()) WaitForHangUp();
+    // A failure the host can still hear is said as the device says every failure.
+    const bool gone =
+        m_options.scenario == Scenario::Vanish || m_options.scenario == Scenario::Hangup;
+    if (!m_report.failure.empty() && m_device.Connected() && !m_device.HungUp() && !gone &&
+        m_options.scenario != Scenario::Silent && m_options.scenario != Scenario::EndlessTalk &&
+        m_options.scenario != Scenario::Mute) {
+        ReportError(m_report.failure);
+    }
+    if (!gone && m_device.Connected()) WaitForHangUp();
     m_report.bytesFromHost = m_device.BytesFromHost();
     m_report.bytesToHost = m_device.BytesToHost();
     m_report.answerTimesUs = m_device.AnswerTimesUs();
@@ -107,12 +117,20 @@ bool CSimulatedDevice::ReadByteWithin(int timeoutMs, uint8_t* out, SimClock::tim
         if (m_link.ReadByte(out) == LINK_OK && !m_device.HungUp()) {
             *when = SimClock::now();
             if (m_options.echo) m_link.WriteByte(*out, 1);
+            if (m_options.scenario == Scenario::EndlessTalk && m_options.talkFromOpen) {
+                m_talking = true;
+            }
             return true;
         }
         auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimClock::now());
         if (left.count() <= 0) return false;
-        m_link.WaitReadable(static_cast<int>(left.count()));
+        if (m_talking) {
+            Say(kTalkLine);
+            m_link.WaitReadable(0);
+        } else {
+            m_link.WaitReadable(static_cast<int>(left.count()));
+        }
     }
 }
 
@@ -190,6 +208,9 @@ TransferOutcome CSimulatedDevice::Request(const std::string& tag, size_t capacit
                                           TransferPlan plan) {
     plan.checksum = m_options.checksum;
     SendTag(tag);
+    if (m_options.scenario == Scenario::StrayAck && m_report.transfers.empty()) {
+        m_link.WriteByte(0x06, 1);  // an ACK of nothing, before the first request
+    }
     m_device.ExpectAnswer();
     TransferOutcome outcome = ReceiveTransfer(m_link, m_device, capacity, plan);
     m_report.transfers.push_back({TagText(tag), outcome.end, outcome.data.size()});
@@ -208,6 +229,14 @@ void CSimulatedDevice::RunRequests() {
     switch (m_options.scenario) {
         case Scenario::Silent:
             Fail("silent by script");
+            return;
+        case Scenario::Mute:
+            SendTag("ALGRM:");
+            Fail("mute by script");
+            return;
+        case Scenario::EndlessTalk:
+            TalkUntilHangUp();
+            Fail("talked by script");
             return;
         case Scenario::Error:
             Say("Flash controller reports a fault\r\n");
@@ -229,8 +258,13 @@ void CSimulatedDevice::RunRequests() {
     }
     if (!RequestParameters()) return;
     if (m_options.scenario == Scenario::OutOfRange) RequestOutOfRangeBlock();
+    if (m_options.scenario == Scenario::MalformedBlock) {
+        RequestMalformedBlock();
+        return;
+    }
     if (!HostStillThere("after the parameters")) return;
     RequestBlocks();
+    if (!m_device.IsOpen()) return;  // hung up by script
     if (HostStillThere("before the verdict")) Conclude();
 }
 
@@ -293,6 +327,26 @@ void CSimulatedDevice::RequestOutOfRangeBlock() {
     if (!outcome.data.empty()) Fail("the host sent data for block " + std::string(tag));
 }
 
+// The host should refuse the tag as unsupported; block 0 (what "abc" reads as) is wrong.
+void CSimulatedDevice::RequestMalformedBlock() {
+    TransferPlan plan;
+    plan.errorLimit = 1;
+    TransferOutcome outcome = Request(m_options.blockTag, m_options.blockSize, plan);
+    Fail(outcome.data.empty() ? "malformed block tag by script"
+                              : "the host sent data for " + m_options.blockTag);
+}
+
+void CSimulatedDevice::TalkUntilHangUp() {
+    m_talking = true;
+    auto deadline = SimClock::now() + std::chrono::milliseconds(m_options.lingerMs);
+    uint8_t byte = 0;
+    while (!m_device.HungUp() && SimClock::now() < deadline) {
+        Say(kTalkLine);
+        while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
+        }
+    }
+}
+
 void CSimulatedDevice::RequestBlocks() {
     if (!m_paramsOk) return;
     size_t capacity = WholePackets(m_options.blockSize);
@@ -300,7 +354,15 @@ void CSimulatedDevice::RequestBlocks() {
         char tag[16];
         std::snprintf(tag, sizeof tag,
                       m_options.blankNumbers ? "BL%3u:" : "BL%03u:", static_cast<unsigned>(i));
-        TransferOutcome outcome = Request(tag, capacity, {});
+        TransferPlan plan;
+        if (m_options.scenario == Scenario::Hangup && i == 0) {
+            plan = {false, Twist::Vanish, static_cast<uint16_t>(m_options.hangupAfter), 0, 10};
+        }
+        TransferOutcome outcome = Request(tag, capacity, plan);
+        if (outcome.end == TransferEnd::Vanished) {
+            Fail("hung up by script");
+            return;
+        }
         if (outcome.end != TransferEnd::Complete) {
             Fail(std::string("block ") + std::to_string(i) + ": " + TransferEndName(outcome.end));
             return;
@@ -327,14 +389,26 @@ void CSimulatedDevice::Conclude() {
         problem = "algorithm " + m_report.algorithm;
     }
     if (problem.empty() && !m_report.failure.empty()) problem = m_report.failure;
+    if (problem.empty() && m_options.scenario == Scenario::VerifyFail) {
+        problem = "cell at 0x01000000: stuck bit by script";
+    }
     if (problem.empty()) {
         Say("Programming ... verified\r\n");
         SendTag("ALLOK:");
         return;
     }
-    Say("Verify failed: " + problem + "\r\n");
-    SendTag("ERROR:");
     Fail(problem);
+    ReportError(problem);
+}
+
+void CSimulatedDevice::ReportError(const std::string& problem) {
+    if (m_errorSpoken) return;
+    m_errorSpoken = true;
+    // A colon would end a tag early ("failed:" reads as the request "ailed:").
+    std::string text = "Verify failed - " + problem;
+    std::replace(text.begin(), text.end(), ':', ' ');
+    Say(Printable(text) + "\r\n");
+    SendTag("ERROR:");
 }
 
 void CSimulatedDevice::Fail(const std::string& why) {

@@ -34,7 +34,11 @@ class CSimulatedDevice {
     bool RequestParameters();
     void RequestBlocks();
     void RequestOutOfRangeBlock();
+    void RequestMalformedBlock();
+    void TalkUntilHangUp();
     void Conclude();
+    // Says why the flash failed the only way the host reads free text: before "ERROR:".
+    void ReportError(const std::string& problem);
     void Fail(const std::string& why);
     void WaitForHangUp();
 
@@ -46,4 +50,6 @@ class CSimulatedDevice {
     ParameterBlock m_params;
     bool m_paramsOk = false;
     std::vector<std::vector<uint8_t>> m_blocks;
+    bool m_talking = false;  // printing between reads (endless-talk from the port's opening)
+    bool m_errorSpoken = false;
 };

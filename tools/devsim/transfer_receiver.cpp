@@ -19,8 +19,11 @@ TransferEnd FromReceiveEnd(ReceiveEnd end) {
             return TransferEnd::Cancelled;
         case ReceiveEnd::Overflow:
             return TransferEnd::Overflow;
+        case ReceiveEnd::ReadFailed:
+            return TransferEnd::HostGone;
         case ReceiveEnd::ErrorLimit:
         case ReceiveEnd::StrayLimit:
+        case ReceiveEnd::Stopped:
             break;
     }
     return TransferEnd::ErrorLimit;

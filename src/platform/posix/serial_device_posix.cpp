@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/permission_advice.h"
 #include "platform/posix/port_holder.h"
 #include "platform/posix/termios_speed.h"
 
@@ -27,7 +28,7 @@ std::string FailureReason(int error, const std::string& path, int baudRate) {
             return "device missing";
         case EACCES:
         case EPERM:
-            return "permission denied (add the user to the dialout group)";
+            return DevicePermissionHint(path);
         case EBUSY: {
             const pid_t holder = FindPortHolder(path);
             if (holder == 0) return "port busy";

@@ -1,6 +1,7 @@
 #include "ui/terminal/terminal_events.h"
 
 #include "flash/ui_call_queue.h"
+#include "platform/clock.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
 #include "platform/wait_readable.h"
@@ -11,6 +12,9 @@ namespace {
 constexpr int kEscapeSequenceWaitMs = 50;
 // Where the queue offers no descriptor, it is looked at this often.
 constexpr int kQueuePollMs = 10;
+// Keys typed this soon after a box closed belong to the box (a second Enter), not to the
+// window behind it.
+constexpr int64_t kKeyGuardMs = 300;
 constexpr uint32_t kSignalReady = 1u << 0;
 constexpr uint32_t kCallsReady = 1u << 1;
 constexpr uint32_t kKeysReady = 1u << 2;
@@ -27,6 +31,7 @@ TerminalEvent CTerminalEvents::Next() {
         if (!m_typed.empty()) {
             const Key key = m_typed.front();
             m_typed.erase(m_typed.begin());
+            if (SystemClock().NowMilliseconds() < m_keysIgnoredUntilMs) continue;
             return {TerminalEvent::Kind::Key, key};
         }
         const int wakeFd = m_queue != nullptr ? m_callsQueued.Fd() : -1;
@@ -60,6 +65,7 @@ void CTerminalEvents::WaitForConfirm() {
         const TerminalEvent event = Next();
         if (event.kind == TerminalEvent::Kind::Key &&
             (event.key.code == KeyCode::Enter || event.key.code == KeyCode::Escape)) {
+            m_keysIgnoredUntilMs = SystemClock().NowMilliseconds() + kKeyGuardMs;
             return;
         }
     }

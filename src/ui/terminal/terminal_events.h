@@ -2,6 +2,8 @@
 // What the terminal front end waits for: keys from the person, the worker's queued calls
 // and the stop signals, all in one wait.
 
+#include <cstdint>
+
 #include "platform/wake_signal.h"
 #include "ui/terminal/key_decoder.h"
 
@@ -30,7 +32,8 @@ class CTerminalEvents {
     // True once a stop signal has arrived; it stays true.
     bool Signalled() const { return m_signalled; }
     // Modal wait for Enter (or Escape), serving the worker meanwhile; a stop signal or a
-    // terminal without keys ends it at once.
+    // terminal without keys ends it at once. Keys typed in a short moment after it are
+    // dropped.
     void WaitForConfirm();
 
   private:
@@ -44,4 +47,5 @@ class CTerminalEvents {
     CKeyDecoder m_decoder;
     std::vector<Key> m_typed;
     bool m_signalled = false;
+    int64_t m_keysIgnoredUntilMs = 0;  // on the system's monotonic clock
 };

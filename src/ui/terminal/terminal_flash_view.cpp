@@ -60,6 +60,8 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
         lines.push_back("  Enter/Space: " + ScreenSafeText(m_buttonText) +
                         "   A: About   Esc/Q/Ctrl-C: Cancel");
     }
+    if (!m_notice.empty()) lines.push_back("  " + ScreenSafeText(m_notice));
+    if (!m_prompt.empty()) lines.push_back("  ? " + ScreenSafeText(m_prompt));
     if (m_problemsDropped > 0) {
         lines.push_back("  ! (" + std::to_string(m_problemsDropped) +
                         " earlier problems not shown)");
@@ -70,6 +72,20 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
 }
 
 void CTerminalFlashView::PlainLine(const std::string& line) { m_out.Write(line + "\n"); }
+
+void CTerminalFlashView::DrawPlainLines() { m_inPlace = false; }
+
+void CTerminalFlashView::SetPrompt(const std::string& question) {
+    m_prompt = question;
+    Redraw();
+}
+
+void CTerminalFlashView::SetNotice(const std::string& text) {
+    if (text == m_notice) return;
+    m_notice = text;
+    if (m_inPlace) return Redraw();
+    if (!text.empty()) PlainLine(ScreenSafeText(text));
+}
 
 void CTerminalFlashView::Redraw() {
     if (m_inPlace) m_region.Draw(DialogLines());

@@ -36,6 +36,16 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     void ShowAboutBox(const std::string& caption, const std::string& versionLine,
                       const std::string& noticeLine) override;
 
+    // Plain lines even on a terminal, for one that other output shares.
+    void DrawPlainLines();
+    // A question below the button, empty for none; the main loop takes the answer.
+    void SetPrompt(const std::string& question);
+    // A line that stays below the button until it is replaced, empty for none.
+    void SetNotice(const std::string& text);
+    const std::string& Status() const { return m_status; }
+    const std::string& Command() const { return m_command; }
+    const std::string& File() const { return m_file; }
+
     bool Ended() const { return m_ended; }
     const std::string& ButtonText() const { return m_buttonText; }
 
@@ -60,6 +70,8 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     int m_progress = 0;
     std::string m_buttonText = "Start";
     bool m_buttonEnabled = true;
+    std::string m_prompt;
+    std::string m_notice;
     static constexpr size_t kShownProblems = 5;  // the newest; older ones are only counted
     std::vector<std::string> m_problems;
     size_t m_problemsDropped = 0;

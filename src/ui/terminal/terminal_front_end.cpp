@@ -7,10 +7,13 @@
 
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
+#include "app/search_notice.h"
 #include "flash/port_discovery.h"
 #include "flash/ui_call_queue.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
+#include "platform/serial_ports.h"
+#include "platform/shared_terminal.h"
 #include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
 #include "ui/flash_update_dlg.h"
@@ -48,7 +51,7 @@ PortChoice SelectPort(CFlashUtilityApp& app, CTerminalDevice* terminal, CStopSig
     if (terminal == nullptr) return {PortChoice::Outcome::Unavailable, ""};
     terminal->EnterRawMode();
     CTerminalEvents events(terminal, signals, nullptr);
-    CTerminalPortSelectView view(*terminal, events, app.Settings());
+    CTerminalPortSelectView view(*terminal, events, app.Settings(), ListSerialPorts());
     CPortSelectDlg dialog;
     const int result = dialog.DoModal(view);
     terminal->RestoreMode();
@@ -67,6 +70,8 @@ void RunMainDialog(CFlashUtilityApp& app, const std::string& port, CTerminalDevi
     CUiCallQueue queue;
     CTerminalEvents events(interactive ? terminal : nullptr, signals, &queue);
     CTerminalFlashView view(screen, interactive ? &events : nullptr, interactive);
+    // Redrawing in place among log lines on the same terminal would overwrite them.
+    if (!interactive && OnSameTerminal(STDOUT_FILENO, STDERR_FILENO)) view.DrawPlainLines();
     CFlashUpdateDlg dialog(port, app, view, queue);
     RunTerminalMainDialog(dialog, view, events);
     if (interactive) terminal->RestoreMode();
@@ -79,6 +84,11 @@ void RunTerminalFrontEnd(CFlashUtilityApp& app) {
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
     if (app.IsInteractive() && !terminal) return EndWithoutTerminal(app, kNoTerminalForDialogs);
 
+    const std::string discarded = SearchDiscardsPortNotice(app);
+    if (!discarded.empty()) {
+        std::fputs(discarded.c_str(), stderr);
+        std::fflush(stderr);
+    }
     const PortChoiceSteps steps = {
         [&](std::string& port) { SearchForDevice(app, *terminal, port); },
         [&] { return SelectPort(app, terminal.get(), signals); },

@@ -1,6 +1,6 @@
 #include "ui/terminal/terminal_port_select_view.h"
 
-#include <filesystem>
+#include <algorithm>
 
 #include "platform/program_settings.h"
 #include "ui/terminal/screen_text.h"
@@ -9,22 +9,49 @@
 namespace {
 
 constexpr const char* kHelpLine = "  Up/Down or 1-9, 0: choose   Enter: OK   Esc/Q: Cancel";
+constexpr size_t kNameColumn = 16;
 
 bool IsCancelKey(const Key& key) {
     return key.code == KeyCode::Escape || key.code == KeyCode::Interrupt ||
            (key.code == KeyCode::Character && (key.character == 'q' || key.character == 'Q'));
 }
 
-std::string DeviceDescription(const std::string& path) {
-    std::error_code error;
-    const bool present = std::filesystem::exists(path, error);
-    return ScreenSafeText(path) + (present ? "  present" : "  missing");
+std::string DeviceDescription(const std::string& path, const std::string& root) {
+    switch (CheckSerialPort(path, root)) {
+        case PortPresence::Missing:
+            return ScreenSafeText(path) + "  missing";
+        case PortPresence::NoUart:
+            return ScreenSafeText(path) + "  no UART";
+        default:
+            return ScreenSafeText(path) + "  present";
+    }
+}
+
+std::string ChoiceLine(bool selected, const std::string& name, const std::string& description) {
+    std::string line = selected ? "  > (*) " : "    ( ) ";
+    line += name;
+    line.resize(std::max(line.size() + 1, kNameColumn), ' ');
+    return line + description;
 }
 
 }  // namespace
 
-int PortIndexForKey(const Key& key, int current) {
-    const int last = CPortSelectDlg::kPortCount - 1;
+std::string FoundDeviceText(const SerialPortInfo& port) {
+    std::string text;
+    if (port.usb) {
+        text = "USB " + port.vendorId + ":" + port.productId;
+        if (!port.product.empty()) text += " " + port.product;
+        if (!port.serialNumber.empty()) text += " " + port.serialNumber;
+    } else {
+        text = "UART";
+    }
+    if (port.holderPid != 0) text += "  in use by process " + std::to_string(port.holderPid);
+    if (!port.accessible) text += "  " + port.accessHint;
+    return ScreenSafeText(text);
+}
+
+int PortIndexForKey(const Key& key, int current, int count) {
+    const int last = count - 1;
     switch (key.code) {
         case KeyCode::Up:
         case KeyCode::Left:
@@ -33,7 +60,7 @@ int PortIndexForKey(const Key& key, int current) {
         case KeyCode::Right:
             return current < last ? current + 1 : 0;
         case KeyCode::Character:
-            if (key.character == '0') return last;
+            if (key.character == '0') return CPortSelectDlg::kPortCount - 1;
             if (key.character >= '1' && key.character <= '9') return key.character - '1';
             return -1;
         default:
@@ -42,21 +69,27 @@ int PortIndexForKey(const Key& key, int current) {
 }
 
 CTerminalPortSelectView::CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                                                 const CProgramSettings& settings)
-    : m_region(out), m_events(events) {
+                                                 const CProgramSettings& settings,
+                                                 std::vector<SerialPortInfo> found,
+                                                 const std::string& root)
+    : m_region(out), m_events(events), m_found(std::move(found)) {
     for (const char* name : CPortSelectDlg::kPortNames) {
-        m_devices.push_back(DeviceDescription(settings.PortDevicePath(name)));
+        m_devices.push_back(DeviceDescription(settings.PortDevicePath(name), root));
     }
 }
 
 std::vector<std::string> CTerminalPortSelectView::Lines(const CPortSelectDlg& dialog) const {
     std::vector<std::string> lines = {kCaption};
     for (int i = 0; i < CPortSelectDlg::kPortCount; ++i) {
-        const bool selected = i == dialog.SelectedIndex();
-        std::string line = selected ? "  > (*) " : "    ( ) ";
-        line += CPortSelectDlg::kPortNames[static_cast<size_t>(i)];
-        line.resize(16, ' ');
-        lines.push_back(line + m_devices[static_cast<size_t>(i)]);
+        lines.push_back(ChoiceLine(i == dialog.SelectedIndex(),
+                                   CPortSelectDlg::kPortNames[static_cast<size_t>(i)],
+                                   m_devices[static_cast<size_t>(i)]));
+    }
+    if (!m_found.empty()) lines.push_back("    Serial devices found:");
+    for (size_t i = 0; i < m_found.size(); ++i) {
+        const int index = CPortSelectDlg::kPortCount + static_cast<int>(i);
+        lines.push_back(ChoiceLine(index == dialog.SelectedIndex(), ScreenSafeText(m_found[i].path),
+                                   FoundDeviceText(m_found[i])));
     }
     lines.push_back("    [ OK ]   [ Cancel ]");
     lines.push_back(kHelpLine);
@@ -64,6 +97,9 @@ std::vector<std::string> CTerminalPortSelectView::Lines(const CPortSelectDlg& di
 }
 
 int CTerminalPortSelectView::Run(CPortSelectDlg& dialog) {
+    std::vector<std::string> paths;
+    for (const SerialPortInfo& port : m_found) paths.push_back(port.path);
+    dialog.AddDevices(std::move(paths));
     m_region.Draw(Lines(dialog));
     while (m_events.ReadsKeys()) {
         const TerminalEvent event = m_events.Next();
@@ -74,7 +110,7 @@ int CTerminalPortSelectView::Run(CPortSelectDlg& dialog) {
             return kDialogOk;
         }
         if (IsCancelKey(event.key)) break;
-        const int index = PortIndexForKey(event.key, dialog.SelectedIndex());
+        const int index = PortIndexForKey(event.key, dialog.SelectedIndex(), dialog.ChoiceCount());
         if (index < 0) continue;
         dialog.OnSelectPort(index);
         m_region.Draw(Lines(dialog));

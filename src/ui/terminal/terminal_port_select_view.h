@@ -1,11 +1,13 @@
 #pragma once
 // The port selection on a terminal: COM1 to COM10, each with the device it stands for and
-// whether that device exists. Arrows or digits choose, Enter confirms, Escape or q cancels.
+// whether that device is there, then the serial devices found on the machine. Arrows or
+// digits choose, Enter confirms, Escape or q cancels.
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/serial_ports.h"
 #include "ui/port_select_dlg.h"
 #include "ui/terminal/key_decoder.h"
 #include "ui/terminal/screen_region.h"
@@ -17,8 +19,10 @@ class CTerminalPortSelectView : public IPortSelectView {
   public:
     static constexpr const char* kCaption = "Identify PC to Tarnwick Serial Port";
 
+    // found: the devices to offer after COM10 (the dialog is given their paths in Run).
     CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                            const CProgramSettings& settings);
+                            const CProgramSettings& settings, std::vector<SerialPortInfo> found,
+                            const std::string& root = "");
     int Run(CPortSelectDlg& dialog) override;
 
   private:
@@ -26,8 +30,13 @@ class CTerminalPortSelectView : public IPortSelectView {
 
     CScreenRegion m_region;
     CTerminalEvents& m_events;
-    std::vector<std::string> m_devices;  // what each choice stands for, as shown
+    std::vector<std::string> m_devices;  // what each COM choice stands for, as shown
+    std::vector<SerialPortInfo> m_found;
 };
 
-// The choice a key moves to from current, or -1 when the key does not choose.
-int PortIndexForKey(const Key& key, int current);
+// The choice a key moves to from current among count choices, or -1 when the key does not
+// choose. Digits pick COM1 to COM10.
+int PortIndexForKey(const Key& key, int current, int count = CPortSelectDlg::kPortCount);
+
+// A found device in one line: path, identity and whether it can be used.
+std::string FoundDeviceText(const SerialPortInfo& port);

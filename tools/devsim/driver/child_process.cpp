@@ -34,6 +34,12 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
 std::vector<std::string> Environment(const ChildSpec& launch) {
     std::vector<std::string> extra = launch.extraEnv;
     if (!launch.logFifoDir.empty()) extra.push_back("TMPDIR=" + launch.logFifoDir);
+    // A desktop's display must not change what a run shows: the terminal front end unless
+    // the launch asks for another.
+    const bool frontEndAsked = std::any_of(extra.begin(), extra.end(), [](const std::string& e) {
+        return e.starts_with("ORVANE_UI=");
+    });
+    if (!frontEndAsked) extra.push_back("ORVANE_UI=terminal");
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;

@@ -14,7 +14,8 @@ struct ChildSpec {
     std::string program;            // the executable, when argv[0] is to name something else
     std::string workingDir;         // empty: the parent's
     // "NAME=value", on top of this process's environment less ORVANE_DEBUG, so that a
-    // developer's debug switch does not change what a run shows.
+    // developer's debug switch does not change what a run shows; ORVANE_UI is "terminal"
+    // unless set here.
     std::vector<std::string> extraEnv;
     // Before the child starts, create the FIFOs "<logFifoDir>/<pid>cout", "cin" and "cerr"
     // in which orvaneflash finds its parent's log channels; TMPDIR points there.

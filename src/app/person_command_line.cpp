@@ -1,0 +1,48 @@
+#include "app/person_command_line.h"
+
+#include <cstdio>
+
+#include "app/app_name.h"
+#include "app/port_listing.h"
+#include "app/usage_text.h"
+#include "platform/environment.h"
+#include "platform/program_settings.h"
+
+namespace {
+
+constexpr const char* kFrontEndVariable = "ORVANE_UI";
+
+void Print(FILE* stream, const std::string& text) {
+    std::fputs(text.c_str(), stream);
+    std::fflush(stream);
+}
+
+}  // namespace
+
+CPersonCommandLine::CPersonCommandLine(int argc, const char* const* argv)
+    : m_appName(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : "")),
+      m_options(ReadPersonOptions(std::vector<std::string>(argv, argv + argc))) {
+    for (const std::string& arg : m_options.args) m_argv.push_back(arg.c_str());
+    m_argv.push_back(nullptr);  // as argv ends
+}
+
+std::optional<int> CPersonCommandLine::Answer() const {
+    switch (m_options.request) {
+        case PersonRequest::Help:
+            Print(stdout, UsageText(m_appName));
+            return 0;
+        case PersonRequest::Version:
+            Print(stdout, VersionText(m_appName));
+            return 0;
+        case PersonRequest::ListPorts:
+            Print(stdout, PortListingText(CProgramSettings::Read(m_appName)));
+            return 0;
+        case PersonRequest::Run:
+            break;
+    }
+    for (const std::string& message : m_options.messages) {
+        Print(stderr, m_appName + ": " + message + "\n");
+    }
+    if (!m_options.frontEnd.empty()) SetEnvironmentValue(kFrontEndVariable, m_options.frontEnd);
+    return std::nullopt;
+}

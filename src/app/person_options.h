@@ -1,0 +1,28 @@
+#pragma once
+// The command line as a person writes it, read before the program's own command-line
+// processing: help, version and the port list are answered here; "--port X", "--port=X" and
+// a lone device path become the port option "port=X"; "--ui" chooses the front end. Every
+// other argument goes on unchanged, so the program's own rules (and its exit statuses for
+// a port option too short) stay as they are. What a person should know about the command
+// line comes back as messages for standard error.
+
+#include <string>
+#include <vector>
+
+enum class PersonRequest { Run, Help, Version, ListPorts };
+
+struct PersonOptions {
+    PersonRequest request = PersonRequest::Run;
+    std::vector<std::string> args;      // the arguments for the program's own processing
+    std::string frontEnd;               // "window", "terminal", "none", or empty
+    std::vector<std::string> messages;  // one line each, without the program's name
+};
+
+// argv as the process received it (argv[0] the program).
+PersonOptions ReadPersonOptions(const std::vector<std::string>& argv);
+
+// "stdout", "singleinstance" or "noninteractive", in any letter case.
+bool IsOptionWord(const std::string& text);
+
+// The front ends "--ui" accepts.
+inline constexpr const char* kFrontEnds[] = {"window", "terminal", "none"};

@@ -1,0 +1,66 @@
+#include "app/port_listing.h"
+
+#include "platform/program_settings.h"
+#include "platform/serial_ports.h"
+
+namespace {
+
+constexpr size_t kPathColumn = 14;
+constexpr size_t kComNameColumn = 7;
+
+std::string Padded(std::string text, size_t width) {
+    if (text.size() < width) text.resize(width, ' ');
+    return text + " ";
+}
+
+std::string Identity(const SerialPortInfo& port) {
+    if (!port.usb) return port.path.starts_with("/dev/ttyS") ? "UART" : "serial device";
+    std::string text = "USB " + port.vendorId + ":" + port.productId;
+    for (const std::string* part : {&port.manufacturer, &port.product}) {
+        if (!part->empty()) text += " " + *part;
+    }
+    if (!port.serialNumber.empty()) text += ", serial " + port.serialNumber;
+    return text;
+}
+
+std::string State(const SerialPortInfo& port) {
+    std::string state;
+    if (port.holderPid != 0) state = "in use by process " + std::to_string(port.holderPid);
+    if (!port.accessible) state += (state.empty() ? "" : "; ") + port.accessHint;
+    return state.empty() ? "ready" : state;
+}
+
+const char* PresenceText(PortPresence presence) {
+    switch (presence) {
+        case PortPresence::Missing:
+            return "missing";
+        case PortPresence::NoUart:
+            return "no UART";
+        default:
+            return "present";
+    }
+}
+
+}  // namespace
+
+std::string PortListingText(const CProgramSettings& settings, const std::string& root) {
+    std::string text = "Serial devices:\n";
+    const std::vector<SerialPortInfo> ports = ListSerialPorts(root);
+    if (ports.empty()) text += "  none found\n";
+    for (const SerialPortInfo& port : ports) {
+        text +=
+            "  " + Padded(port.path, kPathColumn) + Identity(port) + "  [" + State(port) + "]\n";
+        for (const std::string& name : port.stableNames) text += "    " + name + "\n";
+    }
+
+    text += "\nCOM names (settings " + settings.FilePath() + "):\n";
+    for (int number = 1; number <= CProgramSettings::kComPortCount; ++number) {
+        const std::string name = "COM" + std::to_string(number);
+        const std::string path = settings.PortDevicePath(name);
+        const bool set = !settings.ComDevice(number).empty();
+        text += "  " + Padded(name, kComNameColumn) + Padded(path, kPathColumn) +
+                PresenceText(CheckSerialPort(path, root)) + (set ? "  (from the settings)" : "") +
+                "\n";
+    }
+    return text;
+}

@@ -1,0 +1,110 @@
+#include "app/usage_text.h"
+
+#include <string_view>
+
+#include "app/exit_code.h"
+#include "app/exit_status_table.h"
+
+namespace {
+
+constexpr int kStatusColumn = 5;
+constexpr size_t kLineWidth = 80;
+constexpr size_t kMeaningIndent = kStatusColumn + 2;
+
+// text broken at blanks into lines of kLineWidth, the later ones indented like the first.
+std::string Wrapped(std::string_view text) {
+    std::string lines;
+    std::string line;
+    while (!text.empty()) {
+        const size_t blank = text.find(' ');
+        const std::string_view word = text.substr(0, blank);
+        if (!line.empty() && kMeaningIndent + line.size() + 1 + word.size() > kLineWidth) {
+            lines += line + "\n" + std::string(kMeaningIndent, ' ');
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + std::string(word);
+        text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
+    }
+    return lines + line + "\n";
+}
+
+// The status the shell sees for a recorded code.
+int ShellStatus(int32_t code) { return code < 0 ? (code & 0xFF) : EightBitExitStatus(code); }
+
+std::string ExitStatusLines() {
+    std::string lines = "    0  nothing failed\n";
+    for (const ExitStatusRow& row : ExitStatusTable()) {
+        std::string status = std::to_string(ShellStatus(row.code));
+        status.insert(0, kStatusColumn - status.size(), ' ');
+        lines += status + "  " + Wrapped(row.meaning);
+    }
+    return lines + "  255  any other code (never success)\n";
+}
+
+}  // namespace
+
+std::string ProgramVersion() { return ORVANE_VERSION; }
+
+std::string VersionText(const std::string& appName) {
+    return appName + " " + ProgramVersion() + "\n";
+}
+
+std::string UsageText(const std::string& appName) {
+    const std::string& n = appName;
+    return "Usage: " + n +
+           " [options] [flag letters]\n"
+           "\n"
+           "Reprograms the flash of a Tarnwick device on a serial port with XMODEM. It reads\n"
+           "its settings file and the files it names in the current directory.\n"
+           "\n"
+           "Port:\n"
+           "  port=DEVICE          the port (any option beginning with p; 7 characters at\n"
+           "                       least, else the program ends with status 23)\n"
+           "  c=N                  port COMN (any option beginning with c; 3 characters at\n"
+           "                       least, else status 24)\n"
+           "  --port DEVICE, --port=DEVICE, /dev/...\n"
+           "                       the same as port=DEVICE\n"
+           "  --list-ports         list the serial devices of this machine and what COM1 to\n"
+           "                       COM10 stand for, then end\n"
+           "Run:\n"
+           "  stdout               log on standard output: start-up and exit lines, and a\n"
+           "                       pause of 5 seconds before the program ends\n"
+           "  noninteractive       no questions and no message boxes; the program ends when\n"
+           "                       the run ends\n"
+           "  singleinstance       end at once (status 144) when another instance runs\n"
+           "  --ui=FRONT-END       window, terminal or none (as ORVANE_UI=FRONT-END)\n"
+           "  -h, --help, /?       this text\n"
+           "  -V, --version        the version\n"
+           "Options work with or without a leading - or /, in any letter case.\n"
+           "\n"
+           "Flag letters, read from the first parameter without - or / unless it is a port:\n"
+           "  D                    show failures in message boxes (interactive runs)\n"
+           "  S                    search COM1 and COM2 for the device instead of a port\n"
+           "                       option (interactive runs); end when the run ends\n"
+           "\n"
+           "Port names:\n"
+           "  /dev/ttyUSB0         a name with / is used as it is\n"
+           "  COM1 ... COM10       the settings key of that name, else /dev/ttyS0 ... ttyS9\n"
+           "  ttyACM0              any other name is /dev/<name>\n"
+           "\n"
+           "Settings: ./" +
+           n + ".INI, section [" + n +
+           "] (named after the program)\n"
+           "  Algorithm=flash.bin   Image=source.bin   BlockSize=32768\n"
+           "  BaseAddress=16777216  BaudRate=38400     COM1=/dev/ttyS0 ... COM10=/dev/ttyS9\n"
+           "\n"
+           "Environment:\n"
+           "  ORVANE_UI            the front end: window, terminal or none\n"
+           "  ORVANE_DEBUG=1       the settings path and the device's lines on standard error\n"
+           "\n"
+           "Exit status (the log line \"Orvane Dev Exit Code\" holds the full code):\n" +
+           ExitStatusLines() +
+           "\n"
+           "Example:\n"
+           "  " +
+           n +
+           " port=/dev/ttyUSB0 noninteractive stdout > flash.log; echo $?\n"
+           "\n"
+           "See also: man " +
+           n + "\n";
+}

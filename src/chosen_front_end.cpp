@@ -1,0 +1,38 @@
+#include "chosen_front_end.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/exit_code.h"
+#include "app/flash_utility_app.h"
+#include "ui/front_end_choice.h"
+#include "ui/terminal/terminal_front_end.h"
+#include "ui/terminal/unattended_front_end.h"
+#ifdef ORVANE_WITH_QT
+#include "ui/qt/qt_front_end.h"
+#endif
+
+void RunChosenFrontEnd(CFlashUtilityApp& app) {
+#ifdef ORVANE_WITH_QT
+    const FrontEndChoice choice = ChooseFrontEnd(std::getenv("ORVANE_UI"), true, QtWindowCanOpen);
+#else
+    const FrontEndChoice choice = ChooseFrontEnd(std::getenv("ORVANE_UI"), false, {});
+#endif
+    if (!choice.problem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", app.AppName().c_str(), choice.problem.c_str());
+        std::fflush(stderr);
+    }
+    switch (choice.frontEnd) {
+        case FrontEnd::Window:
+#ifdef ORVANE_WITH_QT
+            return RunQtFrontEnd(app);
+#endif
+        case FrontEnd::Terminal:
+            return RunTerminalFrontEnd(app);
+        case FrontEnd::None:
+            return RunUnattendedFrontEnd(app);
+        case FrontEnd::WindowUnavailable:
+            app.SetExitCode(EXIT_NO_TERMINAL, 0);
+            return;
+    }
+}

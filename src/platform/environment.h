@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// Sets an environment variable of this process, replacing a value it had.
+void SetEnvironmentValue(const std::string& name, const std::string& value);

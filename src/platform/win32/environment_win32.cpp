@@ -1,0 +1,7 @@
+#include <cstdlib>
+
+#include "platform/environment.h"
+
+void SetEnvironmentValue(const std::string& name, const std::string& value) {
+    _putenv_s(name.c_str(), value.c_str());
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The main flash window: status, request, file, progress, version and the Start/Stop button,
+// drawn as the main dialog's logic says. Clicks and keys go to the logic; nothing here knows
+// of ports or runs. The About entry is in the window's context menu and on F1.
+
+#include <QDialog>
+#include <string>
+
+#include "ui/about_dlg.h"
+#include "ui/flash_update_view.h"
+#include "ui/qt/qt_dialog_layout.h"
+
+class CFlashUpdateDlg;
+class QAction;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutView {
+  public:
+    // interactive: problems are shown in boxes as well as on standard error. aboutItem: the
+    // About entry's text; an empty one adds neither the entry nor its key.
+    explicit CQtFlashWindow(bool interactive, const std::string& aboutItem = CAboutDlg::kMenuItem);
+
+    // Initialises the dialog (which may end it at once), then runs the modal loop until it
+    // ends; returns the dialog's result.
+    int Run(CFlashUpdateDlg& dialog);
+    // Ends the window whatever the run's mode, as a stop signal does; menus and boxes still
+    // open close.
+    void EndNow();
+
+    const CQtDialogLayout& Layout() const { return m_layout; }
+    QPushButton* StartStopButton() const { return m_button; }
+    QAction* AboutAction() const { return m_about; }  // null without an entry
+
+    void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
+                   const std::string& version) override;
+    void SetProgress(int percent) override;
+    void SetButtonText(const std::string& text) override;
+    void DisableButton() override;
+    void SetCaption(const std::string& caption) override;
+    std::string GetCaption() override;
+    void ShowMessageBox(const std::string& text, const std::string& caption,
+                        MessageKind kind) override;
+    void ReportProblem(const std::string& text) override;
+    void ShowAbout() override;
+    void EndDialog(int result) override;
+
+    void ShowAboutBox(const std::string& caption, const std::string& versionLine,
+                      const std::string& noticeLine) override;
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;  // Escape
+
+  private:
+    void CloseOpenBoxes();
+
+    CQtDialogLayout m_layout;
+    QLabel* m_status;
+    QLabel* m_command;
+    QLabel* m_file;
+    QLabel* m_version;
+    QProgressBar* m_progress;
+    QPushButton* m_button;
+    QAction* m_about = nullptr;
+    bool m_interactive;
+    CFlashUpdateDlg* m_dialog = nullptr;
+    bool m_ended = false;
+    int m_result = 0;
+};

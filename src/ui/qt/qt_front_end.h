@@ -1,0 +1,12 @@
+#pragma once
+// The desktop front end: the port choice and the main flash window as Qt widgets.
+
+class CFlashUtilityApp;
+
+// Runs the port choice and the main window in windows until they close.
+void RunQtFrontEnd(CFlashUtilityApp& app);
+
+// True when a window can be opened here: a display is named (DISPLAY or WAYLAND_DISPLAY), or a
+// Qt platform is chosen explicitly (QT_QPA_PLATFORM), and Qt starts on it. The trial start
+// happens in a child process, because Qt ends a process that has no display to start on.
+bool QtWindowCanOpen();

@@ -1,0 +1,14 @@
+#pragma once
+// The port search run beside the event loop: the search probes the ports on a helper thread
+// while this thread keeps drawing and shows the notice, which the search shows and hides
+// through the queue of calls.
+
+#include <string>
+
+class CProgramSettings;
+class ISearchingView;
+
+// Empties port and fills it with the port the device answered on ("COM1" or "COM2"), as the
+// search does; returns when the search has ended and its notice is gone.
+void SearchBesideEventLoop(std::string& port, const CProgramSettings& settings,
+                           ISearchingView& view);

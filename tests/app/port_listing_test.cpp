@@ -1,0 +1,133 @@
+// The port list on a tree of its own: fake sysfs entries, device nodes, stable names and
+// lock files, laid out as the kernel and udev lay them out.
+#include "app/port_listing.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/program_settings.h"
+#include "platform/serial_ports.h"
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsbBus = "sys/devices/pci0000:00/0000:00:14.0/usb1";
+
+class PortTree {
+  public:
+    explicit PortTree(const std::string& root) : m_root(root) {}
+
+    void File(const std::string& path, const std::string& content = "") {
+        fs::create_directories((m_root / path).parent_path());
+        std::ofstream(m_root / path) << content;
+    }
+    void Link(const std::string& path, const std::string& target) {
+        fs::create_directories((m_root / path).parent_path());
+        fs::create_symlink(target, m_root / path);
+    }
+    // A UART port: its class entry with the kernel's UART type (0: none found).
+    void Uart(const std::string& name, const std::string& type) {
+        File("sys/class/tty/" + name + "/type", type + "\n");
+    }
+    // A USB adapter: the USB device with its identity, the tty below its interface, and the
+    // class entry leading there, as relative links like the kernel's.
+    void Adapter(const std::string& name, const std::string& usbPort, const std::string& vendor,
+                 const std::string& productId, const std::string& maker, const std::string& product,
+                 const std::string& serial) {
+        const std::string device = std::string(kUsbBus) + "/" + usbPort;
+        File(device + "/idVendor", vendor + "\n");
+        File(device + "/idProduct", productId + "\n");
+        if (!maker.empty()) File(device + "/manufacturer", maker + "\n");
+        File(device + "/product", product + "\n");
+        if (!serial.empty()) File(device + "/serial", serial + "\n");
+        const std::string interface = device + "/" + usbPort + ":1.0";
+        const std::string tty = interface + "/tty/" + name;
+        fs::create_directories(m_root / tty);
+        Link(tty + "/device", "../..");
+        Link("sys/class/tty/" + name, "../../../" + tty);
+    }
+
+  private:
+    fs::path m_root;
+};
+
+class PortListingTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        PortTree tree(m_root.Path());
+        tree.Uart("ttyS0", "4");
+        tree.Uart("ttyS1", "0");                           // the kernel found no UART there
+        tree.File("sys/class/tty/ttyS3/port", "0x2E8\n");  // no type, but a port base
+        tree.Uart("ttyS10", "4");
+        tree.Uart("ttyS11", "4");  // no device node: not listed
+        tree.Adapter("ttyUSB0", "1-2", "0403", "6001", "FTDI", "FT232R USB UART", "A10KZP5Q");
+        tree.Adapter("ttyACM0", "1-3", "2341", "0043", "", "Uno", "");
+        tree.File("sys/class/tty/tty0/dev");  // a console, not a serial port
+        for (const char* node :
+             {"ttyS0", "ttyS1", "ttyS3", "ttyS10", "ttyUSB0", "ttyACM0", "tty0"}) {
+            tree.File(std::string("dev/") + node);
+        }
+        tree.Link("dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP5Q-if00-port0", "../../ttyUSB0");
+        tree.Link("dev/serial/by-id/usb-dangling-if00", "../../ttyUSB7");
+        // Held: the adapter by an advisory lock of this process, ttyS3 by a lock file.
+        m_held = open(m_root.File("dev/ttyACM0").c_str(), O_RDONLY);
+        ASSERT_EQ(flock(m_held, LOCK_EX | LOCK_NB), 0);
+        tree.File("run/lock/LCK..ttyS3", "      " + std::to_string(getpid()) + "\n");
+        m_settingsDir.Write("tree.INI", "[tree]\nCOM4=ttyUSB0\n");
+    }
+    void TearDown() override { close(m_held); }
+
+    TempDir m_root;
+    TempDir m_settingsDir;
+    ScopedCurrentDir m_here{m_settingsDir.Path()};
+    int m_held = -1;
+};
+
+TEST_F(PortListingTest, ListsDevicesWithHardwareAndWhatEachComNameStandsFor) {
+    const std::string pid = std::to_string(getpid());
+    EXPECT_EQ(PortListingText(CProgramSettings::Read("tree"), m_root.Path()),
+              "Serial devices:\n"
+              "  /dev/ttyACM0   USB 2341:0043 Uno  [in use by process " +
+                  pid +
+                  "]\n"
+                  "  /dev/ttyS0     UART  [ready]\n"
+                  "  /dev/ttyS3     UART  [in use by process " +
+                  pid +
+                  "]\n"
+                  "  /dev/ttyS10    UART  [ready]\n"
+                  "  /dev/ttyUSB0   USB 0403:6001 FTDI FT232R USB UART, serial A10KZP5Q  [ready]\n"
+                  "    /dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10KZP5Q-if00-port0\n"
+                  "\n"
+                  "COM names (settings " +
+                  m_settingsDir.File("tree.INI") +
+                  "):\n"
+                  "  COM1    /dev/ttyS0     present\n"
+                  "  COM2    /dev/ttyS1     no UART\n"
+                  "  COM3    /dev/ttyS2     missing\n"
+                  "  COM4    /dev/ttyUSB0   present  (from the settings)\n"
+                  "  COM5    /dev/ttyS4     missing\n"
+                  "  COM6    /dev/ttyS5     missing\n"
+                  "  COM7    /dev/ttyS6     missing\n"
+                  "  COM8    /dev/ttyS7     missing\n"
+                  "  COM9    /dev/ttyS8     missing\n"
+                  "  COM10   /dev/ttyS9     missing\n");
+}
+
+TEST(PortListing, WithoutADeviceTableNothingIsListedAndANodeCountsAsPresent) {
+    TempDir root;
+    PortTree(root.Path()).File("dev/ttyS4");
+    EXPECT_TRUE(PortListingText(CProgramSettings("no-such-settings"), root.Path())
+                    .starts_with("Serial devices:\n  none found\n"));
+    EXPECT_EQ(CheckSerialPort("/dev/ttyS4", root.Path()), PortPresence::Present);
+    EXPECT_EQ(CheckSerialPort("/dev/ttyS5", root.Path()), PortPresence::Missing);
+}
+
+}  // namespace

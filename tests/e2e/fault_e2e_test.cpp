@@ -1,0 +1,90 @@
+// Faults of the device and of the run against the real program: how each ends, how long it
+// took at most, and that the port can be taken again afterwards.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_fixture.h"
+
+namespace {
+
+struct FaultCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    int status;
+    double maxSeconds;
+    bool portRemains = true;  // false: the device closed the line, the port is gone with it
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class DeviceFaults : public FlashE2E, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(DeviceFaults, EndAsExpectedInBoundedTimeAndFreeThePort) {
+    const FaultCase& c = GetParam();
+    FlashRun run = Run(c.simArgs);
+
+    EXPECT_EQ(run.program.status, c.status) << run.program.logErr << run.sim.out;
+    EXPECT_LT(run.program.seconds, c.maxSeconds);
+    if (c.portRemains) {
+        EXPECT_TRUE(run.portFree);
+    }
+    // No malformed tag may be taken for a block number.
+    EXPECT_EQ(run.device["result"].find("host sent data"), std::string::npos) << run.sim.out;
+    if (c.status == 0) {
+        EXPECT_EQ(run.device["image"], "matches") << run.sim.out;
+    }
+}
+
+// The handshake alone takes over 2 s; a transfer's packet timer 10 s.
+INSTANTIATE_TEST_SUITE_P(
+    E2E, DeviceFaults,
+    ::testing::Values(
+        // stage 3, detail 3: as a silent device, after 64 KiB without a request
+        FaultCase{"EndlessTalkAfterTheCommand", {"--scenario", "endless-talk"}, 51, 10},
+        FaultCase{"EndlessTalkFromTheOpening",
+                  {"--scenario", "endless-talk", "--talk-from", "open"},
+                  51,
+                  10},
+        FaultCase{"StrayAckBeforeTheFirstRequest", {"--scenario", "stray-ack"}, 0, 15},
+        // stage 2, detail 12: refused as unsupported, never answered with block 0
+        FaultCase{"BlockTagWithLetters",
+                  {"--scenario", "malformed-block", "--block-tag", "BLabc:"},
+                  44,
+                  10},
+        FaultCase{"BlockTagWithASign",
+                  {"--scenario", "malformed-block", "--block-tag", "BL-00:"},
+                  44,
+                  10},
+        FaultCase{"BlockTagWithAHash",
+                  {"--scenario", "malformed-block", "--block-tag", "BL0#1:"},
+                  44,
+                  10},
+        // stage 2, detail 11: the failed read ends the wait, not the packet timer
+        FaultCase{"HangupInTheMiddleOfABlock",
+                  {"--scenario", "hangup", "--hangup-after", "1"},
+                  43,
+                  8,
+                  false},
+        // stage 8: the device's "ERROR:" with the reason before it
+        FaultCase{"FailedVerification", {"--scenario", "verify-fail"}, 128, 15}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(FlashE2E, SigtermWhileTheSenderWaitsForAnAnswerEndsTheRunAtOnce) {
+    constexpr int kSignalAfterMs = 4000;  // the handshake is over, the algorithm request sent
+    FlashRun run =
+        Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs, [](pid_t pid) {
+            usleep(kSignalAfterMs * 1000);
+            kill(pid, SIGTERM);
+        });
+
+    EXPECT_EQ(run.program.status, 96);  // stage 6, cancelled
+    EXPECT_LT(run.program.seconds, kSignalAfterMs / 1000.0 + 1.0);
+    EXPECT_TRUE(run.portFree);
+}
+
+}  // namespace

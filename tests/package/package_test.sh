@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The Debian package of a build: made with CPack, unpacked into a scratch root; the program
+# runs from there, the manual page renders without warnings, bash-completion finds the
+# completion, and apt could install it on this system.
+# usage: package_test.sh <build dir>     (exit 77: a tool it needs is missing)
+set -euo pipefail
+build=$1
+
+for tool in cpack dpkg-deb dpkg-shlibdeps man; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is missing"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -B "$work/out" -G DEB >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "one package expected: ${debs[*]}"
+deb=${debs[0]}
+
+[ "$(dpkg-deb -f "$deb" Package)" = orvaneflash ] || fail "package name"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libstdc++6; do
+    [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
+done
+
+root=$work/root
+dpkg-deb -x "$deb" "$root"
+version=$("$root/usr/bin/orvaneflash" --version)
+[ "$version" = "orvaneflash 1.1.0.3" ] || fail "--version printed '$version'"
+"$root/usr/bin/orvaneflash-devsim" --help >/dev/null || fail "the simulated device does not run"
+[ -s "$root/usr/share/doc/orvaneflash/examples/orvaneflash.INI" ] || fail "no example settings"
+
+page=$root/usr/share/man/man1/orvaneflash.1.gz
+[ -f "$page" ] || fail "no manual page"
+MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
+[ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "manual page warnings"; }
+rendered=$(MANWIDTH=80 man -P cat -l "$page" 2>/dev/null)
+for section in SYNOPSIS OPTIONS "EXIT STATUS" FILES EXAMPLES; do
+    [[ $rendered == *"$section"* ]] || fail "manual page lacks $section"
+done
+
+loader=/usr/share/bash-completion/bash_completion
+if [ -f "$loader" ]; then
+    found=$(XDG_DATA_DIRS="$root/usr/share" bash -c \
+        "source $loader; __load_completion orvaneflash; complete -p orvaneflash" 2>&1) || true
+    [[ $found == *"_orvaneflash orvaneflash"* ]] || fail "bash-completion did not load: $found"
+fi
+
+if command -v apt-get >/dev/null; then
+    apt-get --simulate install "$deb" >"$work/apt.log" 2>&1 ||
+        { cat "$work/apt.log"; fail "apt-get could not install the package"; }
+fi
+echo "ok: $(basename "$deb")"

@@ -1,0 +1,497 @@
+// The windows driven as a person would, on Qt's off-screen platform: the real dialogs, the
+// real flash engine and the simulated device, the program's session run in this process.
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <csignal>
+#include <fstream>
+#include <memory>
+
+#include "app/exit_code.h"
+#include "link/link_status.h"
+#include "platform/stop_signals.h"
+#include "session_script.h"
+#include "sim_device.h"
+#include "temp_dir.h"
+#include "test_app.h"
+#include "ui/qt/qt_about_box.h"
+#include "ui/qt/qt_flash_window.h"
+#include "ui/qt/qt_port_select_view.h"
+#include "ui/qt/qt_searching_view.h"
+#include "ui/qt/qt_session.h"
+
+namespace {
+
+const QString kMainCaption = QStringLiteral("Tarnwick Flash Update Utility-");
+const QString kSelectCaption = QStringLiteral("Identify PC to Tarnwick Serial Port");
+// Far longer than a short run takes, far shorter than anything waiting for a person.
+constexpr qint64 kPromptEndMs = 20000;
+const QString kComplete = QStringLiteral("Flash Update operation complete.");
+// "OK" seven bytes from the end of the device's answer to the version query.
+const std::string kVersionAnswer = R"(V1.3.d\r\nOK\r\n> \r)";
+
+template <class Window>
+Window* Visible() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* found = dynamic_cast<Window*>(window); found != nullptr && window->isVisible()) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+CQtFlashWindow* Main() { return Visible<CQtFlashWindow>(); }
+QMessageBox* Box() { return Visible<QMessageBox>(); }
+
+QString Text(CQtFlashWindow* window, int id) { return window->Layout().Get<QLabel>(id)->text(); }
+int Progress(CQtFlashWindow* window) {
+    return window->Layout().Get<QProgressBar>(IDC_PROGRESS)->value();
+}
+QString Button(CQtFlashWindow* window) { return window->StartStopButton()->text(); }
+
+bool ShowsStatus(const QString& status) {
+    return Main() != nullptr && Text(Main(), IDC_STATUS) == status;
+}
+
+// The main window back at rest after a run.
+bool Idle() {
+    CQtFlashWindow* window = Main();
+    return window != nullptr && Text(window, IDC_STATUS) == "Idle" &&
+           Text(window, IDC_COMMAND).isEmpty() && Text(window, IDC_FILE).isEmpty() &&
+           Progress(window) == 0 && Button(window) == "Reprogram";
+}
+
+// A right click: the menu runs its own loop until it closes.
+void OpenContextMenu(QWidget* window) {
+    QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(10, 10),
+                            window->mapToGlobal(QPoint(10, 10)));
+    QApplication::sendEvent(window, &event);
+}
+
+void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+void Press(QWidget* window, Qt::Key key) { QTest::keyClick(window, key); }
+
+// True when nobody holds the port any more: it opens and takes an exclusive lock.
+bool PortReleased(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return locked;
+}
+
+// A working directory with the settings, an algorithm and an image, made current.
+class Workplace {
+  public:
+    explicit Workplace(const std::vector<std::string>& settings = {}, size_t imageBytes = 3000)
+        : m_current(m_dir.Path()) {
+        std::string ini = "[orvaneflash]\n";
+        for (const std::string& line : settings) ini += line + "\n";
+        m_dir.Write("orvaneflash.INI", ini);
+        m_dir.Write("flash509.bin", std::string(512, 'a'));
+        std::string image(imageBytes, '\0');
+        for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<char>(i * 7);
+        m_dir.Write("source509.bin", image);
+    }
+    std::string File(const std::string& name) const { return m_dir.File(name); }
+
+  private:
+    TempDir m_dir;
+    ScopedCurrentDir m_current;
+};
+
+}  // namespace
+
+class QtWindowTest : public QObject {
+    Q_OBJECT
+
+  private Q_SLOTS:
+    // A run shown from its start, stopped with the button, started again and stopped again;
+    // Escape then ends the window.
+    void startStopAndReprogram() {
+        SimDevice device({"--byte-rate", "3000"});
+        Workplace work({}, 30000);
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the main window", [&] { return Main() != nullptr && Button(Main()) == "Stop"; },
+                [&] {
+                    CQtFlashWindow* window = Main();
+                    QCOMPARE(window->windowTitle(), kMainCaption + device.Path().c_str());
+                    QCOMPARE(Text(window, IDC_VERSION), QStringLiteral("1.1.0.3"));
+                    QCOMPARE(window->Layout().Get<QProgressBar>(IDC_PROGRESS)->maximum(), 100);
+                    QVERIFY(!(window->windowFlags() & Qt::WindowMinMaxButtonsHint));
+                    QVERIFY(window->windowFlags() & Qt::WindowCloseButtonHint);
+                })
+            .Then(
+                "an image block going out",
+                [] {
+                    return ShowsStatus("Sending Image Block.") && Progress(Main()) > 0 &&
+                           Text(Main(), IDC_COMMAND) == "BL000:";
+                },
+                [] { Click(Main()->StartStopButton()); })
+            .Then("idle after the stop", Idle, [] { Click(Main()->StartStopButton()); })
+            .Then(
+                "a second run",
+                [] { return ShowsStatus("Waiting for request.") && Button(Main()) == "Stop"; },
+                [] { Click(Main()->StartStopButton()); })
+            .Then("idle again", Idle, [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(Main() == nullptr);
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
+    }
+
+    // With the D flag a failed transfer shows the worker's error box, captioned with the
+    // window; the run waits for the answer, then goes on when the device asks again.
+    void failedTransferShowsErrorBox() {
+        SimDevice device({"--scenario", "can"});
+        Workplace work;
+        TestApp app;
+        app.showErrors = true;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the error box", [] { return Box() != nullptr; },
+                [&] {
+                    QMessageBox* box = Box();
+                    QCOMPARE(box->icon(), QMessageBox::Critical);
+                    QCOMPARE(box->windowTitle(), kMainCaption + device.Path().c_str());
+                    QCOMPARE(box->text().toStdString(), WorkerStatusText(LINK_XMODEM_ABORTED));
+                    QVERIFY(box->isModal());
+                    Click(box->button(QMessageBox::Ok));
+                })
+            .Then(
+                "the success box", [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [] { Click(Box()->button(QMessageBox::Ok)); })
+            .Then("idle after the run", Idle, [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        // A failed transfer in an interactive run leaves the exit code alone.
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(device.Summary()["result"], std::string("ok"));
+    }
+
+    // The device's message holds the run until the person answers; so does the success box.
+    void deviceMessageWaitsForAnswer() {
+        SimDevice device({"--scenario", "messg"});
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        QString statusWithBox;
+        QElapsedTimer boxOpen;
+        script
+            .Then(
+                "the device's message", [] { return Box() != nullptr; },
+                [&] {
+                    QCOMPARE(Box()->icon(), QMessageBox::Information);
+                    QCOMPARE(Box()->windowTitle(), kMainCaption + device.Path().c_str());
+                    QVERIFY(!Box()->text().isEmpty());
+                    statusWithBox = Text(Main(), IDC_STATUS);
+                    boxOpen.start();
+                })
+            .Then(
+                "the run held while the box is open",
+                [&] { return boxOpen.isValid() && boxOpen.elapsed() > 500; },
+                [&] {
+                    QCOMPARE(Text(Main(), IDC_STATUS), statusWithBox);
+                    Click(Box()->button(QMessageBox::Ok));
+                })
+            .Then(
+                "the success box", [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [] { Press(Box(), Qt::Key_Return); })
+            .Then("idle after success", Idle, [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(device.Summary()["result"], std::string("ok"));
+    }
+
+    // The About entry: in the window's context menu with its mnemonic, and on F1.
+    void aboutFromContextMenuAndF1() {
+        SimDevice device;
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        const auto aboutBox = [] { return Visible<CQtAboutBox>(); };
+        const auto checkAndClose = [&](Qt::Key closeKey) {
+            CQtAboutBox* box = aboutBox();
+            QCOMPARE(box->windowTitle(), QStringLiteral("About OrvaneFlash"));
+            QCOMPARE(box->Layout().At<QLabel>(0)->text(),
+                     QStringLiteral("Tarnwick Flash Utility Version 1.3.d"));
+            QVERIFY(!box->Layout().Get<QLabel>(IDC_ABOUT_PICTURE)->pixmap().isNull());
+            QVERIFY(box->windowFlags() & Qt::WindowCloseButtonHint);
+            QVERIFY(box->isModal());
+            Press(box, closeKey);
+        };
+        script
+            .Then(
+                "the main window", [] { return Main() != nullptr; },
+                [] { OpenContextMenu(Main()); })
+            .Then(
+                "the context menu", [] { return Visible<QMenu>() != nullptr; },
+                [] {
+                    QMenu* menu = Visible<QMenu>();
+                    QCOMPARE(menu->actions().size(), 1);
+                    QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&About OrvaneFlash..."));
+                    Press(menu, Qt::Key_A);  // the mnemonic
+                })
+            .Then(
+                "the About box from the menu", [&] { return aboutBox() != nullptr; },
+                [&] { checkAndClose(Qt::Key_Return); })
+            .Then(
+                "the About box closed", [&] { return aboutBox() == nullptr; },
+                [] { Main()->activateWindow(); })
+            // A shortcut reaches the window the person works in, the active one.
+            .Then(
+                "the main window active", [] { return QApplication::activeWindow() == Main(); },
+                [] { Press(Main(), Qt::Key_F1); })
+            .Then(
+                "the About box from F1", [&] { return aboutBox() != nullptr; },
+                [&] { checkAndClose(Qt::Key_Escape); })
+            .Then(
+                "the About box closed again", [&] { return aboutBox() == nullptr; },
+                [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // An empty entry text adds neither the menu entry nor the key.
+    void emptyAboutEntryAddsNothing() {
+        CQtFlashWindow window(true, "");
+        QVERIFY(window.AboutAction() == nullptr);
+        QVERIFY(window.actions().isEmpty());
+        QCOMPARE(window.contextMenuPolicy(), Qt::DefaultContextMenu);
+    }
+
+    // Without a port the selection asks; each choice names its device; COM10 is taken.
+    void portSelectionReturnsCom10() {
+        SimDevice device;
+        Workplace work({"COM10=" + device.Path()});
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the port selection", [] { return Visible<CQtPortSelectView>() != nullptr; },
+                [&] {
+                    CQtPortSelectView* view = Visible<CQtPortSelectView>();
+                    QCOMPARE(view->windowTitle(), kSelectCaption);
+                    QVERIFY(view->PortButton(0)->isChecked());
+                    QVERIFY(view->PortButton(0)->toolTip().contains("/dev/ttyS0"));
+                    const QString tip = view->PortButton(9)->toolTip();
+                    QVERIFY2(tip.contains(device.Path().c_str()) && tip.contains("present"),
+                             qPrintable(tip));
+                    QVERIFY(view->PortButton(2)->toolTip().contains("/dev/ttyS2"));
+                    Click(view->PortButton(9));
+                    Click(view->Layout().Get<QPushButton>(IDC_OK));
+                })
+            .Then(
+                "the main window on COM10",
+                [] { return Main() != nullptr && Main()->windowTitle() == kMainCaption + "COM10"; },
+                [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, "", stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // Cancel, Escape or the close box end the program without a main window, whatever was
+    // clicked before, and leave the exit code alone.
+    void cancelledSelectionEndsWithoutMainWindow_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Cancel button") << "cancel";
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+    }
+    void cancelledSelectionEndsWithoutMainWindow() {
+        QFETCH(QString, how);
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        bool mainWindowSeen = false;
+        script.Then(
+            "the port selection", [] { return Visible<CQtPortSelectView>() != nullptr; },
+            [&] {
+                CQtPortSelectView* view = Visible<CQtPortSelectView>();
+                Click(view->PortButton(2));
+                Click(view->PortButton(6));
+                if (how == "cancel") Click(view->Layout().Get<QPushButton>(IDC_CANCEL));
+                if (how == "escape") Press(view, Qt::Key_Escape);
+                if (how == "close") view->close();
+            });
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] { mainWindowSeen |= Main() != nullptr; });
+        watch.start(5);
+        RunQtSession(app, "", stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(!mainWindowSeen);
+        QCOMPARE(app.GetExitCode(), 0);
+    }
+
+    // The S flag: the notice shows while the ports are probed and cannot be closed; the
+    // device answers on COM1, the window flashes it and closes by itself after the run.
+    void searchingNoticeComesAndGoes() {
+        SimDevice device({"--version-answer", kVersionAnswer});
+        Workplace work({"COM1=" + device.Path(), "COM2=" + std::string("/nonexistent/port")});
+        TestApp app;
+        app.autoSearch = true;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the searching notice", [] { return Visible<CQtNoticeWindow>() != nullptr; },
+                [] {
+                    CQtNoticeWindow* notice = Visible<CQtNoticeWindow>();
+                    QVERIFY(notice != nullptr);
+                    QCOMPARE(notice->windowTitle(), QStringLiteral("Searching for Tarnwick"));
+                    QCOMPARE(notice->Layout().At<QLabel>(0)->text(), QStringLiteral("Please Wait"));
+                    QVERIFY(!(notice->windowFlags() & Qt::WindowCloseButtonHint));
+                    QVERIFY(!(notice->windowFlags() & Qt::WindowSystemMenuHint));
+                    Press(notice, Qt::Key_Escape);
+                    notice->close();
+                    QVERIFY(notice->isVisible());
+                })
+            .Then("the main window on COM1 and the notice gone",
+                  [] {
+                      return Main() != nullptr && Main()->windowTitle() == kMainCaption + "COM1" &&
+                             Visible<CQtNoticeWindow>() == nullptr;
+                  })
+            .Then(
+                "the success box", [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [] { Click(Box()->button(QMessageBox::Ok)); });
+        RunQtSession(app, "given-port-discarded", stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(device.Summary()["result"], std::string("ok"));
+    }
+
+    // Every way of ending the window during a run stops the run, waits for it and releases
+    // the port; the exit code records the cancellation.
+    void endingDuringRunCancelsIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("close box") << "close";
+        QTest::newRow("Enter away from the button (OK)") << "enter";
+        QTest::newRow("SIGTERM") << "signal";
+    }
+    void endingDuringRunCancelsIt() {
+        QFETCH(QString, how);
+        SimDevice device({"--byte-rate", "3000"});
+        Workplace work({}, 30000);
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script.Then(
+            "an image block going out", [] { return ShowsStatus("Sending Image Block."); },
+            [&] {
+                CQtFlashWindow* window = Main();
+                if (how == "escape") Press(window, Qt::Key_Escape);
+                if (how == "close") window->close();
+                if (how == "enter") {
+                    window->StartStopButton()->clearFocus();
+                    Press(window, Qt::Key_Return);
+                }
+                if (how == "signal") std::raise(SIGTERM);
+            });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
+        QVERIFY(PortReleased(device.Path()));
+        QVERIFY(Main() == nullptr);
+    }
+
+    // Closing the window while the run waits on a box closes the box too: no deadlock.
+    void closingWhileBoxOpen() {
+        SimDevice device({"--scenario", "messg"});
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script.Then(
+            "the device's message", [] { return Box() != nullptr; }, [] { Main()->close(); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(Box() == nullptr);
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
+        QVERIFY(PortReleased(device.Path()));
+    }
+
+    // Unattended: the button is disabled, Escape and the close box are refused, and the
+    // window closes by itself when the run ends, even with its context menu left open.
+    void unattendedRunClosesItself() {
+        SimDevice device;
+        Workplace work;
+        TestApp app;
+        app.interactive = false;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the main window", [] { return Main() != nullptr; },
+                [] {
+                    CQtFlashWindow* window = Main();
+                    QVERIFY(!window->StartStopButton()->isEnabled());
+                    Press(window, Qt::Key_Escape);
+                    window->close();
+                    QVERIFY(window->isVisible());
+                    OpenContextMenu(window);
+                })
+            .Then("the context menu left open", [] { return Visible<QMenu>() != nullptr; });
+        QElapsedTimer session;
+        session.start();
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(Visible<QMenu>() == nullptr);
+        // The short run is over in seconds; nobody waits for the menu.
+        QVERIFY2(session.elapsed() < kPromptEndMs, qPrintable(QString::number(session.elapsed())));
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(device.Summary()["result"], std::string("ok"));
+    }
+
+    // A port that does not open: the fixed box, then the reason, and no run.
+    void portThatDoesNotOpen() {
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the open failure box", [] { return Box() != nullptr; },
+                [] {
+                    QCOMPARE(Box()->text(), QStringLiteral("Error reported from serial port open"));
+                    QCOMPARE(Box()->windowTitle(), QStringLiteral("orvaneflash"));
+                    QCOMPARE(Box()->icon(), QMessageBox::Critical);
+                    Click(Box()->button(QMessageBox::Ok));
+                })
+            .Then(
+                "the reason",
+                [] { return Box() != nullptr && Box()->icon() == QMessageBox::Warning; },
+                [] {
+                    QVERIFY2(Box()->text().contains("device missing"), qPrintable(Box()->text()));
+                    Click(Box()->button(QMessageBox::Ok));
+                });
+        RunQtSession(app, "/nonexistent/ttyX", stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_PORT, LINK_NOT_OPEN));
+    }
+};
+
+QTEST_MAIN(QtWindowTest)
+#include "qt_window_test.moc"
