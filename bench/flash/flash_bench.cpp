@@ -3,11 +3,14 @@
 // for the terminal front end and, where the program has one, the window (drawn off-screen).
 // Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -26,6 +29,7 @@ constexpr const char* kStallLine = "ui_longest_stall_us=";
 struct FrontEnd {
     const char* name;
     std::vector<std::string> env;
+    bool stallProbe = false;
 };
 
 const FrontEnd kTerminal{"terminal", {"ORVANE_UI=terminal"}};
@@ -35,7 +39,44 @@ const FrontEnd kWindow{"window", {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen
 // of the run it measures, so it runs apart.
 const FrontEnd kProbedWindow{
     "window with stall probe",
-    {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"}};
+    {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"},
+    true};
+
+// Wakes every 5 ms until destroyed and keeps the longest delay beyond that.
+class CLatenessWatch {
+  public:
+    CLatenessWatch()
+        : m_thread([this] {
+              constexpr auto kInterval = std::chrono::milliseconds(5);
+              auto last = std::chrono::steady_clock::now();
+              while (!m_stop) {
+                  std::this_thread::sleep_for(kInterval);
+                  const auto now = std::chrono::steady_clock::now();
+                  const double lateMs =
+                      std::chrono::duration<double, std::milli>(now - last - kInterval).count();
+                  if (lateMs > m_longestMs) m_longestMs = lateMs;
+                  last = now;
+              }
+          }) {}
+    ~CLatenessWatch() { Stop(); }
+    CLatenessWatch(const CLatenessWatch&) = delete;
+    CLatenessWatch& operator=(const CLatenessWatch&) = delete;
+
+    double LongestMs() {
+        Stop();
+        return m_longestMs;
+    }
+
+  private:
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+    }
+
+    std::atomic<bool> m_stop{false};
+    double m_longestMs = 0;  // written by the thread until it is joined
+    std::thread m_thread;
+};
 
 struct RunFigures {
     double ratio = 0;  // run time over the wire-time bound (throttled runs only)
@@ -77,7 +118,12 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
     flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
     flash.workingDir = dir;
     flash.extraEnv = frontEnd.env;
+    // The same late-wake-up measure on a plain thread of this process: how long the machine
+    // itself keeps a sleeper waiting, to read the interface thread's figure against.
+    std::optional<CLatenessWatch> machine;
+    if (frontEnd.stallProbe) machine.emplace();
     ChildResult run = RunChild(flash, kRunTimeoutMs);
+    const double machineStallMs = machine ? machine->LongestMs() : 0;
     ChildResult device = sim.Wait(30000);
     auto summary = ParseSummaryLines(device.out);
     if (run.status != 0 || summary["result"] != "ok") {
@@ -114,6 +160,8 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
             "  longest UI stall    %8.3f ms (interface thread's late timer wake-up; goal: "
             "< 50)\n",
             std::stod(stall) / 1000);
+        std::printf("  machine's own       %8.3f ms (the same on a plain thread beside the run)\n",
+                    machineStallMs);
     }
     return figures;
 }
