@@ -5,6 +5,7 @@
 
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
+#include "app/search_notice.h"
 #include "ui/front_end_choice.h"
 #include "ui/terminal/terminal_front_end.h"
 #include "ui/terminal/unattended_front_end.h"
@@ -22,6 +23,9 @@ void RunChosenFrontEnd(CFlashUtilityApp& app) {
         std::fprintf(stderr, "%s: %s\n", app.AppName().c_str(), choice.problem.c_str());
         std::fflush(stderr);
     }
+    // Said in every front end: the port given is not used, and how to keep it.
+    std::fputs(SearchDiscardsPortNotice(app).c_str(), stderr);
+    std::fflush(stderr);
     switch (choice.frontEnd) {
         case FrontEnd::Window:
 #ifdef ORVANE_WITH_QT

@@ -7,7 +7,6 @@
 
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
-#include "app/search_notice.h"
 #include "flash/port_discovery.h"
 #include "flash/ui_call_queue.h"
 #include "platform/clock.h"
@@ -84,11 +83,6 @@ void RunTerminalFrontEnd(CFlashUtilityApp& app) {
     std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
     if (app.IsInteractive() && !terminal) return EndWithoutTerminal(app, kNoTerminalForDialogs);
 
-    const std::string discarded = SearchDiscardsPortNotice(app);
-    if (!discarded.empty()) {
-        std::fputs(discarded.c_str(), stderr);
-        std::fflush(stderr);
-    }
     const PortChoiceSteps steps = {
         [&](std::string& port) { SearchForDevice(app, *terminal, port); },
         [&] { return SelectPort(app, terminal.get(), signals); },
