@@ -31,11 +31,11 @@ class FrontEndProcess : public ::testing::Test {
 
     // The simulator's port; the simulator runs until sim is waited for.
     std::string StartDevice(CChildProcess& sim, const std::vector<std::string>& options = {}) {
-        ChildSpec spec;
-        spec.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "2000"};
-        spec.argv.insert(spec.argv.end(), options.begin(), options.end());
-        spec.stderrToNull = true;
-        EXPECT_EQ(sim.Start(spec), "");
+        ChildSpec launch;
+        launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "2000"};
+        launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+        launch.stderrToNull = true;
+        EXPECT_EQ(sim.Start(launch), "");
         const std::string line = sim.ReadFirstLine(kSimStartMs);
         EXPECT_EQ(line.rfind("PORT ", 0), 0u) << line;
         return line.size() > 5 ? line.substr(5) : "/dev/null";

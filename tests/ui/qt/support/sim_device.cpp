@@ -10,11 +10,11 @@ constexpr int kEndMs = 30000;
 }  // namespace
 
 SimDevice::SimDevice(const std::vector<std::string>& options) {
-    ChildSpec spec;
-    spec.argv = {DEVSIM_PATH, "--connect-timeout-ms", "30000", "--linger-ms", "2000"};
-    spec.argv.insert(spec.argv.end(), options.begin(), options.end());
-    spec.stderrToNull = true;
-    if (m_process.Start(spec).empty()) {
+    ChildSpec launch;
+    launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "30000", "--linger-ms", "2000"};
+    launch.argv.insert(launch.argv.end(), options.begin(), options.end());
+    launch.stderrToNull = true;
+    if (m_process.Start(launch).empty()) {
         const std::string line = m_process.ReadFirstLine(kStartMs);
         if (line.rfind("PORT ", 0) == 0) m_path = line.substr(5);
     }
