@@ -486,7 +486,12 @@ class QtWindowTest : public QObject {
                 [] {
                     QVERIFY2(Box()->text().contains("device missing"), qPrintable(Box()->text()));
                     Click(Box()->button(QMessageBox::Ok));
-                });
+                })
+            // The window stays, so that Start can try the port again once it is there.
+            .Then(
+                "the window waiting for another Start",
+                [] { return Box() == nullptr && Main() != nullptr && Main()->isVisible(); },
+                [] { Press(Main(), Qt::Key_Escape); });
         RunQtSession(app, "/nonexistent/ttyX", stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_PORT, LINK_NOT_OPEN));
