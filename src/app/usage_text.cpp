@@ -22,7 +22,8 @@ std::string Wrapped(std::string_view text) {
             lines += line + "\n" + std::string(kMeaningIndent, ' ');
             line.clear();
         }
-        line += (line.empty() ? "" : " ") + std::string(word);
+        if (!line.empty()) line += ' ';
+        line.append(word);
         text.remove_prefix(blank == std::string_view::npos ? text.size() : blank + 1);
     }
     return lines + line + "\n";
