@@ -126,14 +126,20 @@ TEST(CommandLine, PortOptionTooShortEndsTheParseWithItsExitCode) {
 }
 
 TEST(CommandLine, TheProgramEndsAtOnceWithTheExitCodeOfATooShortPortOption) {
-    // The low 8 bits of -1000 and -1001.
+#ifdef _WIN32
+    constexpr int kComStatus = kShortComPortExitCode;  // the system keeps the whole value
+    constexpr int kPortStatus = kShortPortExitCode;
+#else
+    constexpr int kComStatus = 24;  // the low 8 bits of -1000 and -1001
+    constexpr int kPortStatus = 23;
+#endif
     const auto start = [](const char* arg) {
         CFlashUtilityApp app;
         const char* argv[] = {"orvaneflash", arg, "/stdout"};
         app.InitInstance(3, argv);
     };
-    EXPECT_EXIT(start("c="), ::testing::ExitedWithCode(24), "");
-    EXPECT_EXIT(start("/pt"), ::testing::ExitedWithCode(23), "");
+    EXPECT_EXIT(start("c="), ::testing::ExitedWithCode(kComStatus), "");
+    EXPECT_EXIT(start("/pt"), ::testing::ExitedWithCode(kPortStatus), "");
 }
 
 }  // namespace
