@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Set-up, then every test: the Linux suite in two builds (a Debug build under the sanitizers,
-# and an optimised build with debug information as packagers make it), the Windows program
-# cross-built and tested under Wine, and each fuzz target for a short budget. Warnings are
-# errors throughout. Arguments go to ctest for the Linux suites only (for example -R e2e), and
-# then the Windows and fuzz parts are left out.
+# Set-up, then the Linux suite in two builds: a Debug build under the sanitizers, and an
+# optimised build with debug information as packagers make it. Warnings are errors in both.
+# Arguments go to ctest (for example -R e2e). The Windows program has its own command
+# (scripts/test-windows.sh), and so has fuzzing (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,7 +18,3 @@ run_suite() {
 ctest_args=("$@")
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 run_suite build-relwithdebinfo -DCMAKE_BUILD_TYPE=RelWithDebInfo
-((${#ctest_args[@]})) && exit 0
-
-scripts/test-windows.sh
-scripts/fuzz.sh 30
