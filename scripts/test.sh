@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Set-up, then the Linux suite in two builds: a Debug build under the sanitizers, and an
 # optimised build with debug information as packagers make it. Warnings are errors in both.
-# Arguments go to ctest (for example -R e2e). The Windows program has its own command
-# (scripts/test-windows.sh), and so has fuzzing (scripts/fuzz.sh).
+# Arguments go to ctest (for example -R e2e). Then the Windows program is cross-built with
+# mingw-w64 (the whole core with the project's warnings); its Wine tests have a command of
+# their own (scripts/test-windows.sh), and so has fuzzing (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,4 @@ run_suite() {
 ctest_args=("$@")
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 run_suite build-relwithdebinfo -DCMAKE_BUILD_TYPE=RelWithDebInfo
+scripts/build-windows.sh
