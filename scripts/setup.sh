@@ -6,13 +6,4 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps
           qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-dejavu-core librsvg2-bin
           dpkg-dev file man-db bash-completion)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if ((${#missing[@]})); then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    $sudo apt-get update -q
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${missing[@]}"
-fi
+"$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}"
