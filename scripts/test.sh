@@ -2,8 +2,8 @@
 # Set-up, then the Linux suite in two builds: a Debug build under the sanitizers, and an
 # optimised build with debug information as packagers make it. Warnings are errors in both.
 # Arguments go to ctest (for example -R e2e). Then the Windows program is cross-built with
-# mingw-w64 (the whole core with the project's warnings); its Wine tests have a command of
-# their own (scripts/test-windows.sh), and so has fuzzing (scripts/fuzz.sh).
+# mingw-w64 (the whole core with the project's warnings) and tested under Wine, and each
+# fuzz target runs for 30 s under the sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -19,4 +19,5 @@ run_suite() {
 ctest_args=("$@")
 run_suite build-test -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON
 run_suite build-relwithdebinfo -DCMAKE_BUILD_TYPE=RelWithDebInfo
-scripts/build-windows.sh
+scripts/test-windows.sh
+scripts/fuzz.sh 30
