@@ -28,7 +28,8 @@ one_run() {  # prints: status device-result seconds peak-kib max-descriptors
     # The program is the time command's child; count its descriptors while it runs.
     while kill -0 "$prog" 2>/dev/null; do
         for child in $(pgrep -P "$prog" 2>/dev/null); do
-            n=$(ls "/proc/$child/fd" 2>/dev/null | wc -l)
+            # The program may end between the two looks.
+            n=$(ls "/proc/$child/fd" 2>/dev/null | wc -l) || n=0
             ((n > fds)) && fds=$n
         done
         sleep 0.2
