@@ -52,7 +52,12 @@ std::vector<std::string> PossibleFiles(const SuffixedName& name) {
     std::error_code error;
     fs::directory_iterator entries(directory.empty() ? fs::path(".") : fs::path(directory), error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-        const std::string entry = entries->path().filename().string();
+        std::string entry;
+        try {
+            entry = entries->path().filename().string();
+        } catch (const std::system_error&) {
+            continue;  // a name the 8-bit code page cannot hold is no name a setting gives
+        }
         if (entry.size() != head.size() + kSuffixLength + tail.size() || !entry.starts_with(head) ||
             !entry.ends_with(tail)) {
             continue;
