@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "platform/port_path.h"
@@ -31,6 +32,8 @@ CProgramSettings CProgramSettings::Read(std::string appName) {
     CProgramSettings settings(std::move(appName));
     const CSettingsFile& file = settings.m_file;
     settings.m_ignored = file.Ignored();
+    std::error_code error;
+    settings.m_fileMissing = !std::filesystem::exists(settings.m_filePath, error) && !error;
     settings.m_algorithmFile = file.GetString("Algorithm", kDefaultAlgorithmFile, kValueBufferSize);
     settings.m_imageFile = file.GetString("Image", kDefaultImageFile, kValueBufferSize);
     settings.m_blockSize = file.GetInt("BlockSize", kDefaultBlockSize);

@@ -29,6 +29,8 @@ class CProgramSettings {
     const std::string& FilePath() const { return m_filePath; }
     // What the reading passed over and why, for a person; empty when nothing was.
     const std::string& Ignored() const { return m_ignored; }
+    // Read looked for the file and found nothing there, so every value is a default.
+    bool FileMissing() const { return m_fileMissing; }
 
     // File names up to 1023 characters. The block size is kept as it stands: the flash run
     // refuses one it cannot cut an image with, and says why.
@@ -53,6 +55,7 @@ class CProgramSettings {
     CSettingsFile m_file;
     std::string m_filePath;
     std::string m_ignored;
+    bool m_fileMissing = false;
     std::string m_algorithmFile = kDefaultAlgorithmFile;
     std::string m_imageFile = kDefaultImageFile;
     int32_t m_blockSize = kDefaultBlockSize;

@@ -5,6 +5,7 @@
 
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
+#include "flash/prewake_checks.h"
 #include "link/link_status.h"
 #include "ui/version_string.h"
 
@@ -108,6 +109,8 @@ void CFlashUpdateDlg::EndWithoutRun(int32_t detail) {
 }
 
 void CFlashUpdateDlg::RequestStart() {
+    // Said before the device is woken, so that a person can mend the set-up in time.
+    for (const std::string& warning : PrewakeWarnings(m_app)) m_view.ReportProblem(warning);
     m_view.SetButtonText(kStopButton);
     m_runState = RUN_START_REQUESTED;
     m_controller->Start();

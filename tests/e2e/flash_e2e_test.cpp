@@ -128,6 +128,21 @@ TEST_F(FlashE2E, MissingImageFileEndsWithFileOpenStage) {
     EXPECT_EQ(run.device["transfer.2"], "PARMS: host-gone 0");
 }
 
+// Warnings before the device is woken go to standard error and change nothing: the run
+// flashes on the defaults, logs as always and ends with 0.
+TEST_F(FlashE2E, MissingSettingsFileIsSaidOnStandardErrorAndTheRunGoesOn) {
+    RemoveFile("orvaneflash.INI");
+    FlashRun run = Run({}, LogChannel::Stdout);
+
+    EXPECT_EQ(run.program.status, 0) << run.program.err;
+    const std::string warning = "The settings file " + Path("orvaneflash.INI") +
+                                " was not found; the built-in defaults are in use.\n";
+    EXPECT_NE(run.program.err.find(warning), std::string::npos) << run.program.err;
+    EXPECT_EQ(run.log.find("settings file"), std::string::npos) << run.log;
+    EXPECT_NE(run.log.find("Orvane Dev Exit Code 0\n"), std::string::npos) << run.log;
+    EXPECT_EQ(run.device["image"], "matches");
+}
+
 TEST_F(FlashE2E, BlockRequestOutsideTheImageIsRefusedWithoutData) {
     FlashRun run = Run({"--scenario", "out-of-range"});
 

@@ -1,34 +1,61 @@
 #include "ui/qt/qt_port_select_view.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <filesystem>
+#include <algorithm>
 
 #include "platform/program_settings.h"
 #include "ui/qt/qt_window_style.h"
+#include "ui/serial_device_text.h"
 
 namespace {
 
-QString DeviceTip(const std::string& portName, const CProgramSettings& settings) {
-    const std::string path = settings.PortDevicePath(portName);
-    std::error_code error;
-    const bool present = std::filesystem::exists(path, error);
-    const QString text =
-        QString::fromStdString(portName + " is " + path + (present ? " (present)" : " (missing)"));
-    // A tooltip would read markup in a device name; escaped, it shows as it is.
+// The found devices sit where the buttons were, one row each under a heading row; the
+// buttons move below them. In dialog units, as the layout is.
+constexpr int kFoundTop = 58;
+constexpr int kFoundLeft = 7;
+constexpr int kRowHeight = 10;
+constexpr int kGapBeforeButtons = 3;
+
+// A tooltip would read markup in a device name; escaped, it shows as it is.
+QString PlainTip(const QString& text) {
     return QStringLiteral("<nobr>%1</nobr>").arg(text.toHtmlEscaped());
+}
+
+QString DeviceTip(const std::string& portName, const CProgramSettings& settings,
+                  const std::string& root) {
+    const std::string path = settings.PortDevicePath(portName);
+    return PlainTip(QString::fromStdString(portName + " is " + path + " (" +
+                                           PortPresenceText(CheckSerialPort(path, root)) + ")"));
+}
+
+// The device's path and maker, and the stable names that lead to it, one a line.
+QString FoundTip(const SerialPortInfo& port) {
+    QStringList lines = {QString::fromStdString(
+        port.manufacturer.empty() ? port.path : port.path + ", made by " + port.manufacturer)};
+    for (const std::string& name : port.stableNames) {
+        lines << QStringLiteral("also ") + QString::fromStdString(name);
+    }
+    for (QString& line : lines) line = PlainTip(line);
+    return lines.join(QStringLiteral("<br>"));
 }
 
 }  // namespace
 
-CQtPortSelectView::CQtPortSelectView(const CProgramSettings& settings)
+CQtPortSelectView::CQtPortSelectView(const CProgramSettings& settings,
+                                     std::vector<SerialPortInfo> found, const std::string& root)
     : QDialog(nullptr, WindowFlagsFor(PortSelectTemplate())),
-      m_layout(*this, PortSelectTemplate()) {
+      m_layout(*this, PortSelectTemplate()),
+      m_found(std::move(found)) {
     for (int i = 0; i < CPortSelectDlg::kPortCount; ++i) {
-        QRadioButton* button = PortButton(i);
-        button->setToolTip(DeviceTip(CPortSelectDlg::kPortNames[static_cast<size_t>(i)], settings));
+        PortButton(i)->setToolTip(
+            DeviceTip(CPortSelectDlg::kPortNames[static_cast<size_t>(i)], settings, root));
+    }
+    AddFoundDevices();
+    for (int i = 0; i < CPortSelectDlg::kPortCount + static_cast<int>(m_found.size()); ++i) {
         // Clicks, arrow keys and mnemonics all end in the button being checked.
-        connect(button, &QRadioButton::toggled, this, [this, i](bool checked) {
+        connect(PortButton(i), &QRadioButton::toggled, this, [this, i](bool checked) {
             if (checked && m_dialog != nullptr) m_dialog->OnSelectPort(i);
         });
     }
@@ -36,11 +63,55 @@ CQtPortSelectView::CQtPortSelectView(const CProgramSettings& settings)
     connect(m_layout.Get<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
+// With nothing found the window stays exactly as its layout draws it.
+void CQtPortSelectView::AddFoundDevices() {
+    if (m_found.empty()) return;
+    const DialogBaseUnits base = m_layout.BaseUnits();
+    const int left = HorizontalPixels(kFoundLeft, base);
+    int width = this->width();
+    const auto place = [&](QWidget* widget, int row) {
+        const int top = VerticalPixels(kFoundTop + row * kRowHeight, base);
+        const int height = VerticalPixels(kFoundTop + (row + 1) * kRowHeight, base) - top;
+        widget->setGeometry(left, top, TextWidthNeeded(*widget), height);
+        width = std::max(width, 2 * left + TextWidthNeeded(*widget));
+    };
+
+    m_foundHeading = new QLabel(QStringLiteral("Serial devices found:"), this);
+    m_foundHeading->setTextFormat(Qt::PlainText);
+    place(m_foundHeading, 0);
+    QWidget* previous = PortButton(CPortSelectDlg::kPortCount - 1);
+    for (size_t i = 0; i < m_found.size(); ++i) {
+        const SerialPortInfo& port = m_found[i];
+        auto* button = new QRadioButton(
+            QString::fromStdString(port.path + "  " + FoundDeviceSummary(port)), this);
+        button->setToolTip(FoundTip(port));
+        place(button, static_cast<int>(i) + 1);
+        setTabOrder(previous, button);
+        previous = button;
+        m_foundButtons.push_back(button);
+    }
+    setTabOrder(previous, m_layout.Control(IDC_OK));
+
+    const int shift = VerticalPixels(
+        (static_cast<int>(m_found.size()) + 1) * kRowHeight + kGapBeforeButtons, base);
+    for (const int id : {IDC_OK, IDC_CANCEL}) {
+        QWidget* control = m_layout.Control(id);
+        control->move(control->x(), control->y() + shift);
+    }
+    setFixedSize(width, height() + shift);
+}
+
 QRadioButton* CQtPortSelectView::PortButton(int index) const {
-    return m_layout.Get<QRadioButton>(IDC_FIRST_PORT + index);
+    if (index < CPortSelectDlg::kPortCount)
+        return m_layout.Get<QRadioButton>(IDC_FIRST_PORT + index);
+    const size_t found = static_cast<size_t>(index - CPortSelectDlg::kPortCount);
+    return found < m_foundButtons.size() ? m_foundButtons[found] : nullptr;
 }
 
 int CQtPortSelectView::Run(CPortSelectDlg& dialog) {
+    std::vector<std::string> paths;
+    for (const SerialPortInfo& port : m_found) paths.push_back(port.path);
+    dialog.AddDevices(std::move(paths));
     m_dialog = &dialog;
     PortButton(dialog.SelectedIndex())->setChecked(true);
     const int result = exec();

@@ -6,6 +6,7 @@
 #include "app/exit_code.h"
 #include "flash/flash_app.h"
 #include "flash/ui_call_queue.h"
+#include "platform/serial_ports.h"
 #include "platform/stop_signals.h"
 #include "ui/flash_update_dlg.h"
 #include "ui/port_choice.h"
@@ -29,7 +30,7 @@ void CloseEverything(CQtFlashWindow* mainWindow) {
 }
 
 PortChoice SelectPort(const IFlashApp& app) {
-    CQtPortSelectView view(app.Settings());
+    CQtPortSelectView view(app.Settings(), ListSerialPorts());
     CPortSelectDlg dialog;
     if (dialog.DoModal(view) == kDialogCancel) return {PortChoice::Outcome::Cancelled, ""};
     return {PortChoice::Outcome::Chosen, dialog.PortName()};

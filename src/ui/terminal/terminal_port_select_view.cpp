@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/program_settings.h"
+#include "ui/serial_device_text.h"
 #include "ui/terminal/screen_text.h"
 #include "ui/terminal/terminal_events.h"
 
@@ -17,14 +18,7 @@ bool IsCancelKey(const Key& key) {
 }
 
 std::string DeviceDescription(const std::string& path, const std::string& root) {
-    switch (CheckSerialPort(path, root)) {
-        case PortPresence::Missing:
-            return ScreenSafeText(path) + "  missing";
-        case PortPresence::NoUart:
-            return ScreenSafeText(path) + "  no UART";
-        default:
-            return ScreenSafeText(path) + "  present";
-    }
+    return ScreenSafeText(path) + "  " + PortPresenceText(CheckSerialPort(path, root));
 }
 
 std::string ChoiceLine(bool selected, const std::string& name, const std::string& description) {
@@ -37,17 +31,7 @@ std::string ChoiceLine(bool selected, const std::string& name, const std::string
 }  // namespace
 
 std::string FoundDeviceText(const SerialPortInfo& port) {
-    std::string text;
-    if (port.usb) {
-        text = "USB " + port.vendorId + ":" + port.productId;
-        if (!port.product.empty()) text += " " + port.product;
-        if (!port.serialNumber.empty()) text += " " + port.serialNumber;
-    } else {
-        text = "UART";
-    }
-    if (port.holderPid != 0) text += "  in use by process " + std::to_string(port.holderPid);
-    if (!port.accessible) text += "  " + port.accessHint;
-    return ScreenSafeText(text);
+    return ScreenSafeText(FoundDeviceSummary(port));
 }
 
 int PortIndexForKey(const Key& key, int current, int count) {

@@ -45,6 +45,9 @@ class FakeFlashApp : public IFlashApp, private IRunLog {
     const CProgramSettings& Settings() const override { return m_settings; }
     IRunLog& Log() override { return *this; }
 
+    // The settings as start-up reads them from the current directory.
+    void ReadSettings(const std::string& appName) { m_settings = CProgramSettings::Read(appName); }
+
     // The last SetExitCode, or nothing when none was made.
     std::optional<Exit> LastExit() const {
         std::lock_guard lock(m_mutex);

@@ -21,7 +21,9 @@
 
 #include "app/exit_code.h"
 #include "link/link_status.h"
+#include "platform/serial_ports.h"
 #include "platform/stop_signals.h"
+#include "port_tree.h"
 #include "session_script.h"
 #include "sim_device.h"
 #include "temp_dir.h"
@@ -309,6 +311,62 @@ class QtWindowTest : public QObject {
                 [] { Press(Main(), Qt::Key_Escape); });
         RunQtSession(app, "", stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // The devices found on a fixture tree are offered below COM1 to COM10 and chosen by their
+    // paths; each COM name says whether its device is there. Without found devices the
+    // window is the layout as drawn.
+    void portSelectionOffersFoundDevices() {
+        TempDir root;
+        PortTree tree(root.Path());
+        tree.Uart("ttyS0", "4");
+        tree.Uart("ttyS1", "0");
+        tree.Adapter("ttyUSB0", "1-2", "0403", "6001", "FTDI", "FT232R USB UART", "A10KZP5Q");
+        for (const char* node : {"ttyS0", "ttyS1", "ttyUSB0"}) {
+            tree.File(std::string("dev/") + node);
+        }
+        tree.Link("dev/serial/by-id/usb-FTDI_A10KZP5Q-if00-port0", "../../ttyUSB0");
+        Workplace work;
+        TestApp app;
+        const std::vector<SerialPortInfo> found = ListSerialPorts(root.Path());
+        QCOMPARE(found.size(), size_t{2});  // ttyS1 has no UART
+
+        CQtPortSelectView bare(app.Settings(), {}, root.Path());
+        QVERIFY(bare.FoundHeading() == nullptr);
+        QCOMPARE(bare.findChildren<QRadioButton*>().size(), CPortSelectDlg::kPortCount);
+        const PixelRect drawn = DialogPixels(PortSelectTemplate(), bare.Layout().BaseUnits());
+        QCOMPARE(bare.size(), QSize(drawn.width, drawn.height));
+
+        CQtPortSelectView view(app.Settings(), found, root.Path());
+        QVERIFY(view.PortButton(0)->toolTip().contains("COM1 is /dev/ttyS0 (present)"));
+        QVERIFY(view.PortButton(1)->toolTip().contains("COM2 is /dev/ttyS1 (no UART)"));
+        QVERIFY(view.PortButton(2)->toolTip().contains("COM3 is /dev/ttyS2 (missing)"));
+        QVERIFY(view.PortButton(10)->text().startsWith("/dev/ttyS0  UART"));
+        QVERIFY2(view.PortButton(11)->text().startsWith(
+                     "/dev/ttyUSB0  USB 0403:6001 FT232R USB UART A10KZP5Q"),
+                 qPrintable(view.PortButton(11)->text()));
+        QVERIFY(view.PortButton(11)->toolTip().contains("usb-FTDI_A10KZP5Q-if00-port0"));
+        QVERIFY(view.PortButton(12) == nullptr);
+        // Heading and devices between the COM names and the buttons, all inside the window.
+        auto* ok = view.Layout().Get<QPushButton>(IDC_OK);
+        QVERIFY(view.FoundHeading()->y() > view.PortButton(4)->geometry().bottom());
+        QVERIFY(view.PortButton(10)->y() > view.FoundHeading()->geometry().bottom());
+        QVERIFY(ok->y() > view.PortButton(11)->geometry().bottom());
+        QVERIFY(view.PortButton(11)->geometry().right() < view.width());
+        QVERIFY(ok->geometry().bottom() < view.height());
+
+        CPortSelectDlg dialog;
+        CSessionScript script;
+        script.Then(
+            "the port selection", [&] { return view.isVisible(); },
+            [&] {
+                Click(view.PortButton(11));
+                QVERIFY(!view.PortButton(0)->isChecked());
+                Click(ok);
+            });
+        QCOMPARE(dialog.DoModal(view), kDialogOk);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(dialog.PortName(), std::string("/dev/ttyUSB0"));
     }
 
     // Cancel, Escape or the close box end the program without a main window, whatever was

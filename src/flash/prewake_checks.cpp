@@ -1,0 +1,133 @@
+#include "flash/prewake_checks.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "flash/flash_app.h"
+#include "flash/parameter_block.h"
+#include "flash/request_tag.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kSuffixLength = 3;
+constexpr const char* kUsualSuffix = "509";  // what "ALGRM:" sets
+
+#ifdef _WIN32
+constexpr const char* kSeparators = "/\\";
+#else
+constexpr const char* kSeparators = "/";
+#endif
+
+// A file name as the run forms it from a setting: the device's suffix goes before the first
+// dot, or at the end when there is none. The suffix is known only once the device asks, so
+// the name is split where it goes.
+struct SuffixedName {
+    std::string before;
+    std::string after;
+
+    explicit SuffixedName(const std::string& name) {
+        const size_t dot = name.find('.');
+        before = name.substr(0, dot);
+        after = dot == std::string::npos ? std::string() : name.substr(dot);
+    }
+    std::string With(const std::string& suffix) const { return before + suffix + after; }
+};
+
+// The regular files the run could open for name, whatever suffix the device sends. The suffix
+// lies inside one path component, so only that component's directory is listed.
+std::vector<std::string> PossibleFiles(const SuffixedName& name) {
+    const size_t lastSeparator = name.before.find_last_of(kSeparators);
+    const size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+    const std::string directory = name.before.substr(0, componentStart);
+    const std::string head = name.before.substr(componentStart);
+    const size_t nextSeparator = name.after.find_first_of(kSeparators);
+    const std::string tail = name.after.substr(0, nextSeparator);
+    const std::string below =
+        nextSeparator == std::string::npos ? std::string() : name.after.substr(nextSeparator);
+
+    std::vector<std::string> found;
+    std::error_code error;
+    fs::directory_iterator entries(directory.empty() ? fs::path(".") : fs::path(directory), error);
+    for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
+        std::string entry;
+        try {
+            entry = entries->path().filename().string();
+        } catch (const std::system_error&) {
+            continue;  // a name the 8-bit code page cannot hold is no name a setting gives
+        }
+        if (entry.size() != head.size() + kSuffixLength + tail.size() || !entry.starts_with(head) ||
+            !entry.ends_with(tail)) {
+            continue;
+        }
+        if (!IsPlainSuffix(entry.substr(head.size(), kSuffixLength))) continue;
+        const std::string path = directory + entry + below;
+        std::error_code statusError;
+        if (fs::is_regular_file(path, statusError)) found.push_back(path);
+    }
+    std::sort(found.begin(), found.end());  // the listing's order is the file system's
+    return found;
+}
+
+// Where a pattern is looked for, for a person: a relative one names the current directory.
+std::string Located(const std::string& pattern) {
+    if (fs::path(pattern).is_absolute()) return pattern;
+    std::error_code error;
+    return pattern + " in " + fs::current_path(error).string();
+}
+
+std::string NoFileText(const std::string& what, const SuffixedName& name,
+                       const std::string& howNamed) {
+    return "No " + what + " file that the device could ask for exists: " + howNamed + " " +
+           name.With("") + " (" + name.With(kUsualSuffix) +
+           " for \"ALGRM:\"), and no file matches " + Located(name.With("???")) + ".";
+}
+
+std::string OversizedText(const std::string& path, uintmax_t size, int32_t blockSize) {
+    const uint32_t blocks = ImageBlockCount(size, static_cast<uint32_t>(blockSize));
+    return "The image file " + path + " has " + std::to_string(size) + " bytes, " +
+           std::to_string(blocks) + " blocks of " + std::to_string(blockSize) +
+           "; a parameter block describes at most " + std::to_string(kMaxImageBlocks) +
+           ", so it cannot be sent.";
+}
+
+}  // namespace
+
+std::vector<std::string> PrewakeWarnings(const IFlashApp& app) {
+    std::vector<std::string> warnings;
+    const CProgramSettings& settings = app.Settings();
+    if (settings.FileMissing()) {
+        warnings.push_back("The settings file " + settings.FilePath() +
+                           " was not found; the built-in defaults are in use.");
+    }
+
+    // The algorithm's name is read again at the request, so the file's value now is the one.
+    const SuffixedName algorithm(settings.ReadAlgorithmFileAgain(app.GetAlgorithmFile()));
+    if (PossibleFiles(algorithm).empty()) {
+        warnings.push_back(
+            NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"));
+    }
+
+    const SuffixedName image(app.GetImageFile());
+    const std::vector<std::string> images = PossibleFiles(image);
+    if (images.empty()) {
+        warnings.push_back(NoFileText("image", image, "the algorithm's suffix is added to"));
+    }
+
+    const int32_t blockSize = app.GetBlockSize();
+    const std::string unusable = CheckImageLayout(0, blockSize);
+    if (!unusable.empty()) {
+        warnings.push_back(unusable + " No image can be sent with it.");
+        return warnings;
+    }
+    for (const std::string& path : images) {
+        std::error_code error;
+        const uintmax_t size = fs::file_size(path, error);
+        if (!error && !CheckImageLayout(size, blockSize).empty()) {
+            warnings.push_back(OversizedText(path, size, blockSize));
+        }
+    }
+    return warnings;
+}

@@ -1,0 +1,27 @@
+#include "ui/serial_device_text.h"
+
+const char* PortPresenceText(PortPresence presence) {
+    switch (presence) {
+        case PortPresence::Missing:
+            return "missing";
+        case PortPresence::NoUart:
+            return "no UART";
+        case PortPresence::Present:
+            break;
+    }
+    return "present";
+}
+
+std::string FoundDeviceSummary(const SerialPortInfo& port) {
+    std::string text;
+    if (port.usb) {
+        text = "USB " + port.vendorId + ":" + port.productId;
+        if (!port.product.empty()) text += " " + port.product;
+        if (!port.serialNumber.empty()) text += " " + port.serialNumber;
+    } else {
+        text = "UART";
+    }
+    if (port.holderPid != 0) text += "  in use by process " + std::to_string(port.holderPid);
+    if (!port.accessible) text += "  " + port.accessHint;
+    return text;
+}
