@@ -88,7 +88,8 @@ void CFlashRun::ShowRunProgress() {
 }
 
 RunPlace CFlashRun::Place() const {
-    return {m_tally.Phase(), m_tally.BlockIndex() + 1, m_tally.Blocks(), m_sendingFile};
+    return {m_tally.Phase(), m_tally.BlockIndex() + 1, m_tally.Blocks(),
+            ResolvedPath(m_sendingFile)};
 }
 
 RunSent CFlashRun::Sent() const {
@@ -322,8 +323,8 @@ std::string CFlashRun::Why(RunEnding ending) const {
         case RunEnding::Cancelled:
             return run_reason::Stopped(Place());
         case RunEnding::DeviceSilent:
-            return run_reason::Silent(m_silence, Place(), m_controller.PortName(),
-                                      m_app.Settings().BaudRate());
+            return run_reason::Silent(m_silence, Place(), m_bytesSinceRequest > 0,
+                                      m_controller.PortName(), m_app.Settings().BaudRate());
         case RunEnding::ParametersFirstNonInteractive:
         case RunEnding::ParametersFirstInteractive:
             return run_reason::ParametersFirst();

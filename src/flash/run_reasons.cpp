@@ -36,6 +36,10 @@ std::string TimeLeft(int64_t seconds) {
     return text;
 }
 
+std::string ImageBlocks(uint64_t count) {
+    return Number(count) + (count == 1 ? " image block" : " image blocks");
+}
+
 std::string BlockOf(const RunPlace& place) {
     std::string text = "block " + Number(place.block);
     if (place.blocks > 0) text += " of " + Number(place.blocks);
@@ -129,7 +133,7 @@ std::string WhatWasSent(const RunSent& sent) {
     if (!sent.parameters) return "Only the " + algorithm + " was sent.";
     std::string text = "The " + algorithm + ", the parameter block";
     if (sent.blocksDone == 0) return text + " and no image block were sent.";
-    return text + " and " + Number(sent.blocksDone) + " image blocks were sent.";
+    return text + " and " + ImageBlocks(sent.blocksDone) + " were sent.";
 }
 
 std::string NoLink() { return "The run could not start: the port is not open."; }
@@ -141,10 +145,15 @@ std::string HandshakeFailed(const std::string& port) {
 
 std::string Stopped(const RunPlace& place) { return "Stopped " + Where(place) + "."; }
 
-std::string Silent(Silence kind, const RunPlace& place, const std::string& port, int baudRate) {
+std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::string& port,
+                   int baudRate) {
     const std::string line = " (port " + port + ", BaudRate " + std::to_string(baudRate) + ")";
     switch (kind) {
         case Silence::NoByte:
+            if (place.phase == RunPhase::WakingUp && heard) {
+                return "The device answered the wake-up but sent no request within 20 s" + line +
+                       "; " + kWhatToCheck + ".";
+            }
             if (place.phase == RunPhase::WakingUp) {
                 return "The device did not answer the wake-up and \"program_download\" within "
                        "20 s" +
@@ -251,9 +260,8 @@ std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const Run
     if (ending == RunEnding::Success) {
         std::string text = "Flash complete: " + Number(progress.bytesSent) + " bytes";
         if (progress.blocks > 0) {
-            text += " (" + Number(progress.blocks) +
-                    " image blocks, the algorithm file and the "
-                    "parameter block)";
+            text += " (" + ImageBlocks(progress.blocks) +
+                    ", the algorithm file and the parameter block)";
         }
         return text + " sent in " + Seconds(elapsedMs) + ".";
     }

@@ -39,7 +39,9 @@ std::string WhatWasSent(const RunSent& sent);
 std::string NoLink();
 std::string HandshakeFailed(const std::string& port);
 std::string Stopped(const RunPlace& place);
-std::string Silent(Silence kind, const RunPlace& place, const std::string& port, int baudRate);
+// heard: the device sent something since its last request (or since the wake-up).
+std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::string& port,
+                   int baudRate);
 std::string ParametersFirst();
 std::string NoMemory(const std::string& file);
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);
