@@ -86,7 +86,7 @@ void CheckAndSave(QWidget* window, const CQtDialogLayout& layout, const QString&
     const PixelRect size = DialogPixels(layout.Layout(), layout.BaseUnits());
     // The main window adds its run's lines below the template; nothing else grows.
     QCOMPARE(window->width(), size.width);
-    if (qobject_cast<CQtFlashWindow*>(window) != nullptr) {
+    if (dynamic_cast<CQtFlashWindow*>(window) != nullptr) {
         QVERIFY(window->height() > size.height);
     } else {
         QCOMPARE(window->height(), size.height);
