@@ -6,10 +6,7 @@
 #include <span>
 #include <string_view>
 
-struct ExitStatusRow {
-    int32_t code;              // the recorded code: stage * 256 + detail, or -1000 / -1001
-    std::string_view meaning;  // lower case, no full stop
-};
+#include "flash/exit_status_meanings.h"
 
 std::span<const ExitStatusRow> ExitStatusTable();
 

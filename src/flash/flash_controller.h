@@ -49,6 +49,7 @@ class CFlashController : public CLinkStatus, public IFlashController {
     // The worker's view of the run (FlashThreadProc and the handlers it calls).
     CSerialLink* Link() const { return m_link.get(); }
     IFlashApp& App() const { return m_app; }
+    const std::string& PortName() const { return m_portName; }
     const IClock& Clock() const { return m_clock; }
     IFlashWindow* NotifyWindow() const { return m_notifyWnd.load(); }
     bool CancelRequested() const { return m_cancelRequested.load() != 0; }

@@ -1,5 +1,8 @@
 #include "flash/flash_run.h"
 
+#include <filesystem>
+#include <utility>
+
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
@@ -8,6 +11,7 @@
 #include "flash/flash_timing.h"
 #include "flash/input_file.h"
 #include "flash/request_tag.h"
+#include "flash/run_reasons.h"
 
 namespace {
 
@@ -25,6 +29,8 @@ class CNoWindow : public IFlashWindow {
     void ShowMessageBox(const std::string&, const std::string&, MessageKind) override {}
     std::string GetCaption() override { return {}; }
     void ReportProblem(const std::string&) override {}
+    void OnFlashOutcome(const std::string&) override {}
+    void OnFlashRunProgress(const RunProgress&) override {}
 };
 
 }  // namespace
@@ -45,10 +51,18 @@ bool CFlashRun::Interactive() const { return m_app.IsInteractive(); }
 
 int CFlashRun::Run() {
     m_caption = m_window.GetCaption();
+    m_startMs = m_controller.Clock().NowMilliseconds();
     if (m_link == nullptr) {
         End(RunEnding::NoLink);
         return m_result;
     }
+    m_transferProgress = m_link->ReplaceProgressWindow(this);
+    const int result = RunRequests();
+    m_link->ReplaceProgressWindow(m_transferProgress);
+    return result;
+}
+
+int CFlashRun::RunRequests() {
     m_window.OnFlashStarted();
     if (EnterDownloadMode(m_controller) == 0) {
         End(RunEnding::HandshakeFailed);
@@ -59,6 +73,28 @@ int CFlashRun::Run() {
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
     return m_result;
+}
+
+void CFlashRun::OnFlashProgress(int percent) {
+    if (m_transferProgress != nullptr) m_transferProgress->OnFlashProgress(percent);
+    m_tally.TransferPercent(percent);
+    ShowRunProgress();
+}
+
+void CFlashRun::ShowRunProgress() {
+    if (const auto progress = m_tally.Changed(m_controller.Clock().NowMilliseconds())) {
+        m_window.OnFlashRunProgress(*progress);
+    }
+}
+
+RunPlace CFlashRun::Place() const {
+    return {m_tally.Phase(), m_tally.BlockIndex() + 1, m_tally.Blocks(),
+            ResolvedPath(m_sendingFile)};
+}
+
+RunSent CFlashRun::Sent() const {
+    return {m_tally.AlgorithmSent(), m_tally.AlgorithmBytes(), m_tally.ParametersSent(),
+            m_tally.BlocksDone()};
 }
 
 CFlashRun::Flow CFlashRun::ReadUntilTag() {
@@ -79,10 +115,10 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
         result = m_link->ReadByte(newest);
         if (result != LINK_NO_DATA) break;
         if (++pauses > flash_timing::kSilencePauseLimit) {
-            if (!Interactive()) return End(RunEnding::DeviceSilent);
+            if (!Interactive()) return Silent(Silence::NoByte);
             pauses = 0;
         }
-        if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
+        if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_controller.Clock().SleepMilliseconds(flash_timing::kPollPauseMs);
     }
@@ -90,8 +126,17 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
     m_readFailures = 0;
     if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
     ++m_bytesSinceRequest;
-    if (WaitedTooLongForARequest()) return End(RunEnding::DeviceSilent);
+    if (WaitedTooLongForARequest()) {
+        return Silent(m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes
+                          ? Silence::TalkWithoutRequest
+                          : Silence::NoRequestInTime);
+    }
     return Flow::Continue;
+}
+
+CFlashRun::Flow CFlashRun::Silent(Silence kind) {
+    m_silence = kind;
+    return End(RunEnding::DeviceSilent);
 }
 
 bool CFlashRun::WaitedTooLongForARequest() const {
@@ -146,10 +191,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     const std::string suffix = AlgorithmSuffix(m_received.Tag());
     if (!IsPlainSuffix(suffix)) {
         // The suffix lands in a file name: it may rename the file, never point elsewhere.
-        m_window.ReportProblem("The device asked for an algorithm file with the suffix \"" +
-                               m_message.substr(2, 3) +
-                               "\", which is not a plain name; the request was refused.");
-        return HandleTransferResult(LINK_UNSUPPORTED_COMMAND);
+        return RefuseBlockRequest(run_reason::SuffixRefused(m_message.substr(2, 3)));
     }
     m_algorithmSeen = true;
     m_controller.SetSuffix(suffix);
@@ -158,12 +200,22 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     m_controller.MakeFileName(name);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
+    m_sendingFile = name;
     const std::string unusable = UnusableInputFile(name, false);
     if (!unusable.empty()) {
-        m_window.ReportProblem(unusable);
+        m_refusal = unusable;
         return HandleTransferResult(LINK_FILE_OPEN_ERROR);
     }
-    return HandleTransferResult(m_link->SendXmodemFile(name));
+    const std::string cannotOpen = WhyCannotOpen(name);
+    if (!cannotOpen.empty()) {
+        // The sender would fail to open it too; the person learns which file and why.
+        m_refusal = run_reason::CannotOpen("algorithm file", ResolvedPath(name), cannotOpen);
+        return HandleTransferResult(LINK_FILE_OPEN_ERROR);
+    }
+    std::error_code sizeError;
+    const uintmax_t size = std::filesystem::file_size(name, sizeError);
+    return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0,
+                    [&] { return m_link->SendXmodemFile(name); });
 }
 
 CFlashRun::Flow CFlashRun::HandleDeviceError() {
@@ -180,6 +232,8 @@ CFlashRun::Flow CFlashRun::HandleDeviceMessage() {
 }
 
 CFlashRun::Flow CFlashRun::HandleSuccess() {
+    m_tally.Complete();
+    ShowRunProgress();
     if (Interactive()) {
         m_window.ShowMessageBox(std::string(flash_text::kFlashComplete), m_caption,
                                 MessageKind::Information);
@@ -188,15 +242,44 @@ CFlashRun::Flow CFlashRun::HandleSuccess() {
 }
 
 CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
+    const std::string refusal = std::exchange(m_refusal, {});
     if (code == LINK_OK) return ContinueAfterRequest();
+    std::string why = refusal;
+    if (why.empty() && code == LINK_UNSUPPORTED_COMMAND) {
+        why = run_reason::UnsupportedRequest(m_message);
+    } else if (why.empty()) {
+        const std::error_code error = m_link->LastOsError();
+        why = run_reason::TransferFailed(code, Place(), error ? error.message() : "");
+    }
     if (Interactive()) {
+        // A refusal has always reached the person as a problem; the run goes on.
+        if (!refusal.empty()) {
+            m_window.ReportProblem(refusal);
+        } else {
+            m_window.OnFlashOutcome(why);
+        }
         if (m_app.ShowErrors()) {
             m_window.ShowMessageBox(WorkerStatusText(code), m_caption, MessageKind::Error);
         }
         return ContinueAfterRequest();
     }
     ReportError(EXIT_RUN, code);
-    return End(RunEnding::RequestFailedNonInteractive, code);
+    return End(RunEnding::RequestFailedNonInteractive, code, why);
+}
+
+CFlashRun::Flow CFlashRun::Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
+                                    const std::function<int32_t()>& send) {
+    m_tally.StartTransfer(phase, bytes, m_controller.Clock().NowMilliseconds(), blockIndex);
+    ShowRunProgress();
+    const int32_t result = send();
+    // A stopped transfer reports success; the run then ends where it stood, in the transfer.
+    const bool stopped = m_controller.CancelRequested();
+    // The place stays that of the transfer until its result has been told.
+    const Flow flow = HandleTransferResult(result);
+    if (stopped) return flow;
+    m_tally.EndTransfer(result == LINK_OK);
+    if (flow == Flow::Continue) ShowRunProgress();
+    return flow;
 }
 
 CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
@@ -209,20 +292,64 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
     return Flow::Continue;
 }
 
-CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code) {
+CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string& why) {
     const EndingRecord record = DescribeEnding(ending, code);
     if (record.status) m_controller.SetStatus(*record.status);
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);
+    if (!why.empty() && Interactive() &&
+        (ending == RunEnding::ImageLayoutRefused || ending == RunEnding::ImageOpenFailed)) {
+        // An interactive window has always shown these as a problem the person confirms.
+        m_window.ReportProblem(why);
+    } else if (ending != RunEnding::Success) {
+        m_window.OnFlashOutcome(why.empty() ? Why(ending) : why);
+    }
     for (const ErrorReport& error : record.errors) ReportError(error.stage, error.code);
+    const int64_t now = m_controller.Clock().NowMilliseconds();
+    std::optional<int32_t> exitCode;
+    if (record.exitCode) exitCode = ComposeExitCode(record.exitCode->stage, record.exitCode->code);
+    m_window.OnFlashOutcome(
+        run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs, Place()));
     m_window.OnFlashEnded();
     m_result = record.result;
     return Flow::Ended;
 }
 
+std::string CFlashRun::Why(RunEnding ending) const {
+    switch (ending) {
+        case RunEnding::NoLink:
+            return run_reason::NoLink();
+        case RunEnding::HandshakeFailed:
+            return run_reason::HandshakeFailed(m_controller.PortName());
+        case RunEnding::Cancelled:
+            return run_reason::Stopped(Place());
+        case RunEnding::DeviceSilent:
+            return run_reason::Silent(m_silence, Place(), m_bytesSinceRequest > 0,
+                                      m_controller.PortName(), m_app.Settings().BaudRate());
+        case RunEnding::ParametersFirstNonInteractive:
+        case RunEnding::ParametersFirstInteractive:
+            return run_reason::ParametersFirst();
+        case RunEnding::AllocationFailed:
+            return run_reason::NoMemory(m_sendingFile);
+        case RunEnding::ImageReadFailed:
+            return run_reason::ReadShort(ResolvedPath(m_sendingFile));
+        case RunEnding::PortReadFailing:
+            return run_reason::PortReadFailing(Place());
+        case RunEnding::DeviceErrorNonInteractive:
+            return run_reason::DeviceError(m_received.DeviceText());
+        case RunEnding::ImageOpenFailed:
+            return run_reason::CannotOpen("image file", ResolvedPath(m_sendingFile),
+                                          WhyCannotOpen(m_sendingFile));
+        case RunEnding::ImageLayoutRefused:
+        case RunEnding::RequestFailedNonInteractive:
+        case RunEnding::Success:
+            break;  // given by the caller, or none
+    }
+    return {};
+}
+
 void CFlashRun::ReportEmptySetting(const std::string& key) {
     // An empty value is kept as it is written, so the file name is the suffix alone.
-    m_window.ReportProblem("The setting " + key + " in " + m_app.Settings().FilePath() +
-                           " is empty; the file name is only the suffix.");
+    m_window.ReportProblem(run_reason::EmptySetting(key, m_app.Settings().FilePath()));
 }
 
 void CFlashRun::ReportError(int32_t stage, int32_t code) {

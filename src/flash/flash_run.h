@@ -1,10 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "flash/receive_window.h"
 #include "flash/run_ending.h"
+#include "flash/run_progress.h"
+#include "flash/run_reasons.h"
+#include "link/progress_window.h"
 
 class CFlashController;
 class CSerialLink;
@@ -12,8 +16,9 @@ class IFlashApp;
 class IFlashWindow;
 
 // The state of one flash run on the worker thread: reads the device's output, answers
-// its requests and ends the run as the table of endings says.
-class CFlashRun {
+// its requests and ends the run as the table of endings says. It sees each transfer's
+// progress on its way to the window, to keep the whole run's progress.
+class CFlashRun : private IProgressWindow {
   public:
     CFlashRun(CFlashController& controller, IFlashWindow& window);
     int Run();
@@ -21,9 +26,20 @@ class CFlashRun {
   private:
     enum class Flow { Continue, Ended };
 
+    void OnFlashProgress(int percent) override;
+    int RunRequests();
+    // One transfer of bytes: counted in the run's progress, its result handled.
+    Flow Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
+                  const std::function<int32_t()>& send);
+    void ShowRunProgress();
+    RunPlace Place() const;
+    RunSent Sent() const;
+    std::string Why(RunEnding ending) const;
+
     Flow ReadUntilTag();
     Flow ReadOneByte();
     Flow ReadFailed();
+    Flow Silent(Silence kind);
     // A non-interactive run that has waited too long, or read too much, for a request.
     bool WaitedTooLongForARequest() const;
     Flow HandleTag();
@@ -39,7 +55,8 @@ class CFlashRun {
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
     void ReportEmptySetting(const std::string& key);
-    Flow End(RunEnding ending, int32_t code = 0);
+    // why: the reason, when the ending does not give it by itself.
+    Flow End(RunEnding ending, int32_t code = 0, const std::string& why = {});
     void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;
 
@@ -55,4 +72,10 @@ class CFlashRun {
     std::string m_message;
     std::string m_caption;
     int m_result = 0;
+    IProgressWindow* m_transferProgress = nullptr;  // where the link sent progress before
+    CRunTally m_tally;
+    int64_t m_startMs = 0;
+    std::string m_sendingFile;  // the algorithm or image file of the current transfer
+    std::string m_refusal;      // why the current request was refused, for the person
+    Silence m_silence = Silence::NoByte;
 };

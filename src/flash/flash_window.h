@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flash/run_progress.h"
 #include "link/progress_window.h"
 
 enum class MessageKind { Information, Warning, Error };
@@ -29,4 +30,9 @@ class IFlashWindow : public IProgressWindow {
     virtual std::string GetCaption() = 0;
     // A problem the person must read (never the log): shown whatever the mode.
     virtual void ReportProblem(const std::string& text) = 0;
+    // Why a request failed or the run ended, and the run's summary: one line each for the
+    // person (never the log), shown whatever the mode, never in a box.
+    virtual void OnFlashOutcome(const std::string& line) = 0;
+    // The whole run's progress; sent only when something it shows has changed.
+    virtual void OnFlashRunProgress(const RunProgress& progress) = 0;
 };

@@ -35,11 +35,9 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     std::string name = m_app.GetImageFile();
     if (name.empty()) ReportEmptySetting("Image");
     m_controller.MakeFileName(name);
+    m_sendingFile = name;
     const std::string unusable = UnusableInputFile(name, true);
-    if (!unusable.empty()) {
-        m_window.ReportProblem(unusable);
-        return End(RunEnding::ImageOpenFailed);
-    }
+    if (!unusable.empty()) return End(RunEnding::ImageOpenFailed, 0, unusable);
     std::ifstream file(name, std::ios::binary);
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(name, sizeError);
@@ -64,10 +62,15 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     *parameters =
         BuildParameterBlock(std::span(image->data(), size), static_cast<uint32_t>(blockSize),
                             static_cast<uint32_t>(m_app.GetBaseAddress()));
+    std::vector<uint32_t> lengths(ParameterBlockCount(*parameters));
+    for (uint32_t i = 0; i < lengths.size(); ++i) lengths[i] = ParameterBlockLength(*parameters, i);
+    m_tally.ImageDescribed(std::move(lengths));
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
-    return HandleTransferResult(
-        m_link->SendXmodemBuffer(parameters->data(), static_cast<int32_t>(parameters->size())));
+    return Transfer(RunPhase::SendingParameters, parameters->size(), 0, [&] {
+        return m_link->SendXmodemBuffer(parameters->data(),
+                                        static_cast<int32_t>(parameters->size()));
+    });
 }
 
 CFlashRun::Flow CFlashRun::HandleBlockRequest() {
@@ -77,46 +80,38 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
 
     const std::optional<long> parsed = BlockNumber(m_received.Tag());
     if (!parsed) {
-        return RefuseBlockRequest(
-            "The device asked for a block with the request \"" +
-            PrintableText(std::string_view(reinterpret_cast<const char*>(m_received.Tag()),
-                                           CReceiveWindow::kTagLength)) +
-            "\", which names no block number; the request was refused.");
+        return RefuseBlockRequest(run_reason::BlockWithoutNumber(PrintableText(std::string_view(
+            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength))));
     }
     const long number = *parsed;
     const ParameterBlock* parameters = m_controller.ParameterBlockSlot().get();
     const std::vector<uint8_t>* image = m_controller.ImageSlot().get();
     if (parameters == nullptr || image == nullptr) {
-        return RefuseBlockRequest(
-            "The device asked for block " + std::to_string(number) +
-            " before a parameter block described the image; the request was refused.");
+        return RefuseBlockRequest(run_reason::BlockBeforeParameters(number));
     }
     const uint32_t count = ParameterBlockCount(*parameters);
     if (number < 0 || static_cast<uint64_t>(number) >= count) {
-        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
-                                  " of an image of " + std::to_string(count) +
-                                  " blocks; the request was refused.");
+        return RefuseBlockRequest(run_reason::BlockOutOfRange(number, count));
     }
     const uint32_t index = static_cast<uint32_t>(number);
     const uint32_t length = ParameterBlockLength(*parameters, index);
     const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(blockSize);
     if (offset + length > image->size()) {
-        return RefuseBlockRequest("The device asked for block " + std::to_string(number) +
-                                  ", which lies outside the image; the request was refused.");
+        return RefuseBlockRequest(run_reason::BlockOutsideImage(number));
     }
 
     m_window.OnFlashFile(SendingBlockText(number));
     m_window.OnFlashStatus(std::string(flash_text::kSendingImageBlock));
-    return HandleTransferResult(
-        m_link->SendXmodemBuffer(image->data() + offset, static_cast<int32_t>(length)));
+    return Transfer(RunPhase::SendingBlock, length, index, [&] {
+        return m_link->SendXmodemBuffer(image->data() + offset, static_cast<int32_t>(length));
+    });
 }
 
 CFlashRun::Flow CFlashRun::RefuseBlockRequest(const std::string& reason) {
-    m_window.ReportProblem(reason);
+    m_refusal = reason;
     return HandleTransferResult(LINK_UNSUPPORTED_COMMAND);
 }
 
 CFlashRun::Flow CFlashRun::RefuseImageLayout(const std::string& reason) {
-    m_window.ReportProblem(reason + " Nothing was sent.");
-    return End(RunEnding::ImageLayoutRefused);
+    return End(RunEnding::ImageLayoutRefused, 0, run_reason::LayoutRefused(reason, Sent()));
 }

@@ -1,5 +1,7 @@
 #include "flash/input_file.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -14,4 +16,21 @@ std::string UnusableInputFile(const std::string& path, bool emptyAllowed) {
         return "The file " + path + " is empty; it was not sent.";
     }
     return {};
+}
+
+std::string WhyCannotOpen(const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) {
+        std::fclose(file);
+        return {};
+    }
+    const int error = errno != 0 ? errno : ENOENT;
+    return std::generic_category().message(error);
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
 }

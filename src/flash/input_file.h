@@ -7,3 +7,10 @@
 // is read: a device such as /dev/zero never ends, and opening a FIFO without a writer
 // would block the run. Nothing is opened to find out.
 std::string UnusableInputFile(const std::string& path, bool emptyAllowed);
+
+// The system's reason why path cannot be opened for reading ("No such file or directory");
+// empty when it can.
+std::string WhyCannotOpen(const std::string& path);
+
+// path made absolute, as a person finds it.
+std::string ResolvedPath(const std::string& path);

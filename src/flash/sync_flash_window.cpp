@@ -56,3 +56,11 @@ std::string CSyncFlashWindow::GetCaption() {
 void CSyncFlashWindow::ReportProblem(const std::string& text) {
     Send([&] { m_target.ReportProblem(text); });
 }
+
+void CSyncFlashWindow::OnFlashOutcome(const std::string& line) {
+    Send([&] { m_target.OnFlashOutcome(line); });
+}
+
+void CSyncFlashWindow::OnFlashRunProgress(const RunProgress& progress) {
+    m_queue.Send([&] { m_target.OnFlashRunProgress(progress); });
+}

@@ -12,7 +12,8 @@
 //
 // Progress crosses only when the percentage changes: a transfer reports it before every
 // packet, but the window shows nothing new for a repeat. Any other call lets the next
-// value through, so each transfer's first value always arrives.
+// value through, so each transfer's first value always arrives. The run's overall progress
+// leaves the transfer's alone: the run already sends it only when it changes.
 class CSyncFlashWindow : public IFlashWindow {
   public:
     CSyncFlashWindow(IFlashWindow& target, CUiCallQueue& queue);
@@ -29,6 +30,8 @@ class CSyncFlashWindow : public IFlashWindow {
                         MessageKind kind) override;
     std::string GetCaption() override;
     void ReportProblem(const std::string& text) override;
+    void OnFlashOutcome(const std::string& line) override;
+    void OnFlashRunProgress(const RunProgress& progress) override;
 
   private:
     // Every call but progress: crosses, and forgets the last progress sent.

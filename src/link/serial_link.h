@@ -43,6 +43,12 @@ class CSerialLink : public CLinkStatus {
     ~CSerialLink() override;
 
     bool IsOpen() const;
+    // Where the sender's progress goes from now on; returns where it went before.
+    IProgressWindow* ReplaceProgressWindow(IProgressWindow* progress) {
+        IProgressWindow* previous = m_progress;
+        m_progress = progress;
+        return previous;
+    }
     const OpenFailure& LastOpenFailure() const;
     // The error of the last platform call of this link that failed; empty when none did.
     std::error_code LastOsError() const { return m_osError; }

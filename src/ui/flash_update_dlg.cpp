@@ -178,6 +178,7 @@ void CFlashUpdateDlg::OnFlashStarted() {
     m_runState = RUN_RUNNING;
     m_statusText = kWaitingForRequest;
     Refresh();
+    m_view.SetRunProgress(RunProgress{});  // a new run starts from nothing sent
 }
 
 void CFlashUpdateDlg::OnFlashEnded() {
@@ -219,3 +220,10 @@ void CFlashUpdateDlg::ShowMessageBox(const std::string& text, const std::string&
 std::string CFlashUpdateDlg::GetCaption() { return m_view.GetCaption(); }
 
 void CFlashUpdateDlg::ReportProblem(const std::string& text) { m_view.ReportProblem(text); }
+
+void CFlashUpdateDlg::OnFlashOutcome(const std::string& line) { m_view.ShowOutcome(line); }
+
+void CFlashUpdateDlg::OnFlashRunProgress(const RunProgress& progress) {
+    if (m_closed) return;
+    m_view.SetRunProgress(progress);
+}

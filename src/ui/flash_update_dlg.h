@@ -64,6 +64,8 @@ class CFlashUpdateDlg : public IFlashWindow {
                         MessageKind kind) override;
     std::string GetCaption() override;
     void ReportProblem(const std::string& text) override;
+    void OnFlashOutcome(const std::string& line) override;
+    void OnFlashRunProgress(const RunProgress& progress) override;
 
   private:
     void Refresh();
@@ -87,6 +89,6 @@ class CFlashUpdateDlg : public IFlashWindow {
     ControllerFactory m_makeController;
     CSyncFlashWindow m_workerWindow;
     // Set once the modal loop has ended: the window is gone, so what the worker still
-    // reports is dropped, except problems the person must read.
+    // reports is dropped, except problems and outcomes the person must read.
     bool m_closed = false;
 };

@@ -23,6 +23,10 @@ class IFlashUpdateView {
     virtual void ShowMessageBox(const std::string& text, const std::string& caption,
                                 MessageKind kind) = 0;
     virtual void ReportProblem(const std::string& text) = 0;
+    // Why a request failed or a run ended, or the run's summary: one line, never a box.
+    virtual void ShowOutcome(const std::string& line) = 0;
+    // The whole run's progress, beside the transfer's bar; a front end may leave it out.
+    virtual void SetRunProgress(const RunProgress& progress) = 0;
     virtual void ShowAbout() = 0;
     // The modal loop ends with this result once the current handler returns.
     virtual void EndDialog(int result) = 0;

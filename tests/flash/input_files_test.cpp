@@ -2,7 +2,6 @@
 // files that cannot be opened, with the reason for the person, and nothing sent.
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -34,11 +33,11 @@ TEST_P(UnusableInputFiles, EndTheRunAsAFileThatCannotBeOpened) {
     RunOnce();  // returns at once: a FIFO without a writer must not block the open
 
     EXPECT_EQ(app.LastExit(), (FakeFlashApp::Exit{4, 14}));
-    const std::string problem =
-        "PROBLEM The file " + PathOf(c.file) + " is " + c.reason + "; it was not sent.";
-    const std::vector<std::string> events = window.EventsWithoutProgress();
-    EXPECT_NE(std::find(events.begin(), events.end(), problem), events.end())
-        << ::testing::PrintToString(events);
+    // The reason is the run's one line about its ending, before the summary.
+    const std::vector<std::string> outcomes = window.Outcomes();
+    ASSERT_EQ(outcomes.size(), 2u) << ::testing::PrintToString(outcomes);
+    EXPECT_EQ(outcomes[0], "The file " + PathOf(c.file) + " is " + c.reason + "; it was not sent.");
+    EXPECT_TRUE(outcomes[1].starts_with("Run failed, code 1038: ")) << outcomes[1];
     // Only the algorithm may have gone out, when the image is the unusable one.
     EXPECT_EQ(device->transfers.size(), std::string(c.file) == "source509.bin" ? 1u : 0u);
 }

@@ -26,6 +26,8 @@ struct EndingCase {
     std::vector<Step> steps = {};
     std::vector<std::string> files = {};  // created in the run's directory
     Events events = {};                   // "{dir}" stands for the run's directory
+    // The lines for the person, in order; the last is the summary, given up to its time.
+    Events outcomes = {};
     std::optional<Exit> exit = std::nullopt;
     int32_t status = 0;
     int result = 0;
@@ -79,6 +81,8 @@ std::vector<EndingCase> Cases() {
          .files = kBothFiles,
          .events =
              Join({kStarted, Algorithm(), Parameters(), Blocks(), {"COMMAND ALLOK:"}, kEnded}),
+         .outcomes = {"Flash complete: 71904 bytes (3 image blocks, the algorithm file and the "
+                      "parameter block) sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -98,6 +102,8 @@ std::vector<EndingCase> Cases() {
                          {"COMMAND allok:"},
                          complete,
                          kEnded}),
+         .outcomes = {"Flash complete: 71904 bytes (3 image blocks, the algorithm file and the "
+                      "parameter block) sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -115,24 +121,39 @@ std::vector<EndingCase> Cases() {
                          Blocks(),
                          {"COMMAND ALLOK:"},
                          kEnded}),
+         .outcomes = {"Flash complete: 71904 bytes (3 image blocks, the algorithm file and the "
+                      "parameter block) sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
         {.name = "CancelledWhileWaiting",
          .interactive = true,
          .events = Join({kStarted, kEnded}),
+         .outcomes =
+             {"Stopped while waiting for the device's answer to the wake-up.",
+              "Run stopped while waiting for the device's answer to the wake-up, code 1536: "
+              "cancelled: Stop, closing the window, or SIGINT, SIGTERM, SIGHUP; nothing sent in "},
          .exit = Exit{6, 0},
          .status = 6,
          .result = -1,
          .cancelWhenIdle = true},
         {.name = "DeviceSilentNonInteractive",
          .events = Join({kStarted, kEnded}),
+         .outcomes = {"The device did not answer the wake-up and \"program_download\" within 20 s "
+                      "(port COM1, BaudRate 38400); check the port, the baud rate, that the device "
+                      "is powered and that it is in download mode.",
+                      "Run failed, code 771: the device was silent for about 20 s "
+                      "(non-interactive); nothing sent in "},
          .exit = Exit{3, 3},
          .status = kUntouched,
          .result = -1},
         {.name = "ParametersBeforeAlgorithmNonInteractive",
          .steps = {{"PARMS:"}},
          .events = Join({kStarted, {"COMMAND PARMS:"}, kEnded}),
+         .outcomes = {"The device asked for the parameter block (\"PARMS:\") before the algorithm "
+                      "file; reset the device and start again.",
+                      "Run failed, code 1280: \"PARMS:\" before the algorithm (non-interactive); "
+                      "nothing sent in "},
          .exit = Exit{5, 0},
          .status = kUntouched,
          .result = -1},
@@ -146,6 +167,10 @@ std::vector<EndingCase> Cases() {
                   "orvaneflash-test-without-settings"),
               {"ERROR 2,12"},
               kEnded}),
+         .outcomes = {"The device asked for the parameter block (\"PARMS:\") before the algorithm "
+                      "file; reset the device and start again.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "nothing sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
@@ -154,12 +179,18 @@ std::vector<EndingCase> Cases() {
          .steps = {{"ALGRM:", true}, {"PARMS:"}},
          .files = {"flash509.bin"},
          .events = Join({kStarted, Algorithm(), {"COMMAND PARMS:", "ERROR 4,14"}, kEnded}),
+         .outcomes = {"Cannot open the image file {dir}/source509.bin: No such file or directory.",
+                      "Run failed, code 1038: an image or algorithm file could not be opened; 300 "
+                      "bytes sent in "},
          .exit = Exit{4, 14},
          .status = 4,
          .result = 0},
         {.name = "DeviceErrorNonInteractive",
          .steps = {{"Erase failed\r\nERROR:"}},
          .events = Join({kStarted, {"COMMAND ERROR:"}, kEnded}),
+         .outcomes = {"The device reported an error: Erase failed",
+                      "Run failed, code 2048: the device reported \"ERROR:\" (non-interactive); "
+                      "nothing sent in "},
          .exit = Exit{8, 0},
          .status = 0,
          .result = 0},
@@ -172,6 +203,7 @@ std::vector<EndingCase> Cases() {
                          {"CLEAR", kWaiting, "COMMAND ALLOK:"},
                          complete,
                          kEnded}),
+         .outcomes = {"Flash complete: 0 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -184,6 +216,7 @@ std::vector<EndingCase> Cases() {
                          {"CLEAR", kWaiting, "COMMAND ALLOK:"},
                          complete,
                          kEnded}),
+         .outcomes = {"Flash complete: 0 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -191,12 +224,16 @@ std::vector<EndingCase> Cases() {
          .steps = {{"Erasing\r\nMESSG:"}, {"ALLOK:"}},
          .events =
              Join({kStarted, {"COMMAND MESSG:", "CLEAR", kWaiting, "COMMAND ALLOK:"}, kEnded}),
+         .outcomes = {"Flash complete: 0 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
         {.name = "ColonInFreeTextNonInteractive",
          .steps = {{"Erasing:"}},
          .events = Join({kStarted, {"COMMAND asing:", "ERROR 2,12", "ERROR 2,12"}, kEnded}),
+         .outcomes = {"The device sent the request \"asing:\", which this program does not know.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "nothing sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
@@ -208,6 +245,10 @@ std::vector<EndingCase> Cases() {
                           "COMMAND ALLOK:"},
                          complete,
                          kEnded}),
+         .outcomes = {"The device sent the request \"asing:\", which this program does not know.",
+                      "The device sent a request of fewer than six characters, which this program "
+                      "does not know.",
+                      "Flash complete: 0 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -221,6 +262,8 @@ std::vector<EndingCase> Cases() {
                          {"CLEAR", kWaiting, "COMMAND ALLOK:"},
                          complete,
                          kEnded}),
+         .outcomes = {"The device sent the request \"asing:\", which this program does not know.",
+                      "Flash complete: 0 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
@@ -230,19 +273,21 @@ std::vector<EndingCase> Cases() {
                          {"COMMAND ALGRM:", "FILE {dir}/flash509.bin", "STATUS Sending File.",
                           "ERROR 2,14", "ERROR 4,14"},
                          kEnded}),
+         .outcomes =
+             {"Cannot open the algorithm file {dir}/flash509.bin: No such file or directory.",
+              "Run failed, code 1038: an image or algorithm file could not be opened; nothing sent "
+              "in "},
          .exit = Exit{4, 14},
          .status = 4,
          .result = 0},
         {.name = "BlockSizeNotAMultipleOf128",
          .steps = {{"ALGRM:", true}, {"PARMS:"}},
          .files = kBothFiles,
-         .events = Join({kStarted,
-                         Algorithm(),
-                         {"COMMAND PARMS:",
-                          "PROBLEM The BlockSize setting 100 is not a positive multiple of 128. "
-                          "Nothing was sent.",
-                          "ERROR 5,6"},
-                         kEnded}),
+         .events = Join({kStarted, Algorithm(), {"COMMAND PARMS:", "ERROR 5,6"}, kEnded}),
+         .outcomes = {"The BlockSize setting 100 is not a positive multiple of 128. Only the "
+                      "algorithm file (300 bytes) was sent.",
+                      "Run failed, code 1286: BlockSize unusable, or the image needs more than 100 "
+                      "blocks; 300 bytes sent in "},
          .exit = Exit{5, 6},
          .status = 5,
          .result = 0,
@@ -255,9 +300,11 @@ std::vector<EndingCase> Cases() {
                          Algorithm(),
                          {"COMMAND PARMS:",
                           "PROBLEM The BlockSize setting 0 is not a positive multiple of 128. "
-                          "Nothing was sent.",
+                          "Only the algorithm file (300 bytes) was sent.",
                           "ERROR 5,6"},
                          kEnded}),
+         .outcomes = {"Run failed, code 1286: BlockSize unusable, or the image needs more than 100 "
+                      "blocks; 300 bytes sent in "},
          .exit = Exit{5, 6},
          .status = 5,
          .result = 0,
@@ -265,13 +312,11 @@ std::vector<EndingCase> Cases() {
         {.name = "ImageNeedsMoreThan100Blocks",
          .steps = {{"ALGRM:", true}, {"PARMS:"}},
          .files = kBothFiles,
-         .events = Join({kStarted,
-                         Algorithm(),
-                         {"COMMAND PARMS:",
-                          "PROBLEM The image of 70000 bytes needs 547 blocks of 128 bytes; the "
-                          "device accepts at most 100. Nothing was sent.",
-                          "ERROR 5,6"},
-                         kEnded}),
+         .events = Join({kStarted, Algorithm(), {"COMMAND PARMS:", "ERROR 5,6"}, kEnded}),
+         .outcomes = {"The image of 70000 bytes needs 547 blocks of 128 bytes; the device accepts "
+                      "at most 100. Only the algorithm file (300 bytes) was sent.",
+                      "Run failed, code 1286: BlockSize unusable, or the image needs more than 100 "
+                      "blocks; 300 bytes sent in "},
          .exit = Exit{5, 6},
          .status = 5,
          .result = 0,
@@ -282,11 +327,12 @@ std::vector<EndingCase> Cases() {
          .events = Join({kStarted,
                          Algorithm(),
                          Parameters(),
-                         {"COMMAND BL003:",
-                          "PROBLEM The device asked for block 3 of an image of 3 blocks; the "
-                          "request was refused.",
-                          "ERROR 2,12", "ERROR 2,12"},
+                         {"COMMAND BL003:", "ERROR 2,12", "ERROR 2,12"},
                          kEnded}),
+         .outcomes =
+             {"The device asked for block 3 of an image of 3 blocks; the request was refused.",
+              "Run failed, code 524: an unsupported request, or a block outside the image; 1904 of "
+              "71904 bytes (0 of 3 blocks) sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
@@ -296,26 +342,33 @@ std::vector<EndingCase> Cases() {
          .events = Join({kStarted,
                          Algorithm(),
                          Parameters(),
-                         {"COMMAND BL-01:",
-                          "PROBLEM The device asked for a block with the request \"BL-01:\", "
-                          "which names no block number; the request was refused.",
-                          "ERROR 2,12", "ERROR 2,12"},
+                         {"COMMAND BL-01:", "ERROR 2,12", "ERROR 2,12"},
                          kEnded}),
+         .outcomes = {"The device asked for a block with the request \"BL-01:\", which names no "
+                      "block number; the request was refused.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "1904 of 71904 bytes (0 of 3 blocks) sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
         {.name = "LineNoiseInABlockNumberIsNotBlockZero",
-         .steps = {{"ALGRM:", true}, {"PARMS:", true}, {std::string("BL0\x01" "1:", 6)}},
+         .steps = {{"ALGRM:", true},
+                   {"PARMS:", true},
+                   {std::string("BL0\x01"
+                                "1:",
+                                6)}},
          .files = kBothFiles,
          .events = Join({kStarted,
                          Algorithm(),
                          Parameters(),
-                         {std::string("COMMAND BL0\x01" "1:"),
-                          "PROBLEM The device asked for a block with the request "
-                          "\"BL0\\x011:\", which names no block number; the request was "
-                          "refused.",
+                         {std::string("COMMAND BL0\x01"
+                                      "1:"),
                           "ERROR 2,12", "ERROR 2,12"},
                          kEnded}),
+         .outcomes = {"The device asked for a block with the request \"BL0\\x011:\", which names "
+                      "no block number; the request was refused.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "1904 of 71904 bytes (0 of 3 blocks) sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
@@ -333,22 +386,26 @@ std::vector<EndingCase> Cases() {
                          {"CLEAR", kWaiting, "COMMAND ALLOK:"},
                          complete,
                          kEnded}),
+         .outcomes = {"Flash complete: 300 bytes sent in "},
          .exit = std::nullopt,
          .status = 0,
          .result = 0},
         {.name = "SuffixThatIsAPathIsRefused",
          .steps = {{"AL/..:"}},
-         .events = Join({kStarted,
-                         {"COMMAND AL/..:",
-                          "PROBLEM The device asked for an algorithm file with the suffix "
-                          "\"/..\", which is not a plain name; the request was refused.",
-                          "ERROR 2,12", "ERROR 2,12"},
-                         kEnded}),
+         .events = Join({kStarted, {"COMMAND AL/..:", "ERROR 2,12", "ERROR 2,12"}, kEnded}),
+         .outcomes = {"The device asked for an algorithm file with the suffix \"/..\", which is "
+                      "not a plain name; the request was refused.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "nothing sent in "},
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
         {.name = "ReadsKeepFailingNonInteractive",
          .events = Join({kStarted, {"ERROR 2,11"}, kEnded}),
+         .outcomes = {"Reading from the port kept failing while waiting for the device's answer to "
+                      "the wake-up; the adapter was pulled out or the line hung up.",
+                      "Run failed, code 523: the port's reads keep failing (adapter pulled out); "
+                      "nothing sent in "},
          .exit = Exit{2, 11},
          .status = 2,
          .result = -1,
@@ -356,6 +413,10 @@ std::vector<EndingCase> Cases() {
         {.name = "ReadsKeepFailingInteractive",
          .interactive = true,
          .events = Join({kStarted, {"ERROR 2,11"}, kEnded}),
+         .outcomes = {"Reading from the port kept failing while waiting for the device's answer to "
+                      "the wake-up; the adapter was pulled out or the line hung up.",
+                      "Run failed, code 523: the port's reads keep failing (adapter pulled out); "
+                      "nothing sent in "},
          .exit = Exit{2, 11},
          .status = 2,
          .result = -1,
@@ -395,6 +456,12 @@ TEST_P(RunEndings, NotifiesRecordsAndReturnsAsTheTableSays) {
     const int result = RunOnce();
 
     EXPECT_EQ(window.EventsWithoutProgress(), Expand(c.events));
+    const Events outcomes = window.Outcomes();
+    const Events expected = Expand(c.outcomes);
+    ASSERT_EQ(outcomes.size(), expected.size()) << ::testing::PrintToString(outcomes);
+    for (size_t i = 0; i + 1 < expected.size(); ++i) EXPECT_EQ(outcomes[i], expected[i]);
+    EXPECT_TRUE(outcomes.back().starts_with(expected.back())) << outcomes.back();
+    EXPECT_TRUE(outcomes.back().ends_with(" s.")) << outcomes.back();
     EXPECT_EQ(app.LastExit(), c.exit);
     EXPECT_EQ(controller->GetStatus(), c.status);
     EXPECT_EQ(result, c.result);

@@ -53,6 +53,10 @@ class ThreadRecordingWindow : public IFlashWindow {
         return "Caption-COM1";
     }
     void ReportProblem(const std::string& text) override { Add("PROBLEM " + text); }
+    void OnFlashOutcome(const std::string& line) override { Add("OUTCOME " + line); }
+    void OnFlashRunProgress(const RunProgress& progress) override {
+        Add("RUN " + std::to_string(progress.block) + "/" + std::to_string(progress.blocks));
+    }
 
   private:
     void Add(std::string event) {
@@ -167,7 +171,12 @@ TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
         proxy.OnFlashClear();
         proxy.ShowMessageBox("text", "cap", MessageKind::Error);
         proxy.ReportProblem("why");
+        RunProgress progress;
+        progress.block = 2;
+        progress.blocks = 3;
+        proxy.OnFlashRunProgress(progress);
         proxy.OnFlashError(2, 12, EIO);
+        proxy.OnFlashOutcome("summary");
         proxy.OnFlashEnded();
         done = true;
     });
@@ -175,10 +184,11 @@ TEST(SyncFlashWindow, DeliversEveryCallInOrderOnTheUiThreadWithItsArguments) {
     worker.join();
 
     EXPECT_EQ(caption, "Caption-COM1");
-    EXPECT_EQ(target.events, (std::vector<std::string>{
-                                 "STARTED", "CAPTION", "COMMAND PARMS:", "FILE source509.bin",
-                                 "STATUS Sending File.", "PROGRESS 42", "CLEAR", "BOX cap|text",
-                                 "PROBLEM why", "ERROR 2,12", "ENDED"}));
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{
+                  "STARTED", "CAPTION", "COMMAND PARMS:", "FILE source509.bin",
+                  "STATUS Sending File.", "PROGRESS 42", "CLEAR", "BOX cap|text", "PROBLEM why",
+                  "RUN 2/3", "ERROR 2,12", "OUTCOME summary", "ENDED"}));
     EXPECT_EQ(target.systemErrors, std::vector<int>{EIO});
     for (const std::thread::id id : target.threads) EXPECT_EQ(id, std::this_thread::get_id());
 }

@@ -66,7 +66,13 @@ TEST_F(RunFixture, ProgressCrossesToTheWindowOnlyWhenThePercentageChanges) {
     // block crosses 100 times instead of 256.
     EXPECT_EQ(shown.Events(), WithoutRepeatedProgress(reported));
     EXPECT_EQ(ProgressCount(shown.Events()), 3u + 13u + 100u + 100u + 35u);
-    EXPECT_EQ(crossings, shown.Events().size() + 1);  // and the caption, read once
+    // The whole run's progress crosses once per whole percent or block, not per packet.
+    const std::vector<RunProgress> overall = shown.RunProgressReports();
+    EXPECT_LE(overall.size(), 100u + 2u * 5u);
+    ASSERT_FALSE(overall.empty());
+    EXPECT_EQ(overall.back().percent, 100);
+    // Besides the caption, read once, and the summary line.
+    EXPECT_EQ(crossings, shown.Events().size() + overall.size() + 2);
 }
 
 TEST_F(RunFixture, ErrorReportCarriesTheWorkersOwnSystemErrorNumber) {

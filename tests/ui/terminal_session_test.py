@@ -219,6 +219,8 @@ def start_stop_and_second_run(workdir, devices):
     at = session.wait_for("Stop the run? y/n", at)
     session.type("y")
     at = session.wait_for("Run stopped at BL", at)
+    session.wait_for("Stopped while sending block 1 of 1.", at)
+    session.wait_for("Run stopped while sending block 1 of 1, code 1536: cancelled", at)
     at = session.wait_for("[ Reprogram ]", at)
     at = session.wait_for("Status:             Idle", at)
     session.type("\r")  # a second run from the same dialog, at once: nothing to stop
@@ -377,8 +379,42 @@ def signal_stops_unattended_run(workdir, devices):
     text = b"".join(lines)
     if b"\r" in text or b"\x1b" in text:
         fail("terminal controls in plain output: %r" % text)
+    for line in [b"Stopped while sending block 1 of 1.",
+                 b"Run stopped while sending block 1 of 1, code 1536: cancelled"]:
+        if text.count(line) != 1:
+            fail("%r not said once: %r" % (line, text))
     if session.text():
         fail("a non-interactive run drew on the terminal: %r" % session.text())
+    return session
+
+
+def success_shows_overall_progress_and_summary(workdir, devices):
+    device = devices(Device())
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path])
+    # 512 + 1604 + 3000 bytes: the algorithm, the parameter block and the image.
+    at = session.wait_for("Overall: block 1 of 1, 5116 of 5116 bytes (100%)")
+    at = session.wait_for(ALLOK_TEXT, at)
+    session.close_box()
+    at = session.wait_for("Flash complete: 5116 bytes (1 image block, the algorithm file and "
+                          "the parameter block) sent in ", at)
+    session.type("q")
+    expect_status(session, 0)
+    return session
+
+
+def missing_image_says_why(workdir, devices):
+    device = devices(Device())
+    write_files(workdir, {})
+    image = os.path.join(workdir, "source509.bin")
+    os.remove(image)
+    session = Session(workdir, ["port=" + device.path])
+    at = session.wait_for("Cannot open the image file %s: No such file or directory." % image)
+    at = session.wait_for("Run failed, code 1038: an image or algorithm file could not be "
+                          "opened; 512 bytes sent in ", at)
+    session.wait_for("[ Reprogram ]", at)
+    session.type("q")
+    expect_status(session, 4 * 16 + 14)
     return session
 
 
@@ -398,6 +434,7 @@ CASES = {f.__name__: f for f in [
     stop_and_quit_ask_first, key_guard_after_box, open_retried_after_port_appears,
     log_and_view_share_terminal, message_box_confirmed, search_finds_device_and_closes_after_run,
     search_without_answer_shows_selection, signal_stops_unattended_run,
+    success_shows_overall_progress_and_summary, missing_image_says_why,
     no_terminal_for_selection]}
 
 

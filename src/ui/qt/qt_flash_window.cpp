@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <cstdio>
 
+#include "flash/run_reasons.h"
 #include "ui/flash_update_dlg.h"
 #include "ui/qt/qt_about_box.h"
 #include "ui/qt/qt_program_art.h"
@@ -27,6 +28,27 @@ QMessageBox::Icon IconFor(MessageKind kind) {
             break;
     }
     return QMessageBox::Information;
+}
+
+// The added lines, in dialog units: below the button, as wide as the template's texts.
+constexpr int kAddedLeft = 7;
+constexpr int kAddedWidth = 188;
+constexpr int kRunProgressTop = 82;
+constexpr int kLineHeight = 8;
+constexpr int kOutcomeTop = 93;
+constexpr int kOutcomeLines = 2;
+constexpr int kAddedBottom = 112;
+
+QLabel* AddedLine(QDialog& window, const CQtDialogLayout& layout, int top, int lines) {
+    const DialogBaseUnits base = layout.BaseUnits();
+    auto* label = new QLabel(&window);
+    label->setTextFormat(Qt::PlainText);  // device texts and file names are no markup
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setWordWrap(lines > 1);
+    label->setGeometry(HorizontalPixels(kAddedLeft, base), VerticalPixels(top, base),
+                       HorizontalPixels(kAddedWidth, base),
+                       VerticalPixels(kLineHeight * lines, base));
+    return label;
 }
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const std::string& caption,
@@ -48,7 +70,10 @@ CQtFlashWindow::CQtFlashWindow(bool interactive, const std::string& aboutItem)
       m_version(m_layout.Get<QLabel>(IDC_VERSION)),
       m_progress(m_layout.Get<QProgressBar>(IDC_PROGRESS)),
       m_button(m_layout.Get<QPushButton>(IDC_START_STOP)),
+      m_runProgress(AddedLine(*this, m_layout, kRunProgressTop, 1)),
+      m_outcome(AddedLine(*this, m_layout, kOutcomeTop, kOutcomeLines)),
       m_interactive(interactive) {
+    setFixedSize(width(), VerticalPixels(kAddedBottom, m_layout.BaseUnits()));
     setWindowIcon(ProgramIcon());
     connect(m_button, &QPushButton::clicked, this, [this] {
         if (m_dialog != nullptr) m_dialog->OnStartStop();
@@ -109,6 +134,19 @@ void CQtFlashWindow::ReportProblem(const std::string& text) {
     std::fputs((text + "\n").c_str(), stderr);
     std::fflush(stderr);
     if (m_interactive && !m_ended) ShowBox(this, QMessageBox::Warning, GetCaption(), text);
+}
+
+void CQtFlashWindow::ShowOutcome(const std::string& line) {
+    // Standard error keeps every line; the window shows the latest without a box.
+    std::fputs((line + "\n").c_str(), stderr);
+    std::fflush(stderr);
+    m_outcome->setText(QString::fromStdString(line));
+    m_outcome->setToolTip(m_outcome->text());
+}
+
+void CQtFlashWindow::SetRunProgress(const RunProgress& progress) {
+    const std::string line = progress == RunProgress{} ? "" : run_reason::Progress(progress);
+    m_runProgress->setText(QString::fromStdString(line));
 }
 
 void CQtFlashWindow::ShowAbout() { CAboutDlg().DoModal(*this); }

@@ -1,7 +1,8 @@
 #pragma once
 // The main flash window: status, request, file, progress, version and the Start/Stop button,
-// drawn as the main dialog's logic says. Clicks and keys go to the logic; nothing here knows
-// of ports or runs. The About entry is in the window's context menu and on F1.
+// drawn as the main dialog's logic says, and below the template two added lines: the whole
+// run's progress and the last reason or summary. Clicks and keys go to the logic; nothing here
+// knows of ports or runs. The About entry is in the window's context menu and on F1.
 
 #include <QDialog>
 #include <string>
@@ -31,6 +32,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
 
     const CQtDialogLayout& Layout() const { return m_layout; }
     QPushButton* StartStopButton() const { return m_button; }
+    QLabel* RunProgressLine() const { return m_runProgress; }
+    QLabel* OutcomeLine() const { return m_outcome; }
     QAction* AboutAction() const { return m_about; }  // null without an entry
 
     void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
@@ -43,6 +46,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     void ReportProblem(const std::string& text) override;
+    void ShowOutcome(const std::string& line) override;
+    void SetRunProgress(const RunProgress& progress) override;
     void ShowAbout() override;
     void EndDialog(int result) override;
 
@@ -64,6 +69,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     QLabel* m_version;
     QProgressBar* m_progress;
     QPushButton* m_button;
+    QLabel* m_runProgress;
+    QLabel* m_outcome;
     QAction* m_about = nullptr;
     bool m_interactive;
     CFlashUpdateDlg* m_dialog = nullptr;

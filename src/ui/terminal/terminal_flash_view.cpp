@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "flash/run_reasons.h"
 #include "platform/terminal_device.h"
 #include "ui/about_dlg.h"
 #include "ui/terminal/screen_text.h"
@@ -51,6 +52,7 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
         Labelled("Current File:", m_file),
         Labelled("Download Progress:", ProgressBar(m_progress, kProgressBarCells)),
     };
+    if (!m_runProgress.empty()) lines.push_back(Labelled("", m_runProgress));
     std::string buttonLine = "  " + ScreenSafeText(m_version);
     buttonLine.resize(22, ' ');
     buttonLine += "[ " + ScreenSafeText(m_buttonText) + " ]";
@@ -67,6 +69,7 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
                         " earlier problems not shown)");
     }
     for (const std::string& problem : m_problems) lines.push_back("  ! " + ScreenSafeText(problem));
+    for (const std::string& line : m_outcomes) lines.push_back("  " + ScreenSafeText(line));
     for (const auto& box : m_boxes) lines.insert(lines.end(), box.begin(), box.end());
     return lines;
 }
@@ -170,6 +173,26 @@ void CTerminalFlashView::ReportProblem(const std::string& text) {
     m_problems.push_back(text);
     if (!m_inPlace) return PlainLine(ScreenSafeText(text));
     Redraw();
+}
+
+void CTerminalFlashView::ShowOutcome(const std::string& line) {
+    if (m_outcomes.size() == kShownOutcomes) m_outcomes.erase(m_outcomes.begin());
+    m_outcomes.push_back(line);
+    if (!m_inPlace) return PlainLine(ScreenSafeText(line));
+    Redraw();
+}
+
+void CTerminalFlashView::SetRunProgress(const RunProgress& progress) {
+    const bool started = progress == RunProgress{};
+    m_runProgress = started ? "" : run_reason::Progress(progress);
+    if (m_inPlace) return Redraw();
+    // Plain lines only for a new block and the end, not for every percent.
+    const bool worthALine = !started && (progress.block != m_printedRunProgress.block ||
+                                         progress.blocks != m_printedRunProgress.blocks ||
+                                         (progress.phase == RunPhase::Complete &&
+                                          m_printedRunProgress.phase != RunPhase::Complete));
+    if (started || worthALine) m_printedRunProgress = progress;
+    if (worthALine) PlainLine(ScreenSafeText(m_runProgress));
 }
 
 void CTerminalFlashView::ShowAbout() { CAboutDlg().DoModal(*this); }

@@ -30,6 +30,8 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     void ReportProblem(const std::string& text) override;
+    void ShowOutcome(const std::string& line) override;
+    void SetRunProgress(const RunProgress& progress) override;
     void ShowAbout() override;
     void EndDialog(int result) override;
 
@@ -68,6 +70,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     std::string m_file;
     std::string m_version;
     int m_progress = 0;
+    std::string m_runProgress;  // the whole run's progress line, empty before a run
     std::string m_buttonText = "Start";
     bool m_buttonEnabled = true;
     std::string m_prompt;
@@ -75,6 +78,8 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     static constexpr size_t kShownProblems = 5;  // the newest; older ones are only counted
     std::vector<std::string> m_problems;
     size_t m_problemsDropped = 0;
+    static constexpr size_t kShownOutcomes = 4;  // the last run's reason and summary, and two more
+    std::vector<std::string> m_outcomes;
     std::vector<std::vector<std::string>> m_boxes;  // open boxes, the newest last
     bool m_ended = false;
 
@@ -85,4 +90,5 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     std::string m_printedFile;
     std::string m_printedVersion;
     int m_printedProgressStep = 0;
+    RunProgress m_printedRunProgress;
 };

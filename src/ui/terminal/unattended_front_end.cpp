@@ -37,6 +37,8 @@ class CSilentFlashView : public IFlashUpdateView {
         std::fputs((text + "\n").c_str(), stderr);
         std::fflush(stderr);
     }
+    void ShowOutcome(const std::string& line) override { ReportProblem(line); }
+    void SetRunProgress(const RunProgress&) override {}
     void ShowAbout() override {}
     void EndDialog(int) override { m_ended = true; }
 

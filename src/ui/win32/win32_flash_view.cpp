@@ -170,6 +170,8 @@ void CWin32FlashView::ShowMessageBox(const std::string& text, const std::string&
 
 void CWin32FlashView::ReportProblem(const std::string& text) { ReportWin32Problem(text); }
 
+void CWin32FlashView::ShowOutcome(const std::string& line) { ReportWin32Problem(line); }
+
 void CWin32FlashView::ShowAbout() {
     CWin32AboutView about(m_window);
     CAboutDlg().DoModal(about);

@@ -25,6 +25,10 @@ class CWin32FlashView : public IFlashUpdateView {
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     void ReportProblem(const std::string& text) override;
+    // On standard error and the debugger's output, as problems are.
+    void ShowOutcome(const std::string& line) override;
+    // The window follows its template, which has no place for it.
+    void SetRunProgress(const RunProgress&) override {}
     void ShowAbout() override;
     void EndDialog(int result) override;
 

@@ -17,6 +17,8 @@ class RecordingView : public IFlashUpdateView {
     std::string caption;
     std::vector<std::string> boxes;  // "kind|caption|text"
     std::vector<std::string> problems;
+    std::vector<std::string> outcomes;
+    std::vector<RunProgress> runProgress;
     int aboutShown = 0;
     std::vector<int> endResults;
 
@@ -40,6 +42,8 @@ class RecordingView : public IFlashUpdateView {
                         text);
     }
     void ReportProblem(const std::string& text) override { problems.push_back(text); }
+    void ShowOutcome(const std::string& line) override { outcomes.push_back(line); }
+    void SetRunProgress(const RunProgress& p) override { runProgress.push_back(p); }
     void ShowAbout() override { ++aboutShown; }
     void EndDialog(int result) override { endResults.push_back(result); }
 };

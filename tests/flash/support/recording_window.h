@@ -36,10 +36,28 @@ class RecordingWindow : public IFlashWindow {
     }
     std::string GetCaption() override { return caption; }
     void ReportProblem(const std::string& text) override { Add("PROBLEM " + text); }
+    // Outcome lines and the run's progress are kept apart: the order of the other
+    // notifications does not depend on them.
+    void OnFlashOutcome(const std::string& line) override {
+        std::lock_guard lock(m_mutex);
+        m_outcomes.push_back(line);
+    }
+    void OnFlashRunProgress(const RunProgress& progress) override {
+        std::lock_guard lock(m_mutex);
+        m_runProgress.push_back(progress);
+    }
 
     std::vector<std::string> Events() const {
         std::lock_guard lock(m_mutex);
         return m_events;
+    }
+    std::vector<std::string> Outcomes() const {
+        std::lock_guard lock(m_mutex);
+        return m_outcomes;
+    }
+    std::vector<RunProgress> RunProgressReports() const {
+        std::lock_guard lock(m_mutex);
+        return m_runProgress;
     }
     // The system error number of each "ERROR" event, in order.
     std::vector<int> SystemErrors() const {
@@ -67,4 +85,6 @@ class RecordingWindow : public IFlashWindow {
     mutable std::mutex m_mutex;
     std::vector<std::string> m_events;
     std::vector<int> m_systemErrors;
+    std::vector<std::string> m_outcomes;
+    std::vector<RunProgress> m_runProgress;
 };

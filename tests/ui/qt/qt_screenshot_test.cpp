@@ -84,7 +84,13 @@ void CheckAndSave(QWidget* window, const CQtDialogLayout& layout, const QString&
     QCOMPARE(layout.BaseUnits().height, font.height);
     QVERIFY(layout.BaseUnits().averageWidth >= font.averageWidth);
     const PixelRect size = DialogPixels(layout.Layout(), layout.BaseUnits());
-    QCOMPARE(window->size(), QSize(size.width, size.height));
+    // The main window adds its run's lines below the template; nothing else grows.
+    QCOMPARE(window->width(), size.width);
+    if (dynamic_cast<CQtFlashWindow*>(window) != nullptr) {
+        QVERIFY(window->height() > size.height);
+    } else {
+        QCOMPARE(window->height(), size.height);
+    }
     QVERIFY2(Colours(picture) >= kMinimumWindowColours, qPrintable(name + " is blank"));
 
     for (size_t i = 0; i < layout.Widgets().size(); ++i) {

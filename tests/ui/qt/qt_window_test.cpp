@@ -225,6 +225,41 @@ class QtWindowTest : public QObject {
         QCOMPARE(device.Summary()["result"], std::string("ok"));
     }
 
+    // The added lines below the template: the whole run's progress at 100% when the device
+    // reports success, then the summary.
+    void overallProgressReachesHundredAndTheSummaryFollows() {
+        SimDevice device;
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the success box", [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [] {
+                    QLabel* line = Main()->RunProgressLine();
+                    QVERIFY2(line->text().startsWith("Overall: block 1 of 1, 5116 of 5116 bytes "
+                                                     "(100%)"),
+                             qPrintable(line->text()));
+                    QVERIFY(line->geometry().bottom() < Main()->height());
+                    QVERIFY(line->geometry().top() >
+                            Main()->StartStopButton()->geometry().bottom());
+                    Press(Box(), Qt::Key_Return);
+                })
+            .Then(
+                "idle with the summary",
+                [] { return Idle() && !Main()->OutcomeLine()->text().isEmpty(); },
+                [] {
+                    const QString summary = Main()->OutcomeLine()->text();
+                    QVERIFY2(summary.startsWith("Flash complete: 5116 bytes (1 image block,"),
+                             qPrintable(summary));
+                    QVERIFY(Main()->RunProgressLine()->text().contains("(100%)"));
+                    Press(Main(), Qt::Key_Escape);
+                });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
     // The About entry: in the window's context menu with its mnemonic, and on F1.
     void aboutFromContextMenuAndF1() {
         SimDevice device;
