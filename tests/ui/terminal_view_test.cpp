@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <future>
 #include <memory>
@@ -9,6 +11,7 @@
 #include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
 #include "pty_pair.h"
+#include "ui/terminal/screen_region.h"
 #include "ui/terminal/terminal_events.h"
 #include "ui/terminal/terminal_flash_view.h"
 
@@ -171,6 +174,52 @@ TEST(TerminalViewLiveTest, KeepsOnlyTheNewestProblemsOnScreenAndCountsTheOthers)
     for (int i = 8; i <= 12; ++i) {
         EXPECT_NE(frame.find("! problem " + std::to_string(i)), std::string::npos) << frame;
     }
+}
+
+void SetColumns(const CPtyPair& pty, unsigned short columns) {
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = columns;
+    ASSERT_EQ(ioctl(pty.Slave(), TIOCSWINSZ, &size), 0);
+}
+
+TEST(TerminalViewLiveTest,
+     AfterTheTerminalNarrowsTheRegionClimbsTheWrappedRowsAndCutsToTheNewWidth) {
+    CPtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    setenv("TERM", "xterm", 1);
+    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());
+    ASSERT_TRUE(terminal);
+    SetColumns(pty, 80);
+    CScreenRegion region(*terminal);
+    region.Draw({std::string(70, 'a'), std::string(10, 'b')});
+    const size_t first = pty.ReadUntil("\x1b[J", 5s).size();
+
+    // 70 columns wrap onto three rows of 30, 10 take one; an "é" is one column of two bytes.
+    SetColumns(pty, 30);
+    std::string accented;
+    for (int i = 0; i < 40; ++i) accented += "\xc3\xa9";
+    region.Draw({accented});
+    const std::string second = pty.ReadUntil("\x1b[J", 5s, first).substr(first);
+    EXPECT_EQ(second.find("\r\x1b[4A"), 0u) << second;
+    EXPECT_NE(second.find("\x1b[2K" + accented.substr(0, 29 * 2) + "\r\n"), std::string::npos)
+        << second;
+
+    // Wider again: each line drawn at 30 columns takes one row.
+    SetColumns(pty, 100);
+    region.Erase();
+    const std::string third = pty.ReadUntil("\x1b[J", 5s, first + second.size());
+    EXPECT_NE(third.find("\r\x1b[1A\x1b[J", first + second.size()), std::string::npos);
+}
+
+TEST(TerminalEventsTest, AChangeOfTheTerminalsSizeIsAnEventOfItsOwn) {
+    CStopSignals signals;
+    CTerminalEvents events(nullptr, signals, nullptr);
+    auto next = std::async(std::launch::async, [&] { return events.Next(); });
+    EXPECT_EQ(next.wait_for(100ms), std::future_status::timeout);
+    raise(SIGWINCH);
+    ASSERT_EQ(next.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(next.get().kind, TerminalEvent::Kind::Resized);
 }
 
 }  // namespace

@@ -1,10 +1,29 @@
 #include "ui/terminal/screen_region.h"
 
+#include <algorithm>
+
 #include "platform/terminal_device.h"
 
 namespace {
 constexpr const char* kClearLine = "\x1b[2K";
 constexpr const char* kClearBelow = "\x1b[J";
+
+bool StartsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Columns a line takes: UTF-8 continuation bytes take none.
+size_t ShownColumns(const std::string& line) {
+    return static_cast<size_t>(std::count_if(line.begin(), line.end(), StartsACharacter));
+}
+
+// The line cut to width columns, never inside a character.
+std::string FirstColumns(const std::string& line, size_t width) {
+    size_t columns = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (StartsACharacter(line[i]) && columns++ == width) return line.substr(0, i);
+    }
+    return line;
+}
+
 }  // namespace
 
 int CScreenRegion::Columns() const { return m_out.Columns(); }
@@ -22,16 +41,31 @@ void CScreenRegion::Draw(const std::vector<std::string>& lines) {
     }
     // A line as wide as the screen would wrap and throw the cursor arithmetic off.
     const size_t width = static_cast<size_t>(m_out.Columns() > 1 ? m_out.Columns() - 1 : 1);
-    if (!m_drawn.empty()) out += "\r\x1b[" + std::to_string(m_drawn.size()) + "A";
-    for (const std::string& line : lines) out += kClearLine + line.substr(0, width) + "\r\n";
+    out += BackToTop();
+    m_drawn.clear();
+    for (const std::string& line : lines) {
+        m_drawn.push_back(FirstColumns(line, width));
+        out += kClearLine + m_drawn.back() + "\r\n";
+    }
     out += kClearBelow;
-    m_drawn = lines;
+    m_drawnWidth = width;
     m_out.Write(out);
 }
 
-void CScreenRegion::Erase() {
-    if (m_out.DrawsInPlace() && !m_drawn.empty()) {
-        m_out.Write("\r\x1b[" + std::to_string(m_drawn.size()) + "A" + kClearBelow);
+std::string CScreenRegion::BackToTop() const {
+    if (m_drawn.empty()) return "";
+    // A terminal made narrower since wraps the lines drawn before onto more rows.
+    const size_t columns = static_cast<size_t>(m_out.Columns() > 1 ? m_out.Columns() : 1);
+    size_t rows = 0;
+    for (const std::string& line : m_drawn) {
+        rows += columns > m_drawnWidth
+                    ? 1
+                    : std::max<size_t>(1, (ShownColumns(line) + columns - 1) / columns);
     }
+    return "\r\x1b[" + std::to_string(rows) + "A";
+}
+
+void CScreenRegion::Erase() {
+    if (m_out.DrawsInPlace() && !m_drawn.empty()) m_out.Write(BackToTop() + kClearBelow);
     m_drawn.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The lines a view last drew on the terminal. On a terminal that can move its cursor they
-// are redrawn in place; elsewhere only the lines that changed are written, each once.
+// are redrawn in place, also after the terminal has changed its width; elsewhere only the
+// lines that changed are written, each once.
 
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ class CScreenRegion {
     bool DrawsInPlace() const;
 
   private:
+    // The cursor movement back to the region's first row at the terminal's present width.
+    std::string BackToTop() const;
+
     CTerminalDevice& m_out;
     std::vector<std::string> m_drawn;
+    size_t m_drawnWidth = 0;  // the width the lines were cut to
 };

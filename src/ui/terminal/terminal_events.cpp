@@ -18,6 +18,7 @@ constexpr int64_t kKeyGuardMs = 300;
 constexpr uint32_t kSignalReady = 1u << 0;
 constexpr uint32_t kCallsReady = 1u << 1;
 constexpr uint32_t kKeysReady = 1u << 2;
+constexpr uint32_t kResizeReady = 1u << 3;
 
 }  // namespace
 
@@ -37,7 +38,8 @@ TerminalEvent CTerminalEvents::Next() {
         const int wakeFd = m_queue != nullptr ? m_callsQueued.Fd() : -1;
         int timeoutMs = m_decoder.Pending() ? kEscapeSequenceWaitMs : -1;
         if (m_queue != nullptr && wakeFd < 0) timeoutMs = kQueuePollMs;
-        const uint32_t ready = WaitForReadable({m_signals.Fd(), wakeFd, m_keyFd}, timeoutMs);
+        const uint32_t ready =
+            WaitForReadable({m_signals.Fd(), wakeFd, m_keyFd, m_resized.Fd()}, timeoutMs);
         if ((ready & kSignalReady) != 0 && m_signals.Arrived() && !m_signalled) {
             m_signalled = true;
             return {TerminalEvent::Kind::Signal};
@@ -46,6 +48,9 @@ TerminalEvent CTerminalEvents::Next() {
             // Reset before serving: a call queued meanwhile raises it again.
             m_callsQueued.Reset();
             if (m_queue->RunPending() > 0) return {TerminalEvent::Kind::CallsRun};
+        }
+        if ((ready & kResizeReady) != 0 && m_resized.Changed()) {
+            return {TerminalEvent::Kind::Resized};
         }
         if (!TakeKeys(ready) && ready == 0) m_typed = m_decoder.Flush();
     }

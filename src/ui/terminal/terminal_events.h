@@ -1,9 +1,10 @@
 #pragma once
-// What the terminal front end waits for: keys from the person, the worker's queued calls
-// and the stop signals, all in one wait.
+// What the terminal front end waits for: keys from the person, the worker's queued calls,
+// the stop signals and changes of the terminal's size, all in one wait. One at a time.
 
 #include <cstdint>
 
+#include "platform/resize_signal.h"
 #include "platform/wake_signal.h"
 #include "ui/terminal/key_decoder.h"
 
@@ -12,7 +13,7 @@ class CStopSignals;
 class CUiCallQueue;
 
 struct TerminalEvent {
-    enum class Kind { Key, CallsRun, Signal };
+    enum class Kind { Key, CallsRun, Signal, Resized };
     Kind kind;
     Key key{KeyCode::Character};
 };
@@ -26,8 +27,8 @@ class CTerminalEvents {
     CTerminalEvents& operator=(const CTerminalEvents&) = delete;
     bool ReadsKeys() const { return m_keyFd >= 0; }
 
-    // The next key or signal; the worker's queued calls are run meanwhile, and after each
-    // batch CallsRun comes back so that the caller can look at what they changed.
+    // The next key, signal or change of size; the worker's queued calls are run meanwhile, and
+    // after each batch CallsRun comes back so that the caller can look at what they changed.
     TerminalEvent Next();
     // True once a stop signal has arrived; it stays true.
     bool Signalled() const { return m_signalled; }
@@ -43,6 +44,7 @@ class CTerminalEvents {
     CStopSignals& m_signals;
     CUiCallQueue* m_queue;
     CWakeSignal m_callsQueued;
+    CResizeSignal m_resized;
     int m_keyFd;
     CKeyDecoder m_decoder;
     std::vector<Key> m_typed;

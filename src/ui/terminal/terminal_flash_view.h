@@ -48,12 +48,14 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     const std::string& Command() const { return m_command; }
     const std::string& File() const { return m_file; }
 
+    // Draws the dialog again, as after the terminal changed its size.
+    void Redraw();
+
     bool Ended() const { return m_ended; }
     const std::string& ButtonText() const { return m_buttonText; }
 
   private:
     std::vector<std::string> DialogLines() const;
-    void Redraw();
     void ShowBox(std::vector<std::string> box);
     void PlainLine(const std::string& line);
     void PrintLine(const std::string& label, const std::string& value, std::string& last);
