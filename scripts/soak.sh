@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs N back-to-back flashes of the sample onto the simulated device with the real program and
 # reports failures, the spread of wall times, the peak memory and the most descriptors the
-# program held. Not part of the tests: ./scripts/soak.sh 1000
+# program held. A failed run's standard error and device report are kept in build/soak-failures/.
+# Not part of the tests: ./scripts/soak.sh 1000
 set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-100}
@@ -23,7 +24,7 @@ one_run() {  # prints: status device-result seconds peak-kib max-descriptors
     port=$(sed -n '1s/^PORT //p' "$out")
     start=$(date +%s%N)
     (cd samples && exec /usr/bin/time -f "%M" -o "$work/time.$i" \
-        ../build/src/orvaneflash "port=$port" noninteractive > /dev/null 2>&1) &
+        ../build/src/orvaneflash "port=$port" noninteractive > /dev/null 2> "$work/stderr.$i") &
     prog=$!
     # The program is the time command's child; count its descriptors while it runs.
     while kill -0 "$prog" 2>/dev/null; do
@@ -39,8 +40,17 @@ one_run() {  # prints: status device-result seconds peak-kib max-descriptors
     wait "$sim" || true
     local device
     device=$(grep -o 'result=.*' "$out" | head -1)
-    echo "$status ${device:-result=none} $(((end - start) / 1000000)) $(tail -1 "$work/time.$i") $fds"
-    rm -f "$out" "$work/time.$i"
+    if [ "$status" -ne 0 ] || [ "$device" != "result=ok" ]; then
+        mkdir -p build/soak-failures
+        cp "$out" "build/soak-failures/run$i.device"
+        cp "$work/stderr.$i" "build/soak-failures/run$i.stderr"
+    fi
+    local peak
+    peak=$(tail -1 "$work/time.$i" 2>/dev/null || true)
+    [[ $peak =~ ^[0-9]+$ ]] || peak=unknown
+    # The device's result may hold spaces: it goes last.
+    echo "$status $(((end - start) / 1000000)) $peak $fds ${device:-result=none}"
+    rm -f "$out" "$work/time.$i" "$work/stderr.$i"
 }
 
 for i in $(seq "$runs"); do
@@ -50,15 +60,16 @@ done
 
 python3 - "$results" <<'PY'
 import statistics, sys
-rows = [line.split(' ', 4) for line in open(sys.argv[1]) if line.strip()]
-failed = [r for r in rows if r[0] != '0' or r[1] != 'result=ok']
-times = sorted(int(r[2]) / 1000 for r in rows)
-peaks = [int(r[3]) for r in rows if r[3].isdigit()]
-fds = [int(r[4]) for r in rows]
+# status, milliseconds, peak KiB, descriptors, device result
+rows = [line.rstrip('\n').split(' ', 4) for line in open(sys.argv[1]) if line.strip()]
+failed = [r for r in rows if r[0] != '0' or r[4] != 'result=ok']
+times = sorted(int(r[1]) / 1000 for r in rows)
+peaks = [int(r[2]) for r in rows if r[2].isdigit()]
+fds = [int(r[3]) for r in rows]
 q = lambda p: times[min(len(times) - 1, int(p * len(times)))]
 print(f"runs {len(rows)}, failures {len(failed)}")
 for r in failed[:10]:
-    print(f"  failed: status {r[0]}, device {r[1]}")
+    print(f"  failed: status {r[0]}, device {r[4]}")
 print(f"wall time s: min {times[0]:.2f}  median {statistics.median(times):.2f}  "
       f"p95 {q(0.95):.2f}  max {times[-1]:.2f}")
 if peaks:

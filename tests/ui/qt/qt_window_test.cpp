@@ -15,7 +15,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <cerrno>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -85,10 +87,15 @@ void OpenContextMenu(QWidget* window) {
 void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 void Press(QWidget* window, Qt::Key key) { QTest::keyClick(window, key); }
 
-// True when nobody holds the port any more: it opens and takes an exclusive lock.
+// True when this process, which ran the window, keeps no descriptor on the port, and the port
+// (while the simulator still offers it: it goes once it sees the hang-up) takes a lock.
 bool PortReleased(const std::string& path) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        if (std::filesystem::read_symlink(entry.path(), error) == path) return false;
+    }
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) return errno == ENOENT;
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return locked;
