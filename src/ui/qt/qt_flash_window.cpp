@@ -33,11 +33,14 @@ QMessageBox::Icon IconFor(MessageKind kind) {
 // The added lines, in dialog units: below the button, as wide as the template's texts.
 constexpr int kAddedLeft = 7;
 constexpr int kAddedWidth = 188;
+// Both wrap: at the template's width the progress takes two lines with its time left, and a
+// failed run's summary up to four.
 constexpr int kRunProgressTop = 82;
+constexpr int kRunProgressLines = 2;
 constexpr int kLineHeight = 8;
-constexpr int kOutcomeTop = 93;
-constexpr int kOutcomeLines = 2;
-constexpr int kAddedBottom = 112;
+constexpr int kOutcomeTop = 100;
+constexpr int kOutcomeLines = 4;
+constexpr int kAddedBottom = 135;
 
 QLabel* AddedLine(QDialog& window, const CQtDialogLayout& layout, int top, int lines) {
     const DialogBaseUnits base = layout.BaseUnits();
@@ -70,7 +73,7 @@ CQtFlashWindow::CQtFlashWindow(bool interactive, const std::string& aboutItem)
       m_version(m_layout.Get<QLabel>(IDC_VERSION)),
       m_progress(m_layout.Get<QProgressBar>(IDC_PROGRESS)),
       m_button(m_layout.Get<QPushButton>(IDC_START_STOP)),
-      m_runProgress(AddedLine(*this, m_layout, kRunProgressTop, 1)),
+      m_runProgress(AddedLine(*this, m_layout, kRunProgressTop, kRunProgressLines)),
       m_outcome(AddedLine(*this, m_layout, kOutcomeTop, kOutcomeLines)),
       m_interactive(interactive) {
     setFixedSize(width(), VerticalPixels(kAddedBottom, m_layout.BaseUnits()));
