@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "engine_line.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
 #include "link/xmodem_protocol.h"
@@ -26,9 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CFuzzScript script(std::span<const uint8_t>(data + 1, size - 1));
 
     CXmodemReceiver receiver(destination, {.checksum = checksum});
-    int64_t now = 0;
-    bool writeFails = false;
-    bool readFails = false;
+    CEngineLine line(script);
     size_t stored = 0;
     XmodemStep step = receiver.Start();
     for (int steps = 0; step.kind != XmodemStep::Kind::Done; ++steps) {
@@ -39,38 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             FUZZ_CHECK(answer == xmodem::kAck || answer == xmodem::kNak ||
                        answer == xmodem::kCrcRequest);
             FUZZ_CHECK(!checksum || answer != xmodem::kCrcRequest);
-            step = receiver.OnWritten(writeFails ? LINK_WRITE_ERROR : LINK_OK, now);
-            writeFails = false;
+            step = line.Written(receiver);
             continue;
         }
-        FUZZ_CHECK(step.deadlineSeconds <= now + xmodem::kTimerLimitSeconds + 1);
-        if (readFails) {
-            step = receiver.OnReadFailed(LINK_READ_ERROR, now);
-            readFails = false;
-            continue;
-        }
-        const std::optional<FuzzEvent> event = script.Next();
-        if (!event) {
-            step = receiver.OnIdle(++now);  // the sender has gone quiet
-            continue;
-        }
-        switch (event->kind) {
-            case FuzzEvent::Kind::Byte:
-                step = receiver.OnByte(event->value, now);
-                break;
-            case FuzzEvent::Kind::Silence:
-                now += event->value;
-                step = receiver.OnIdle(now);
-                break;
-            case FuzzEvent::Kind::ReadFails:
-                readFails = true;
-                break;
-            case FuzzEvent::Kind::WriteFails:
-                writeFails = true;
-                break;
-            case FuzzEvent::Kind::Cancel:
-                break;  // the receiver has no cancel flag of its own
-        }
+        FUZZ_CHECK(step.deadlineSeconds <= line.Now() + xmodem::kTimerLimitSeconds + 1);
+        // The receiver has no cancel flag of its own.
+        step = line.Heard(receiver, step, [] {});
         // Accepted data only grows, by whole packets until the room runs out.
         FUZZ_CHECK(receiver.Result().bytes >= stored);
         stored = receiver.Result().bytes;

@@ -7,6 +7,7 @@
 #include <span>
 #include <vector>
 
+#include "engine_line.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
 #include "link/crc16.h"
@@ -50,12 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
 
     std::atomic<int32_t> cancel{0};
     CXmodemSender sender(data, &cancel);
-    int64_t now = 0;
-    bool writeFails = false;
-    bool readFails = false;
+    CEngineLine line(script);
     bool eotSent = false;
     size_t highestOffset = 0;
-    XmodemStep step = sender.Start(now);
+    XmodemStep step = sender.Start(line.Now());
     for (int steps = 0; step.kind != XmodemStep::Kind::Done; ++steps) {
         FUZZ_CHECK(steps < kStepLimit);
         if (step.kind == XmodemStep::Kind::Write) {
@@ -72,38 +71,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t size) {
                 highestOffset = offset;
                 CheckPacket(step.bytes, data, offset);
             }
-            step = sender.OnWritten(writeFails ? LINK_WRITE_ERROR : LINK_OK, now);
-            writeFails = false;
+            step = line.Written(sender);
             continue;
         }
-        if (readFails) {
-            step = sender.OnReadFailed(LINK_READ_ERROR, now);
-            readFails = false;
-            continue;
-        }
-        const std::optional<FuzzEvent> event = script.Next();
-        if (!event) {
-            step = sender.OnIdle(++now);
-            continue;
-        }
-        switch (event->kind) {
-            case FuzzEvent::Kind::Byte:
-                step = sender.OnByte(event->value, now);
-                break;
-            case FuzzEvent::Kind::Silence:
-                now += event->value;
-                step = sender.OnIdle(now);
-                break;
-            case FuzzEvent::Kind::ReadFails:
-                readFails = true;
-                break;
-            case FuzzEvent::Kind::WriteFails:
-                writeFails = true;
-                break;
-            case FuzzEvent::Kind::Cancel:
-                cancel = 1;
-                break;
-        }
+        step = line.Heard(sender, step, [&cancel] { cancel = 1; });
     }
     const CXmodemSender::End end = sender.Ending();
     FUZZ_CHECK(end != CXmodemSender::End::None);
