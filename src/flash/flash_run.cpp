@@ -206,16 +206,17 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
         m_refusal = unusable;
         return HandleTransferResult(LINK_FILE_OPEN_ERROR);
     }
-    const std::string cannotOpen = WhyCannotOpen(name);
-    if (!cannotOpen.empty()) {
-        // The sender would fail to open it too; the person learns which file and why.
-        m_refusal = run_reason::CannotOpen("algorithm file", ResolvedPath(name), cannotOpen);
-        return HandleTransferResult(LINK_FILE_OPEN_ERROR);
-    }
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(name, sizeError);
-    return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0,
-                    [&] { return m_link->SendXmodemFile(name); });
+    return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0, [&] {
+        const int32_t result = m_link->SendXmodemFile(name);
+        // Asked only once the open has failed: the person learns which file and why.
+        if (result == LINK_FILE_OPEN_ERROR) {
+            m_refusal =
+                run_reason::CannotOpen("algorithm file", ResolvedPath(name), WhyCannotOpen(name));
+        }
+        return result;
+    });
 }
 
 CFlashRun::Flow CFlashRun::HandleDeviceError() {

@@ -25,6 +25,7 @@
 #include "ui/qt/qt_port_select_view.h"
 #include "ui/qt/qt_searching_view.h"
 #include "ui/qt/qt_session.h"
+#include "visible_window.h"
 
 namespace {
 
@@ -116,16 +117,6 @@ void CheckAndSave(QWidget* window, const CQtDialogLayout& layout, const QString&
 }
 
 QString Status(CQtFlashWindow* window) { return window->Layout().Get<QLabel>(IDC_STATUS)->text(); }
-
-template <class Window>
-Window* Visible() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = dynamic_cast<Window*>(window); found != nullptr && window->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 }  // namespace
 

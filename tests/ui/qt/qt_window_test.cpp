@@ -35,6 +35,7 @@
 #include "ui/qt/qt_port_select_view.h"
 #include "ui/qt/qt_searching_view.h"
 #include "ui/qt/qt_session.h"
+#include "visible_window.h"
 
 namespace {
 
@@ -45,16 +46,6 @@ constexpr qint64 kPromptEndMs = 20000;
 const QString kComplete = QStringLiteral("Flash Update operation complete.");
 // "OK" seven bytes from the end of the device's answer to the version query.
 const std::string kVersionAnswer = R"(V1.3.d\r\nOK\r\n> \r)";
-
-template <class Window>
-Window* Visible() {
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* found = dynamic_cast<Window*>(window); found != nullptr && window->isVisible()) {
-            return found;
-        }
-    }
-    return nullptr;
-}
 
 CQtFlashWindow* Main() { return Visible<CQtFlashWindow>(); }
 QMessageBox* Box() { return Visible<QMessageBox>(); }
