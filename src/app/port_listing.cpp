@@ -30,17 +30,6 @@ std::string State(const SerialPortInfo& port) {
     return state.empty() ? "ready" : state;
 }
 
-const char* PresenceText(PortPresence presence) {
-    switch (presence) {
-        case PortPresence::Missing:
-            return "missing";
-        case PortPresence::NoUart:
-            return "no UART";
-        default:
-            return "present";
-    }
-}
-
 }  // namespace
 
 std::string PortListingText(const CProgramSettings& settings, const std::string& root) {
@@ -59,8 +48,8 @@ std::string PortListingText(const CProgramSettings& settings, const std::string&
         const std::string path = settings.PortDevicePath(name);
         const bool set = !settings.ComDevice(number).empty();
         text += "  " + Padded(name, kComNameColumn) + Padded(path, kPathColumn) +
-                PresenceText(CheckSerialPort(path, root)) + (set ? "  (from the settings)" : "") +
-                "\n";
+                PortPresenceText(CheckSerialPort(path, root)) +
+                (set ? "  (from the settings)" : "") + "\n";
     }
     return text;
 }

@@ -27,6 +27,19 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& root = "");
 
 enum class PortPresence { Present, Missing, NoUart };
 
+// "present", "missing" or "no UART", as the port list and the port selections say it.
+constexpr const char* PortPresenceText(PortPresence presence) {
+    switch (presence) {
+        case PortPresence::Missing:
+            return "missing";
+        case PortPresence::NoUart:
+            return "no UART";
+        case PortPresence::Present:
+            break;
+    }
+    return "present";
+}
+
 // Whether the device behind a port name is there: a ttyS node whose port has no UART (or
 // that the kernel does not know) is NoUart. Where the system offers no device table, a
 // node that exists counts as present.

@@ -1,17 +1,5 @@
 #include "ui/serial_device_text.h"
 
-const char* PortPresenceText(PortPresence presence) {
-    switch (presence) {
-        case PortPresence::Missing:
-            return "missing";
-        case PortPresence::NoUart:
-            return "no UART";
-        case PortPresence::Present:
-            break;
-    }
-    return "present";
-}
-
 std::string FoundDeviceSummary(const SerialPortInfo& port) {
     std::string text;
     if (port.usb) {

@@ -1,12 +1,9 @@
 #pragma once
-// What the port selections of every front end say about a serial device.
+// What the port selections of every front end say about a found serial device.
 
 #include <string>
 
 #include "platform/serial_ports.h"
-
-// "present", "missing" or "no UART".
-const char* PortPresenceText(PortPresence presence);
 
 // A found device's identity and whether it can be used, without its path: "USB 0403:6001
 // FT232R USB UART A10KZP5Q  in use by process 42" or "UART", then the permission hint when
