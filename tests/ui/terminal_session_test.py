@@ -244,8 +244,8 @@ def stop_and_quit_ask_first(workdir, devices):
     session.type(" ")
     session.wait_for("Stop the run? y/n", at)
     session.type("n")  # the run goes on, without the question
-    time.sleep(0.5)
-    at = len(session.text())
+    # Two redraws of the progress after the answer: the second is drawn after 'n' was read.
+    at = session.wait_for("Download Progress:", at)
     at = session.wait_for("Download Progress:", at)
     if "Stop the run?" in session.text()[at:] or "Run stopped" in session.text():
         fail("the run did not go on after 'n':\n" + session.text()[at:])
@@ -270,9 +270,13 @@ def key_guard_after_box(workdir, devices):
     session.wait_for("[ OK ]  Enter", at)
     session.close_box("\r\r")  # closes the last box; the second must not start a new run
     at = session.wait_for("[ Reprogram ]", at)
-    time.sleep(1.0)
-    if "[ Stop ]" in session.text()[at:]:
+    # Keys are read in order: once the About box that 'a' opens is shown, the second Enter
+    # has been read too.
+    session.type("a")
+    about = session.wait_for("Tarnwick Flash Utility Version", at)
+    if "[ Stop ]" in session.text()[at:about]:
         fail("a key right after the box started a run:\n" + session.text()[at:])
+    session.close_box()
     session.type("q")
     expect_status(session, 0)
     return session
