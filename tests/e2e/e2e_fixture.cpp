@@ -124,7 +124,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
 double FlashE2E::StopWhenSending(CChildProcess& program) {
     const auto start = std::chrono::steady_clock::now();
     const std::string view =
-        program.ReadUntil(ChildStream::Out, "Status: Sending File.", kProgramTimeoutMs);
+        program.ReadUntil(ChildStream::LogErr, "Status: Sending File.", kProgramTimeoutMs);
     EXPECT_NE(view.find("Status: Sending File."), std::string::npos) << view;
     kill(program.Pid(), SIGTERM);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -43,8 +43,9 @@ class FlashE2E : public ::testing::Test {
                  int programTimeoutMs = kProgramTimeoutMs,
                  const std::function<void(CChildProcess&)>& whileRunning = nullptr);
     ChildResult RunProgramOnly(const std::string& port);
-    // Waits until the program's view says it is sending (a transfer's sender waits for the
-    // device), then asks it to stop; returns the seconds from its start to the signal.
+    // Waits until the program's view on its parent's "cerr" FIFO says it is sending (a
+    // transfer's sender waits for the device), then asks it to stop; returns the seconds
+    // from its start to the signal.
     static double StopWhenSending(CChildProcess& program);
 
     static constexpr int kProgramTimeoutMs = 40000;

@@ -32,7 +32,8 @@ bool ShowsText(HWND control) {
 // The size the control's text takes when drawn as the control draws it.
 SIZE TextSize(HWND control, const std::string& text, int width) {
     const HDC dc = GetDC(control);
-    const HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
+    const HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(control, WM_GETFONT, 0, 0)));
     RECT box = {0, 0, width, 0};
     DrawTextA(dc, text.c_str(), -1, &box, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS);
     SelectObject(dc, old);
