@@ -122,4 +122,29 @@ TEST(PortListing, NamesAndNumbersThatDoNotParseAreListedAsTheyAre) {
               std::string::npos);
 }
 
+// A USB device chooses its own strings and a udev rule its names: none of their bytes reaches
+// the person's terminal as a command.
+TEST(PortListing, DeviceStringsAndNamesAreEscaped) {
+    TempDir root;
+    PortTree tree(root.Path());
+    tree.Adapter("ttyUSB0", "1-2", "0403", "6001",
+                 "\x1b]0;owned\x07"
+                 "Evil",
+                 "Re\rset\x1b"
+                 "c",
+                 "\x9b"
+                 "31m\xe9");
+    tree.File("dev/ttyUSB0");
+    tree.Link("dev/serial/by-id/usb-\x1b[2J-if00", "../../ttyUSB0");
+    const std::string text = PortListingText(CProgramSettings("no-such-settings"), root.Path());
+    EXPECT_NE(text.find("  /dev/ttyUSB0   USB 0403:6001 \\x1B]0;owned\\x07Evil Re\\x0Dset\\x1Bc, "
+                        "serial \\x9B31m\\xE9  [ready]\n"
+                        "    /dev/serial/by-id/usb-\\x1B[2J-if00\n"),
+              std::string::npos)
+        << text;
+    for (const char c : text) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
+}
+
 }  // namespace
