@@ -11,7 +11,6 @@
 #include "flash/flash_window.h"
 #include "flash/input_file.h"
 #include "flash/parameter_block.h"
-#include "flash/printable_text.h"
 #include "flash/request_tag.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
@@ -83,8 +82,8 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
 
     const std::optional<long> parsed = BlockNumber(m_received.Tag());
     if (!parsed) {
-        return RefuseBlockRequest(run_reason::BlockWithoutNumber(PrintableText(std::string_view(
-            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength))));
+        return RefuseBlockRequest(run_reason::BlockWithoutNumber(std::string(
+            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength)));
     }
     const long number = *parsed;
     const ParameterBlock* parameters = m_context.buffers.parameters.get();

@@ -400,6 +400,21 @@ std::vector<EndingCase> Cases() {
          .exit = Exit{2, 12},
          .status = 2,
          .result = 0},
+        {.name = "SuffixWithATerminalCommandIsShownEscaped",
+         .steps = {{"AL/\x1b"
+                    "c:"}},
+         .events = Join({kStarted,
+                         {"COMMAND AL/\x1b"
+                          "c:",
+                          "ERROR 2,12", "ERROR 2,12"},
+                         kEnded}),
+         .outcomes = {"The device asked for an algorithm file with the suffix \"/\\x1Bc\", which "
+                      "is not a plain name; the request was refused.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "nothing sent in "},
+         .exit = Exit{2, 12},
+         .status = 2,
+         .result = 0},
         {.name = "ReadsKeepFailingNonInteractive",
          .events = Join({kStarted, {"ERROR 2,11"}, kEnded}),
          .outcomes = {"Reading from the port kept failing while waiting for the device's answer to "
