@@ -129,6 +129,7 @@ CFlashRun::Flow CFlashRun::ReadFailed() {
 
 CFlashRun::Flow CFlashRun::HandleTag() {
     m_deviceLines.Flush();
+    m_tally.RequestSeen();
     m_message = m_received.TagText();
     m_window.OnFlashCommand(m_message);
     switch (ClassifyTag(m_received.Tag())) {
