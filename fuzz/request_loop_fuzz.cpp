@@ -17,7 +17,6 @@
 #include "fake_clock.h"
 #include "fake_flash_app.h"
 #include "flash/flash_controller.h"
-#include "flash/flash_thread.h"
 #include "fuzz_check.h"
 #include "fuzz_script.h"
 #include "link/serial_link.h"
@@ -174,6 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 38400, cancelFlag, nullptr, clock);
         },
         clock);
-    FlashThreadProc(*controller);
+    controller->RunOnThisThread();
     return 0;
 }

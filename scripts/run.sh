@@ -4,7 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh
-samples/make-samples.sh
 
 work=$(mktemp -d)
 sim=""

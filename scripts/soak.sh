@@ -7,7 +7,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 runs=${1:-100}
 [ -x build/src/orvaneflash ] && [ -x build/tools/devsim/orvaneflash-devsim ] || scripts/build.sh >/dev/null
-samples/make-samples.sh
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

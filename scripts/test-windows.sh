@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows program: cross-built with Debian's mingw-w64 into build-win/, then its unit tests
 # and whole-program runs under Wine (against the simulated device of a Linux build in build/),
-# all under a virtual X display. Screenshots of the native dialogs go to docs/screenshots/.
+# all under a virtual X display. Screenshots of the native dialogs go to build-win/screenshots/
+# (scripts/screenshots.sh refreshes the ones kept in docs/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup-windows.sh
@@ -18,4 +19,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
 
 xvfb-run -a -s "-screen 0 1024x768x24" \
     python3 tests/win32/screenshots.py --build build-win \
-        --devsim build/tools/devsim/orvaneflash-devsim --samples samples --out docs/screenshots
+        --devsim build/tools/devsim/orvaneflash-devsim --samples samples --out "${ORVANE_SCREENSHOTS:-build-win/screenshots}"

@@ -3,14 +3,14 @@
 #include <exception>
 #include <sstream>
 
-#include "flash/flash_controller.h"
+#include "flash/flash_app.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_timing.h"
+#include "flash/run_context.h"
 #include "flash/run_log.h"
+#include "link/serial_link.h"
 
 namespace {
-
-constexpr int32_t kHandshakeFailedStatus = 7;
 
 std::string SerialLogLine(const CSerialLink* link) {
     std::ostringstream line;
@@ -21,25 +21,25 @@ std::string SerialLogLine(const CSerialLink* link) {
 // Discards what the device printed during the pause. Ends at the first empty read, on
 // cancel, when the port keeps failing (the request loop then ends the run), or once it has
 // taken its limit of time or bytes from a device that does not stop.
-void DrainInput(CFlashController& controller) {
-    CSerialLink& link = *controller.Link();
-    const int64_t start = controller.Clock().NowMilliseconds();
+void DrainInput(const RunContext& context) {
+    CSerialLink& link = *context.link;
+    const int64_t start = context.clock.NowMilliseconds();
     int failures = 0;
     int drained = 0;
     for (;;) {
         uint8_t discarded = 0;
         const int32_t result = link.ReadByte(&discarded);
-        if (result == LINK_NO_DATA || controller.CancelRequested()) return;
+        if (result == LINK_NO_DATA || context.CancelRequested()) return;
         if (result == LINK_OK) {
             failures = 0;
             if (++drained >= flash_timing::kDrainLimitBytes ||
-                controller.Clock().NowMilliseconds() - start >= flash_timing::kDrainLimitMs) {
+                context.clock.NowMilliseconds() - start >= flash_timing::kDrainLimitMs) {
                 return;
             }
             continue;
         }
         if (++failures >= flash_timing::kReadFailureLimit) return;
-        controller.Clock().SleepMilliseconds(flash_timing::kReadFailurePauseMs);
+        context.clock.SleepMilliseconds(flash_timing::kReadFailurePauseMs);
     }
 }
 
@@ -69,15 +69,10 @@ int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& lo
     return 1;
 }
 
-int32_t EnterDownloadMode(CFlashController& controller) {
-    IRunLog& log = controller.App().Log();
-    int32_t result = SendSerialString(controller.Link(), std::string(flash_text::kWakeUp), log);
-    if (result == 1) {
-        controller.Clock().SleepMilliseconds(flash_timing::kHandshakePauseMs);
-        DrainInput(controller);
-        result =
-            SendSerialString(controller.Link(), std::string(flash_text::kDownloadCommand), log);
-    }
-    if (result == 0) controller.SetStatus(kHandshakeFailedStatus);
-    return result;
+bool EnterDownloadMode(const RunContext& context) {
+    IRunLog& log = context.app.Log();
+    if (SendSerialString(context.link, std::string(flash_text::kWakeUp), log) == 0) return false;
+    context.clock.SleepMilliseconds(flash_timing::kHandshakePauseMs);
+    DrainInput(context);
+    return SendSerialString(context.link, std::string(flash_text::kDownloadCommand), log) == 1;
 }

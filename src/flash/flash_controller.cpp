@@ -2,8 +2,30 @@
 
 #include <system_error>
 
-#include "flash/flash_thread.h"
+#include "flash/flash_run.h"
 #include "platform/serial_device.h"
+
+namespace {
+
+// Stands in for the dialog when no window was set: every notification goes nowhere.
+class CNoWindow : public IFlashWindow {
+  public:
+    void OnFlashProgress(int) override {}
+    void OnFlashCommand(const std::string&) override {}
+    void OnFlashFile(const std::string&) override {}
+    void OnFlashStatus(const std::string&) override {}
+    void OnFlashStarted() override {}
+    void OnFlashEnded() override {}
+    void OnFlashClear() override {}
+    void OnFlashError(int32_t, int32_t, int) override {}
+    void ShowMessageBox(const std::string&, const std::string&, MessageKind) override {}
+    std::string GetCaption() override { return {}; }
+    void ReportProblem(const std::string&) override {}
+    void OnFlashOutcome(const std::string&) override {}
+    void OnFlashRunProgress(const RunProgress&) override {}
+};
+
+}  // namespace
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
                                    IProgressWindow* progressTarget)
@@ -27,8 +49,6 @@ CFlashController::~CFlashController() {
         m_thread.join();
     }
     m_link.reset();
-    m_parameterBlock.reset();
-    m_image.reset();
 }
 
 void CFlashController::AdoptLink(std::unique_ptr<CSerialLink> link) {
@@ -71,8 +91,23 @@ bool CFlashController::Start() {
     return true;
 }
 
+int CFlashController::RunOnThisThread() {
+    CNoWindow noWindow;
+    IFlashWindow* window = m_notifyWnd.load();
+    const RunContext context{.link = m_link.get(),
+                             .app = m_app,
+                             .clock = m_clock,
+                             .cancelFlag = m_cancelRequested,
+                             .window = window != nullptr ? *window : noWindow,
+                             .portName = m_portName,
+                             .buffers = m_buffers};
+    const RunOutcome outcome = CFlashRun(context).Run();
+    if (outcome.status) SetStatus(*outcome.status);
+    return outcome.result;
+}
+
 void CFlashController::RunWorker() {
-    FlashThreadProc(*this);
+    RunOnThisThread();
     m_running = false;
     if (m_runEndHook) m_runEndHook();
 }
@@ -80,17 +115,4 @@ void CFlashController::RunWorker() {
 bool CFlashController::Stop() {
     RequestCancel();
     return true;
-}
-
-void CFlashController::MakeFileName(std::string& name) const {
-    if (name.empty()) {
-        name = m_suffix;
-        return;
-    }
-    const size_t dot = name.find('.');
-    if (dot == std::string::npos) {
-        name += m_suffix;
-        return;
-    }
-    name.insert(dot, m_suffix);
 }

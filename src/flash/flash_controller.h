@@ -6,11 +6,10 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "flash/flash_app.h"
 #include "flash/flash_controller_interface.h"
-#include "flash/parameter_block.h"
+#include "flash/run_context.h"
 #include "link/link_status.h"
 #include "link/serial_link.h"
 #include "platform/clock.h"
@@ -43,19 +42,12 @@ class CFlashController : public CLinkStatus, public IFlashController {
     bool Stop() override;
     bool IsRunning() const override { return m_running.load(); }
     void SetRunEndHook(std::function<void()> hook) override { m_runEndHook = std::move(hook); }
-    // Applies the algorithm suffix: flash.bin -> flash509.bin with the suffix "509".
-    virtual void MakeFileName(std::string& name) const;
-
-    // The worker's view of the run (FlashThreadProc and the handlers it calls).
-    CSerialLink* Link() const { return m_link.get(); }
-    IFlashApp& App() const { return m_app; }
-    const std::string& PortName() const { return m_portName; }
-    const IClock& Clock() const { return m_clock; }
-    IFlashWindow* NotifyWindow() const { return m_notifyWnd.load(); }
-    bool CancelRequested() const { return m_cancelRequested.load() != 0; }
-    void SetSuffix(const std::string& suffix) { m_suffix = suffix; }
-    std::unique_ptr<ParameterBlock>& ParameterBlockSlot() { return m_parameterBlock; }
-    std::unique_ptr<std::vector<uint8_t>>& ImageSlot() { return m_image; }
+    // One run, from the handshake to its ending, on the calling thread: the worker's
+    // procedure, which tests and the fuzzer call directly. Returns 0 or -1 as the ending says,
+    // and keeps the status the ending records.
+    int RunOnThisThread();
+    // What the runs so far have left for the next one.
+    const RunBuffers& Buffers() const { return m_buffers; }
 
   private:
     void AdoptLink(std::unique_ptr<CSerialLink> link);
@@ -66,10 +58,8 @@ class CFlashController : public CLinkStatus, public IFlashController {
     std::thread m_thread;
     std::atomic<bool> m_running{false};
     std::function<void()> m_runEndHook;
-    std::unique_ptr<ParameterBlock> m_parameterBlock;
-    std::unique_ptr<std::vector<uint8_t>> m_image;
+    RunBuffers m_buffers;
     std::unique_ptr<CSerialLink> m_link;
-    std::string m_suffix;
     std::string m_portName;
     IFlashApp& m_app;
     const IClock& m_clock;

@@ -5,74 +5,44 @@
 
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
-#include "flash/flash_controller.h"
+#include "flash/flash_app.h"
 #include "flash/flash_texts.h"
-#include "flash/flash_thread.h"
 #include "flash/flash_timing.h"
+#include "flash/flash_window.h"
 #include "flash/input_file.h"
 #include "flash/request_tag.h"
 #include "flash/run_reasons.h"
+#include "flash/suffixed_name.h"
+#include "link/serial_link.h"
 
-namespace {
-
-// Stands in for the dialog when no window was set: every notification goes nowhere.
-class CNoWindow : public IFlashWindow {
-  public:
-    void OnFlashProgress(int) override {}
-    void OnFlashCommand(const std::string&) override {}
-    void OnFlashFile(const std::string&) override {}
-    void OnFlashStatus(const std::string&) override {}
-    void OnFlashStarted() override {}
-    void OnFlashEnded() override {}
-    void OnFlashClear() override {}
-    void OnFlashError(int32_t, int32_t, int) override {}
-    void ShowMessageBox(const std::string&, const std::string&, MessageKind) override {}
-    std::string GetCaption() override { return {}; }
-    void ReportProblem(const std::string&) override {}
-    void OnFlashOutcome(const std::string&) override {}
-    void OnFlashRunProgress(const RunProgress&) override {}
-};
-
-}  // namespace
-
-int FlashThreadProc(CFlashController& controller) {
-    CNoWindow noWindow;
-    IFlashWindow* window = controller.NotifyWindow();
-    return CFlashRun(controller, window != nullptr ? *window : noWindow).Run();
-}
-
-CFlashRun::CFlashRun(CFlashController& controller, IFlashWindow& window)
-    : m_controller(controller),
-      m_app(controller.App()),
-      m_window(window),
-      m_link(controller.Link()) {}
+CFlashRun::CFlashRun(const RunContext& context)
+    : m_context(context), m_app(context.app), m_window(context.window), m_link(context.link) {}
 
 bool CFlashRun::Interactive() const { return m_app.IsInteractive(); }
 
-int CFlashRun::Run() {
+RunOutcome CFlashRun::Run() {
     m_caption = m_window.GetCaption();
-    m_startMs = m_controller.Clock().NowMilliseconds();
+    m_startMs = m_context.clock.NowMilliseconds();
     if (m_link == nullptr) {
         End(RunEnding::NoLink);
-        return m_result;
+        return m_outcome;
     }
     m_transferProgress = m_link->ReplaceProgressWindow(this);
-    const int result = RunRequests();
+    RunRequests();
     m_link->ReplaceProgressWindow(m_transferProgress);
-    return result;
+    return m_outcome;
 }
 
-int CFlashRun::RunRequests() {
+void CFlashRun::RunRequests() {
     m_window.OnFlashStarted();
-    if (EnterDownloadMode(m_controller) == 0) {
+    if (!EnterDownloadMode(m_context)) {
         End(RunEnding::HandshakeFailed);
-        return m_result;
+        return;
     }
     m_received.Clear();
-    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
+    m_lastRequestMs = m_context.clock.NowMilliseconds();
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
-    return m_result;
 }
 
 void CFlashRun::OnFlashProgress(int percent) {
@@ -82,7 +52,7 @@ void CFlashRun::OnFlashProgress(int percent) {
 }
 
 void CFlashRun::ShowRunProgress() {
-    if (const auto progress = m_tally.Changed(m_controller.Clock().NowMilliseconds())) {
+    if (const auto progress = m_tally.Changed(m_context.clock.NowMilliseconds())) {
         m_window.OnFlashRunProgress(*progress);
     }
 }
@@ -109,7 +79,7 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
     int32_t result = m_link->ReadByte(newest);
     int pauses = 0;
     while (result == LINK_NO_DATA) {
-        if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+        if (m_context.CancelRequested()) return End(RunEnding::Cancelled);
         // The pause ends as soon as the port is readable; a byte then read was not silence.
         const bool woken = m_link->WaitReadable(flash_timing::kPollPauseMs);
         result = m_link->ReadByte(newest);
@@ -120,11 +90,12 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
         }
         if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
-        if (woken) m_controller.Clock().SleepMilliseconds(flash_timing::kPollPauseMs);
+        if (woken) m_context.clock.SleepMilliseconds(flash_timing::kPollPauseMs);
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
-    if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+    m_deviceLines.Add(*newest);
+    if (m_context.CancelRequested()) return End(RunEnding::Cancelled);
     ++m_bytesSinceRequest;
     if (WaitedTooLongForARequest()) {
         return Silent(m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes
@@ -142,22 +113,23 @@ CFlashRun::Flow CFlashRun::Silent(Silence kind) {
 bool CFlashRun::WaitedTooLongForARequest() const {
     if (Interactive()) return false;
     return m_bytesSinceRequest > flash_timing::kTalkWithoutRequestLimitBytes ||
-           m_controller.Clock().NowMilliseconds() - m_lastRequestMs >
-               flash_timing::kRequestWaitLimitMs;
+           m_context.clock.NowMilliseconds() - m_lastRequestMs > flash_timing::kRequestWaitLimitMs;
 }
 
 // A failed read leaves a zero in the byte's place; a port whose reads keep failing
 // (an adapter pulled out) ends the run instead of being read for ever.
 CFlashRun::Flow CFlashRun::ReadFailed() {
-    if (m_controller.CancelRequested()) return End(RunEnding::Cancelled);
+    if (m_context.CancelRequested()) return End(RunEnding::Cancelled);
     if (++m_readFailures >= flash_timing::kReadFailureLimit) {
         return End(RunEnding::PortReadFailing);
     }
-    m_controller.Clock().SleepMilliseconds(flash_timing::kReadFailurePauseMs);
+    m_context.clock.SleepMilliseconds(flash_timing::kReadFailurePauseMs);
     return Flow::Continue;
 }
 
 CFlashRun::Flow CFlashRun::HandleTag() {
+    m_deviceLines.Flush();
+    m_tally.RequestSeen();
     m_message = m_received.TagText();
     m_window.OnFlashCommand(m_message);
     switch (ClassifyTag(m_received.Tag())) {
@@ -194,10 +166,10 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
         return RefuseBlockRequest(run_reason::SuffixRefused(m_message.substr(2, 3)));
     }
     m_algorithmSeen = true;
-    m_controller.SetSuffix(suffix);
-    std::string name = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
-    if (name.empty()) ReportEmptySetting("Algorithm");
-    m_controller.MakeFileName(name);
+    m_suffix = suffix;
+    const std::string setting = m_app.Settings().ReadAlgorithmFileAgain(m_app.GetAlgorithmFile());
+    if (setting.empty()) ReportEmptySetting("Algorithm");
+    const std::string name = WithSuffix(setting, m_suffix);
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
     m_sendingFile = name;
@@ -270,11 +242,11 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
 
 CFlashRun::Flow CFlashRun::Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
                                     const std::function<int32_t()>& send) {
-    m_tally.StartTransfer(phase, bytes, m_controller.Clock().NowMilliseconds(), blockIndex);
+    m_tally.StartTransfer(phase, bytes, m_context.clock.NowMilliseconds(), blockIndex);
     ShowRunProgress();
     const int32_t result = send();
     // A stopped transfer reports success; the run then ends where it stood, in the transfer.
-    const bool stopped = m_controller.CancelRequested();
+    const bool stopped = m_context.CancelRequested();
     // The place stays that of the transfer until its result has been told.
     const Flow flow = HandleTransferResult(result);
     if (stopped) return flow;
@@ -286,7 +258,7 @@ CFlashRun::Flow CFlashRun::Transfer(RunPhase phase, uint64_t bytes, uint32_t blo
 CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
     // Counted from the end of the answer: a long transfer is no wait for a request.
     m_bytesSinceRequest = 0;
-    m_lastRequestMs = m_controller.Clock().NowMilliseconds();
+    m_lastRequestMs = m_context.clock.NowMilliseconds();
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -294,8 +266,9 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
 }
 
 CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string& why) {
+    m_deviceLines.Flush();
     const EndingRecord record = DescribeEnding(ending, code);
-    if (record.status) m_controller.SetStatus(*record.status);
+    if (record.status) m_outcome.status = record.status;
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);
     if (!why.empty() && Interactive() &&
         (ending == RunEnding::ImageLayoutRefused || ending == RunEnding::ImageOpenFailed)) {
@@ -305,13 +278,13 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
         m_window.OnFlashOutcome(why.empty() ? Why(ending) : why);
     }
     for (const ErrorReport& error : record.errors) ReportError(error.stage, error.code);
-    const int64_t now = m_controller.Clock().NowMilliseconds();
+    const int64_t now = m_context.clock.NowMilliseconds();
     std::optional<int32_t> exitCode;
     if (record.exitCode) exitCode = ComposeExitCode(record.exitCode->stage, record.exitCode->code);
     m_window.OnFlashOutcome(
         run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs, Place()));
     m_window.OnFlashEnded();
-    m_result = record.result;
+    m_outcome.result = record.result;
     return Flow::Ended;
 }
 
@@ -320,12 +293,12 @@ std::string CFlashRun::Why(RunEnding ending) const {
         case RunEnding::NoLink:
             return run_reason::NoLink();
         case RunEnding::HandshakeFailed:
-            return run_reason::HandshakeFailed(m_controller.PortName());
+            return run_reason::HandshakeFailed(m_context.portName);
         case RunEnding::Cancelled:
             return run_reason::Stopped(Place());
         case RunEnding::DeviceSilent:
             return run_reason::Silent(m_silence, Place(), m_bytesSinceRequest > 0,
-                                      m_controller.PortName(), m_app.Settings().BaudRate());
+                                      m_context.portName, m_app.Settings().BaudRate());
         case RunEnding::ParametersFirstNonInteractive:
         case RunEnding::ParametersFirstInteractive:
             return run_reason::ParametersFirst();

@@ -2,32 +2,37 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "flash/device_lines.h"
 #include "flash/receive_window.h"
+#include "flash/run_context.h"
 #include "flash/run_ending.h"
 #include "flash/run_progress.h"
 #include "flash/run_reasons.h"
 #include "link/progress_window.h"
 
-class CFlashController;
-class CSerialLink;
-class IFlashApp;
-class IFlashWindow;
+// How a run ended, for the controller: the worker's result (0 or -1) and the status the
+// ending records (empty: left unchanged).
+struct RunOutcome {
+    int result = 0;
+    std::optional<int32_t> status;
+};
 
 // The state of one flash run on the worker thread: reads the device's output, answers
 // its requests and ends the run as the table of endings says. It sees each transfer's
 // progress on its way to the window, to keep the whole run's progress.
 class CFlashRun : private IProgressWindow {
   public:
-    CFlashRun(CFlashController& controller, IFlashWindow& window);
-    int Run();
+    explicit CFlashRun(const RunContext& context);
+    RunOutcome Run();
 
   private:
     enum class Flow { Continue, Ended };
 
     void OnFlashProgress(int percent) override;
-    int RunRequests();
+    void RunRequests();
     // One transfer of bytes: counted in the run's progress, its result handled.
     Flow Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
                   const std::function<int32_t()>& send);
@@ -60,18 +65,20 @@ class CFlashRun : private IProgressWindow {
     void ReportError(int32_t stage, int32_t code);
     bool Interactive() const;
 
-    CFlashController& m_controller;
+    const RunContext& m_context;
     IFlashApp& m_app;
     IFlashWindow& m_window;
     CSerialLink* m_link;
+    std::string m_suffix;  // the algorithm's, once the device has asked for it
     CReceiveWindow m_received;
+    CDeviceLines m_deviceLines;
     bool m_algorithmSeen = false;
     int m_readFailures = 0;
     int m_bytesSinceRequest = 0;
     int64_t m_lastRequestMs = 0;
     std::string m_message;
     std::string m_caption;
-    int m_result = 0;
+    RunOutcome m_outcome;
     IProgressWindow* m_transferProgress = nullptr;  // where the link sent progress before
     CRunTally m_tally;
     int64_t m_startMs = 0;

@@ -5,13 +5,15 @@
 #include <optional>
 #include <span>
 
-#include "flash/flash_controller.h"
+#include "flash/flash_app.h"
 #include "flash/flash_run.h"
 #include "flash/flash_texts.h"
+#include "flash/flash_window.h"
 #include "flash/input_file.h"
 #include "flash/parameter_block.h"
-#include "flash/printable_text.h"
 #include "flash/request_tag.h"
+#include "flash/suffixed_name.h"
+#include "link/serial_link.h"
 
 namespace {
 
@@ -22,8 +24,8 @@ std::string SendingBlockText(long number) {
 }  // namespace
 
 CFlashRun::Flow CFlashRun::HandleParameterRequest() {
-    std::unique_ptr<ParameterBlock>& parameters = m_controller.ParameterBlockSlot();
-    std::unique_ptr<std::vector<uint8_t>>& image = m_controller.ImageSlot();
+    std::unique_ptr<ParameterBlock>& parameters = m_context.buffers.parameters;
+    std::unique_ptr<std::vector<uint8_t>>& image = m_context.buffers.image;
     parameters.reset();
     try {
         parameters = std::make_unique<ParameterBlock>();
@@ -32,9 +34,9 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     }
     image.reset();
 
-    std::string name = m_app.GetImageFile();
-    if (name.empty()) ReportEmptySetting("Image");
-    m_controller.MakeFileName(name);
+    const std::string& setting = m_app.GetImageFile();
+    if (setting.empty()) ReportEmptySetting("Image");
+    const std::string name = WithSuffix(setting, m_suffix);
     m_sendingFile = name;
     const std::string unusable = UnusableInputFile(name, true);
     if (!unusable.empty()) return End(RunEnding::ImageOpenFailed, 0, unusable);
@@ -80,12 +82,12 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
 
     const std::optional<long> parsed = BlockNumber(m_received.Tag());
     if (!parsed) {
-        return RefuseBlockRequest(run_reason::BlockWithoutNumber(PrintableText(std::string_view(
-            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength))));
+        return RefuseBlockRequest(run_reason::BlockWithoutNumber(std::string(
+            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength)));
     }
     const long number = *parsed;
-    const ParameterBlock* parameters = m_controller.ParameterBlockSlot().get();
-    const std::vector<uint8_t>* image = m_controller.ImageSlot().get();
+    const ParameterBlock* parameters = m_context.buffers.parameters.get();
+    const std::vector<uint8_t>* image = m_context.buffers.image.get();
     if (parameters == nullptr || image == nullptr) {
         return RefuseBlockRequest(run_reason::BlockBeforeParameters(number));
     }

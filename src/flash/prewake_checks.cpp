@@ -7,6 +7,7 @@
 #include "flash/flash_app.h"
 #include "flash/parameter_block.h"
 #include "flash/request_tag.h"
+#include "flash/suffixed_name.h"
 
 namespace {
 
@@ -21,24 +22,9 @@ constexpr const char* kSeparators = "/\\";
 constexpr const char* kSeparators = "/";
 #endif
 
-// A file name as the run forms it from a setting: the device's suffix goes before the first
-// dot, or at the end when there is none. The suffix is known only once the device asks, so
-// the name is split where it goes.
-struct SuffixedName {
-    std::string before;
-    std::string after;
-
-    explicit SuffixedName(const std::string& name) {
-        const size_t dot = name.find('.');
-        before = name.substr(0, dot);
-        after = dot == std::string::npos ? std::string() : name.substr(dot);
-    }
-    std::string With(const std::string& suffix) const { return before + suffix + after; }
-};
-
 // The regular files the run could open for name, whatever suffix the device sends. The suffix
 // lies inside one path component, so only that component's directory is listed.
-std::vector<std::string> PossibleFiles(const SuffixedName& name) {
+std::vector<std::string> PossibleFiles(const SuffixSplit& name) {
     const size_t lastSeparator = name.before.find_last_of(kSeparators);
     const size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     const std::string directory = name.before.substr(0, componentStart);
@@ -78,11 +64,11 @@ std::string Located(const std::string& pattern) {
     return pattern + " in " + fs::current_path(error).string();
 }
 
-std::string NoFileText(const std::string& what, const SuffixedName& name,
+std::string NoFileText(const std::string& what, const std::string& name,
                        const std::string& howNamed) {
-    return "No " + what + " file that the device could ask for exists: " + howNamed + " " +
-           name.With("") + " (" + name.With(kUsualSuffix) +
-           " for \"ALGRM:\"), and no file matches " + Located(name.With("???")) + ".";
+    return "No " + what + " file that the device could ask for exists: " + howNamed + " " + name +
+           " (" + WithSuffix(name, kUsualSuffix) + " for \"ALGRM:\"), and no file matches " +
+           Located(WithSuffix(name, "???")) + ".";
 }
 
 std::string OversizedText(const std::string& path, uintmax_t size, int32_t blockSize) {
@@ -105,15 +91,15 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
     }
 
     // The algorithm's name is read again at the request, so the file's value now is the one.
-    const SuffixedName algorithm(settings.ReadAlgorithmFileAgain(app.GetAlgorithmFile()));
-    if (PossibleFiles(algorithm).empty()) {
+    const std::string algorithm = settings.ReadAlgorithmFileAgain(app.GetAlgorithmFile());
+    if (PossibleFiles(SplitForSuffix(algorithm)).empty()) {
         findings.push_back(
             {NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"),
              true});
     }
 
-    const SuffixedName image(app.GetImageFile());
-    const std::vector<std::string> images = PossibleFiles(image);
+    const std::string& image = app.GetImageFile();
+    const std::vector<std::string> images = PossibleFiles(SplitForSuffix(image));
     if (images.empty()) {
         findings.push_back(
             {NoFileText("image", image, "the algorithm's suffix is added to"), true});

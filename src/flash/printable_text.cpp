@@ -35,8 +35,9 @@ size_t Utf8SequenceLength(std::string_view bytes) {
     return length;
 }
 
-bool KeptAsItIs(uint8_t byte) {
-    return byte == '\r' || byte == '\n' || byte == '\t' || (byte >= 0x20 && byte < 0x7F);
+bool KeptAsItIs(uint8_t byte, bool keepLineEnds) {
+    if (byte == '\r' || byte == '\n' || byte == '\t') return keepLineEnds;
+    return byte >= 0x20 && byte < 0x7F;
 }
 
 void AppendEscaped(std::string& out, uint8_t byte) {
@@ -47,15 +48,13 @@ void AppendEscaped(std::string& out, uint8_t byte) {
     out += kHex[byte & 0x0F];
 }
 
-}  // namespace
-
-std::string PrintableText(std::string_view bytes) {
+std::string Printable(std::string_view bytes, bool keepLineEnds) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         const auto byte = static_cast<uint8_t>(bytes.front());
         size_t taken = 1;
-        if (KeptAsItIs(byte)) {
+        if (KeptAsItIs(byte, keepLineEnds)) {
             out += static_cast<char>(byte);
         } else if (const size_t length = byte >= 0x80 ? Utf8SequenceLength(bytes) : 0) {
             out.append(bytes.substr(0, length));
@@ -67,3 +66,9 @@ std::string PrintableText(std::string_view bytes) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string PrintableText(std::string_view bytes) { return Printable(bytes, true); }
+
+std::string PrintableLine(std::string_view bytes) { return Printable(bytes, false); }

@@ -8,3 +8,7 @@
 // Printable UTF-8, tabs and line ends stay as they are; every other control character and
 // every byte that is not part of a valid UTF-8 sequence becomes "\xHH".
 std::string PrintableText(std::string_view bytes);
+
+// The same for text shown within one line (a name, a tag): tabs and line ends are escaped too,
+// so that the text can neither break the line nor move back over it.
+std::string PrintableLine(std::string_view bytes);

@@ -20,8 +20,7 @@ EndingRecord DescribeEnding(RunEnding ending, int32_t code) {
         case RunEnding::NoLink:
             return {EXIT_PORT, ErrorReport{EXIT_PORT, LINK_NOT_OPEN}, {}, kEndedEarly};
         case RunEnding::HandshakeFailed:
-            // The handshake has set its own status.
-            return {std::nullopt, ErrorReport{EXIT_HANDSHAKE, LINK_NO_DATA}, {}, kEndedEarly};
+            return {EXIT_HANDSHAKE, ErrorReport{EXIT_HANDSHAKE, LINK_NO_DATA}, {}, kEndedEarly};
         case RunEnding::Cancelled:
             return {EXIT_CANCELLED, ErrorReport{EXIT_CANCELLED, 0}, {}, kEndedEarly};
         case RunEnding::DeviceSilent:

@@ -217,7 +217,7 @@ std::string UnsupportedRequest(const std::string& tag) {
         return "The device sent a request of fewer than six characters, which this program "
                "does not know.";
     }
-    return "The device sent the request \"" + PrintableText(tag) +
+    return "The device sent the request \"" + PrintableLine(tag) +
            "\", which this program does not know.";
 }
 
@@ -226,12 +226,12 @@ std::string TransferFailed(int32_t code, const RunPlace& place, const std::strin
 }
 
 std::string SuffixRefused(const std::string& suffix) {
-    return "The device asked for an algorithm file with the suffix \"" + suffix +
+    return "The device asked for an algorithm file with the suffix \"" + PrintableLine(suffix) +
            "\", which is not a plain name; the request was refused.";
 }
 
 std::string BlockWithoutNumber(const std::string& tag) {
-    return "The device asked for a block with the request \"" + tag +
+    return "The device asked for a block with the request \"" + PrintableLine(tag) +
            "\", which names no block number; the request was refused.";
 }
 

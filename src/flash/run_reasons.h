@@ -53,7 +53,8 @@ std::string UnsupportedRequest(const std::string& tag);
 // A transfer that failed with a LinkStatus code; systemError is the system's text, if any.
 std::string TransferFailed(int32_t code, const RunPlace& place, const std::string& systemError);
 
-// Requests that are refused before anything is sent.
+// Requests that are refused before anything is sent. The device's bytes in them are shown
+// escaped, as every device text is.
 std::string SuffixRefused(const std::string& suffix);
 std::string BlockWithoutNumber(const std::string& tag);
 std::string BlockBeforeParameters(long number);

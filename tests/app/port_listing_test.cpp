@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/program_settings.h"
 #include "platform/serial_ports.h"
@@ -87,6 +88,63 @@ TEST(PortListing, WithoutADeviceTableNothingIsListedAndANodeCountsAsPresent) {
                     .starts_with("Serial devices:\n  none found\n"));
     EXPECT_EQ(CheckSerialPort("/dev/ttyS4", root.Path()), PortPresence::Present);
     EXPECT_EQ(CheckSerialPort("/dev/ttyS5", root.Path()), PortPresence::Missing);
+}
+
+// Device names and numbers come from drivers and udev rules: a run of digits too long for any
+// number type, and sysfs or lock-file numbers that do not parse, are listed as they stand.
+TEST(PortListing, NamesAndNumbersThatDoNotParseAreListedAsTheyAre) {
+    TempDir root;
+    PortTree tree(root.Path());
+    const std::string longName = "ttyUSB99999999999999999999";
+    tree.Adapter(longName, "1-4", "1a86", "7523", "", "USB Serial", "");
+    tree.Adapter("ttyUSB7", "1-5", "1a86", "7523", "", "USB Serial", "");
+    tree.Uart("ttyS0", "99999999999999999999999");  // past every number type: no UART
+    tree.Uart("ttyS2", "0x");
+    tree.Uart("ttyS99999999999999999999", "4");
+    for (const std::string& node :
+         {longName, std::string("ttyUSB7"), std::string("ttyS0"), std::string("ttyS2"),
+          std::string("ttyS99999999999999999999"), std::string("rfcomm1x")}) {
+        tree.File("dev/" + node);
+    }
+    tree.Link("dev/serial/by-id/bt-rfcomm1x", "../../rfcomm1x");
+    tree.File("run/lock/LCK..ttyUSB7", "99999999999999999999999\n");
+    tree.File("run/lock/LCK..rfcomm1x", "-1\n");
+
+    std::vector<std::string> paths;
+    for (const SerialPortInfo& port : ListSerialPorts(root.Path())) {
+        paths.push_back(port.path);
+        EXPECT_EQ(port.holderPid, 0) << port.path;
+    }
+    EXPECT_EQ(paths, (std::vector<std::string>{"/dev/rfcomm1x", "/dev/ttyS99999999999999999999",
+                                               "/dev/ttyUSB7", "/dev/" + longName}));
+    EXPECT_NE(PortListingText(CProgramSettings("no-such-settings"), root.Path())
+                  .find("  /dev/" + longName + " USB 1a86:7523 USB Serial  [ready]\n"),
+              std::string::npos);
+}
+
+// A USB device chooses its own strings and a udev rule its names: none of their bytes reaches
+// the person's terminal as a command.
+TEST(PortListing, DeviceStringsAndNamesAreEscaped) {
+    TempDir root;
+    PortTree tree(root.Path());
+    tree.Adapter("ttyUSB0", "1-2", "0403", "6001",
+                 "\x1b]0;owned\x07"
+                 "Evil",
+                 "Re\rset\x1b"
+                 "c",
+                 "\x9b"
+                 "31m\xe9");
+    tree.File("dev/ttyUSB0");
+    tree.Link("dev/serial/by-id/usb-\x1b[2J-if00", "../../ttyUSB0");
+    const std::string text = PortListingText(CProgramSettings("no-such-settings"), root.Path());
+    EXPECT_NE(text.find("  /dev/ttyUSB0   USB 0403:6001 \\x1B]0;owned\\x07Evil Re\\x0Dset\\x1Bc, "
+                        "serial \\x9B31m\\xE9  [ready]\n"
+                        "    /dev/serial/by-id/usb-\\x1B[2J-if00\n"),
+              std::string::npos)
+        << text;
+    for (const char c : text) {
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << static_cast<int>(c);
+    }
 }
 
 }  // namespace

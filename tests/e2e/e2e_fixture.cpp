@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -78,7 +80,8 @@ void FlashE2E::WriteSettings(const std::vector<std::string>& lines) const {
 }
 
 FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel channel,
-                       int programTimeoutMs, const std::function<void(pid_t)>& whileRunning) {
+                       int programTimeoutMs,
+                       const std::function<void(CChildProcess&)>& whileRunning) {
     FlashRun run;
     ChildSpec simSpec;
     simSpec.argv = {DEVSIM_PATH,
@@ -100,6 +103,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
     program.workingDir = m_work.Path();
+    program.extraEnv = m_programEnv;
     if (channel == LogChannel::Stdout) {
         program.argv.push_back("stdout");
     } else {
@@ -107,7 +111,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     }
     CChildProcess child;
     EXPECT_EQ(child.Start(program), "");
-    if (whileRunning) whileRunning(child.Pid());
+    if (whileRunning) whileRunning(child);
     run.program = child.Wait(programTimeoutMs);
     run.portFree = PortCanBeTaken(port);
     run.log = channel == LogChannel::Stdout ? run.program.out : run.program.logOut;
@@ -116,6 +120,15 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     EXPECT_FALSE(run.program.timedOut) << "the program did not end";
     EXPECT_FALSE(run.sim.timedOut) << "the simulator did not end";
     return run;
+}
+
+double FlashE2E::StopWhenSending(CChildProcess& program) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string view =
+        program.ReadUntil(ChildStream::LogErr, "Status: Sending File.", kProgramTimeoutMs);
+    EXPECT_NE(view.find("Status: Sending File."), std::string::npos) << view;
+    kill(program.Pid(), SIGTERM);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 ChildResult FlashE2E::RunProgramOnly(const std::string& port) {

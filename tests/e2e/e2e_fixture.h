@@ -36,14 +36,20 @@ class FlashE2E : public ::testing::Test {
     // Replaces the settings file; the section name is the program's.
     void WriteSettings(const std::vector<std::string>& lines) const;
 
-    // whileRunning, when given, is called with the program's process id once it started.
+    // whileRunning, when given, is called with the program once it started; what it reads of
+    // the program's standard output is kept in the result.
     FlashRun Run(const std::vector<std::string>& simArgs,
                  LogChannel channel = LogChannel::ParentFifos,
                  int programTimeoutMs = kProgramTimeoutMs,
-                 const std::function<void(pid_t)>& whileRunning = nullptr);
+                 const std::function<void(CChildProcess&)>& whileRunning = nullptr);
     ChildResult RunProgramOnly(const std::string& port);
+    // Waits until the program's view on its parent's "cerr" FIFO says it is sending (a
+    // transfer's sender waits for the device), then asks it to stop; returns the seconds
+    // from its start to the signal.
+    static double StopWhenSending(CChildProcess& program);
 
     static constexpr int kProgramTimeoutMs = 40000;
+    std::vector<std::string> m_programEnv;        // "NAME=value" for the program of each run
     static constexpr size_t kImageBytes = 70000;  // three blocks of the default size
     static constexpr size_t kAlgorithmBytes = 3000;
     TempDir m_work;

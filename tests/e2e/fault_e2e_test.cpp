@@ -2,8 +2,6 @@
 // took at most, and that the port can be taken again afterwards.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -75,15 +73,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FlashE2E, SigtermWhileTheSenderWaitsForAnAnswerEndsTheRunAtOnce) {
-    constexpr int kSignalAfterMs = 4000;  // the handshake is over, the algorithm request sent
-    FlashRun run =
-        Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs, [](pid_t pid) {
-            usleep(kSignalAfterMs * 1000);
-            kill(pid, SIGTERM);
-        });
+    double signalledAt = 0;
+    FlashRun run = Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs,
+                       [&](CChildProcess& program) { signalledAt = StopWhenSending(program); });
 
     EXPECT_EQ(run.program.status, 96);  // stage 6, cancelled
-    EXPECT_LT(run.program.seconds, kSignalAfterMs / 1000.0 + 1.0);
+    EXPECT_LT(run.program.seconds, signalledAt + 1.0);
     EXPECT_TRUE(run.portFree);
 }
 

@@ -2,8 +2,6 @@
 // then the summary, each once, among the window's plain lines.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -105,10 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlashE2E, SigtermSaysWhereTheRunWasStopped) {
     FlashRun run =
-        Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs, [](pid_t pid) {
-            usleep(4000 * 1000);  // the algorithm request is being answered
-            kill(pid, SIGTERM);
-        });
+        Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs,
+            [](CChildProcess& program) { StopWhenSending(program); });
 
     const std::string& err = run.program.logErr;
     EXPECT_EQ(Occurrences(err, "Stopped while sending the algorithm file "), 1u) << err;

@@ -5,11 +5,12 @@
 #include "fake_clock.h"
 #include "fake_flash_app.h"
 #include "flash/flash_controller.h"
+#include "flash/suffixed_name.h"
 #include "platform/serial_device.h"
 
 namespace {
 
-// A controller whose port never opened: enough for the file-name rule.
+// A controller whose port never opened.
 std::unique_ptr<CFlashController> ControllerWithoutPort(FakeFlashApp& app, FakeClock& clock) {
     return std::make_unique<CFlashController>(
         "COM1", app, [](const std::atomic<int32_t>*) { return std::unique_ptr<CSerialLink>(); },
@@ -37,11 +38,7 @@ class RefusingDevice : public ISerialDevice {
 
 }  // namespace
 
-TEST(MakeFileName, InsertsTheSuffixBeforeTheFirstDot) {
-    FakeFlashApp app;
-    FakeClock clock;
-    auto controller = ControllerWithoutPort(app, clock);
-    controller->SetSuffix("509");
+TEST(WithSuffix, InsertsTheSuffixBeforeTheFirstDot) {
     const struct {
         std::string name, expected;
     } cases[] = {
@@ -54,19 +51,12 @@ TEST(MakeFileName, InsertsTheSuffixBeforeTheFirstDot) {
         {"/srv/fw/flash.bin", "/srv/fw/flash509.bin"},
     };
     for (const auto& c : cases) {
-        std::string name = c.name;
-        controller->MakeFileName(name);
-        EXPECT_EQ(name, c.expected) << c.name;
+        EXPECT_EQ(WithSuffix(c.name, "509"), c.expected) << c.name;
     }
 }
 
-TEST(MakeFileName, EmptySuffixLeavesNamesAsTheyAre) {
-    FakeFlashApp app;
-    FakeClock clock;
-    auto controller = ControllerWithoutPort(app, clock);
-    std::string name = "flash.bin";
-    controller->MakeFileName(name);
-    EXPECT_EQ(name, "flash.bin");
+TEST(WithSuffix, EmptySuffixLeavesNamesAsTheyAre) {
+    EXPECT_EQ(WithSuffix("flash.bin", ""), "flash.bin");
 }
 
 TEST(FlashController, PortThatCannotOpenReportsNotOpenAndStatusZero) {
@@ -89,7 +79,6 @@ TEST(FlashController, KeepsTheReasonOfAFailedOpenAfterTheLinkIsGone) {
         clock);
 
     EXPECT_FALSE(controller.IsOpen());
-    EXPECT_EQ(controller.Link(), nullptr);
     EXPECT_EQ(controller.GetStatus(), 0);
     EXPECT_EQ(controller.LastOpenFailure().error, std::errc::device_or_resource_busy);
     EXPECT_EQ(controller.LastOpenFailure().path, "/dev/ttyS0");

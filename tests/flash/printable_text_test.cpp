@@ -25,3 +25,7 @@ TEST(PrintableText, KeepsTextAndValidUtf8AndEscapesEverythingElse) {
     };
     for (const auto& c : cases) EXPECT_EQ(PrintableText(c.bytes), c.shown) << c.shown;
 }
+
+TEST(PrintableText, OneLineTextEscapesTabsAndLineEndsToo) {
+    EXPECT_EQ(PrintableLine("a\tb\r\nc\x1B[2J\xC3\xA9"), "a\\x09b\\x0D\\x0Ac\\x1B[2J\xC3\xA9");
+}

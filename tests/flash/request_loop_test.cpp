@@ -98,8 +98,8 @@ TEST_F(RunFixture, AnEmptyImageStillSendsAnAllZeroParameterBlock) {
     EXPECT_EQ(
         std::vector<uint8_t>(device->transfers[1].begin(), device->transfers[1].begin() + 1604),
         std::vector<uint8_t>(1604, 0));
-    ASSERT_NE(controller->ImageSlot(), nullptr);
-    EXPECT_TRUE(controller->ImageSlot()->empty());
+    ASSERT_NE(controller->Buffers().image, nullptr);
+    EXPECT_TRUE(controller->Buffers().image->empty());
 }
 
 // The 2001st pause of a silence would end 20010 ms after the command.
@@ -217,16 +217,16 @@ TEST_F(RunFixture, ALaterParameterRequestReplacesTheBuffersOfAnEarlierRun) {
                     {.text = "ALGRM:", .transfer = true, .nextRun = true},
                     {"PARMS:"}});
     ASSERT_EQ(RunOnce(), 0);
-    ASSERT_NE(controller->ImageSlot(), nullptr);
-    EXPECT_EQ(controller->ImageSlot()->size(), 1024u);
+    ASSERT_NE(controller->Buffers().image, nullptr);
+    EXPECT_EQ(controller->Buffers().image->size(), 1024u);
 
     // The image is gone now: the failed request leaves an all-zero block and no image.
     std::filesystem::remove(PathOf("source509.bin"));
     ASSERT_EQ(RunOnce(), 0);
     EXPECT_EQ(app.LastExit(), (Exit{4, 14}));
-    EXPECT_EQ(controller->ImageSlot(), nullptr);
-    ASSERT_NE(controller->ParameterBlockSlot(), nullptr);
-    EXPECT_EQ(*controller->ParameterBlockSlot(), ParameterBlock{});
+    EXPECT_EQ(controller->Buffers().image, nullptr);
+    ASSERT_NE(controller->Buffers().parameters, nullptr);
+    EXPECT_EQ(*controller->Buffers().parameters, ParameterBlock{});
 }
 
 TEST_F(RunFixture, ReadsFailingFromTheStartEndTheDrainThenTheRun) {

@@ -137,6 +137,19 @@ std::vector<EndingCase> Cases() {
          .status = 6,
          .result = -1,
          .cancelWhenIdle = true},
+        {.name = "CancelledAfterRequestsWithoutTransfer",
+         .steps = {{"MESSG:"}, {"MESSG:"}},
+         .events = Join({kStarted,
+                         {"COMMAND MESSG:", "CLEAR", kWaiting, "COMMAND MESSG:", "CLEAR", kWaiting},
+                         kEnded}),
+         .outcomes =
+             {"Stopped while waiting for the device's next request.",
+              "Run stopped while waiting for the device's next request, code 1536: "
+              "cancelled: Stop, closing the window, or SIGINT, SIGTERM, SIGHUP; nothing sent in "},
+         .exit = Exit{6, 0},
+         .status = 6,
+         .result = -1,
+         .cancelWhenIdle = true},
         {.name = "DeviceSilentNonInteractive",
          .events = Join({kStarted, kEnded}),
          .outcomes = {"The device did not answer the wake-up and \"program_download\" within 20 s "
@@ -395,6 +408,21 @@ std::vector<EndingCase> Cases() {
          .events = Join({kStarted, {"COMMAND AL/..:", "ERROR 2,12", "ERROR 2,12"}, kEnded}),
          .outcomes = {"The device asked for an algorithm file with the suffix \"/..\", which is "
                       "not a plain name; the request was refused.",
+                      "Run failed, code 524: an unsupported request, or a block outside the image; "
+                      "nothing sent in "},
+         .exit = Exit{2, 12},
+         .status = 2,
+         .result = 0},
+        {.name = "SuffixWithATerminalCommandIsShownEscaped",
+         .steps = {{"AL/\x1b"
+                    "c:"}},
+         .events = Join({kStarted,
+                         {"COMMAND AL/\x1b"
+                          "c:",
+                          "ERROR 2,12", "ERROR 2,12"},
+                         kEnded}),
+         .outcomes = {"The device asked for an algorithm file with the suffix \"/\\x1Bc\", which "
+                      "is not a plain name; the request was refused.",
                       "Run failed, code 524: an unsupported request, or a block outside the image; "
                       "nothing sent in "},
          .exit = Exit{2, 12},

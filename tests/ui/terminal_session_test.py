@@ -22,6 +22,7 @@ PROGRAM, DEVSIM, CASE = sys.argv[1:4]
 WAIT_S = 15  # the longest any expected screen may take to appear
 RUN_EXIT_S = 10
 ALLOK_TEXT = "Flash Update operation complete."
+FRAME_START = "Tarnwick Flash Update Utility-"  # the first line of each redraw of the view
 KEY_GUARD_S = 0.5  # longer than the moment after a box in which keys are dropped
 DEVICE_ANSWER = r"V1.3.d\r\nOK\r\n> \r"  # "OK", then five bytes
 
@@ -125,6 +126,21 @@ class Session:
                 break
             time.sleep(0.02)
         fail("never saw %r; screen after %d:\n%s" % (text, after, self.text()[after:]))
+
+    def wait_for_frame_without(self, text, after=0):
+        """Waits until a whole redraw of the view after position after lacks text; returns
+        where that redraw ends."""
+        deadline = time.monotonic() + WAIT_S
+        while time.monotonic() < deadline:
+            screen = self.text()
+            starts = [m.start() for m in re.finditer(re.escape(FRAME_START), screen[after:])]
+            for begin, end in zip(starts, starts[1:]):
+                if text not in screen[after + begin:after + end]:
+                    return after + end
+            if self.proc.poll() is not None:
+                break
+            time.sleep(0.02)
+        fail("every redraw still shows %r:\n%s" % (text, self.text()[after:]))
 
     def type(self, keys):
         """Types like a person, who reads the window before typing after a box has closed."""
@@ -244,10 +260,8 @@ def stop_and_quit_ask_first(workdir, devices):
     session.type(" ")
     session.wait_for("Stop the run? y/n", at)
     session.type("n")  # the run goes on, without the question
-    time.sleep(0.5)
-    at = len(session.text())
-    at = session.wait_for("Download Progress:", at)
-    if "Stop the run?" in session.text()[at:] or "Run stopped" in session.text():
+    at = session.wait_for_frame_without("Stop the run?", at)
+    if "Run stopped" in session.text():
         fail("the run did not go on after 'n':\n" + session.text()[at:])
     session.type("q")
     at = session.wait_for("Stop the run and quit? y/n", at)
@@ -270,9 +284,13 @@ def key_guard_after_box(workdir, devices):
     session.wait_for("[ OK ]  Enter", at)
     session.close_box("\r\r")  # closes the last box; the second must not start a new run
     at = session.wait_for("[ Reprogram ]", at)
-    time.sleep(1.0)
-    if "[ Stop ]" in session.text()[at:]:
+    # Keys are read in order: once the About box that 'a' opens is shown, the second Enter
+    # has been read too.
+    session.type("a")
+    about = session.wait_for("Tarnwick Flash Utility Version", at)
+    if "[ Stop ]" in session.text()[at:about]:
         fail("a key right after the box started a run:\n" + session.text()[at:])
+    session.close_box()
     session.type("q")
     expect_status(session, 0)
     return session

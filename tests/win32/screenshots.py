@@ -15,6 +15,8 @@ import threading
 import time
 
 DESKTOP = "640x400"
+# A drawn window shows text, frames and shading.
+MINIMUM_COLOURS = 8
 
 
 class Session:
@@ -84,6 +86,10 @@ class Session:
         subprocess.run(["import", "-window", "root", "-crop", "%sx%s+0+0" % (width, height),
                         "+repage", path], check=True)
         subprocess.run(["convert", path, "-fuzz", "1%", "-trim", "+repage", path], check=True)
+        colours = int(subprocess.run(["identify", "-format", "%k", path], check=True,
+                                     capture_output=True, text=True).stdout)
+        if colours < MINIMUM_COLOURS:
+            raise RuntimeError("%s is blank (%d colours)" % (path, colours))
         print("wrote", path)
 
     def end(self, program):

@@ -15,6 +15,11 @@ case $action in
         # must not hold the caller's pipes open.
         wineserver -p </dev/null >/dev/null 2>&1
         wineboot -i </dev/null >/dev/null 2>&1
+        # Debian's Wine does not find the fonts it ships (fonts-wine) for a new prefix, so
+        # the templates' "MS Sans Serif" fell back to DejaVu Sans, a quarter wider, and the
+        # labels wrapped inside their template widths. In the prefix's font folder they are
+        # found, as on Windows.
+        cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
         ;;
     stop)
         wineserver -k 2>/dev/null || true

@@ -167,6 +167,8 @@ ParsedOptions ParseSimOptions(const std::vector<std::string>& args) {
             o.echo = true;
         } else if (arg == "--blank-numbers") {
             o.blankNumbers = true;
+        } else if (arg == "--say-requests") {
+            o.sayRequests = true;
         } else if (arg.rfind("--", 0) == 0) {
             std::string name = arg;
             std::string value;
@@ -214,6 +216,7 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --checksum              ask for transfers in checksum mode (NAK) instead of CRC ("C")
   --echo                  echo the handshake's characters
   --blank-numbers         block tags "BL  0:" instead of "BL000:"
+  --say-requests          print "REQUEST <tag>" on standard output as each tag is sent
   --base ADDR             expected base address (default 0x1000000)
   --block-size BYTES      expected block size (default 0x8000)
   --expect-algorithm FILE compare the algorithm transfer with FILE
@@ -224,7 +227,8 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --linger-ms MS          how long to wait at the end for the host to close (default 30000)
 
 The first line on standard output is "PORT <path>"; a key=value summary follows at the end
-of each session.
+of each session. With --say-requests, "REQUEST <tag>" lines come between them, as the device
+speaks: tests wait for them to know where a run is.
 Exit status: 0 when the flash of the last session was complete and consistent, 1 otherwise,
 2 for a wrong command line.
 )";

@@ -36,6 +36,7 @@ struct SimOptions {
     bool checksum = false;      // ask for transfers with NAK (checksum mode) instead of "C"
     bool echo = false;          // echo the handshake's characters
     bool blankNumbers = false;  // block tags "BL  0:" instead of "BL000:"
+    bool sayRequests = false;   // a "REQUEST <tag>" line on standard output per tag sent
     int naks = 3;
     std::string suffix = "GRM";  // the algorithm tag is "AL" + suffix + ":"
     uint32_t baseAddress = 0x1000000;

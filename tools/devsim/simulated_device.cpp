@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 
 #include "fd_serial_device.h"
@@ -202,7 +203,10 @@ std::string CSimulatedDevice::TagText(const std::string& tag) const {
     return text;
 }
 
-void CSimulatedDevice::SendTag(const std::string& tag) { Say("\r\n" + TagText(tag)); }
+void CSimulatedDevice::SendTag(const std::string& tag) {
+    Say("\r\n" + TagText(tag));
+    if (m_options.sayRequests) std::cout << "REQUEST " << TagText(tag) << std::endl;
+}
 
 TransferOutcome CSimulatedDevice::Request(const std::string& tag, size_t capacity,
                                           TransferPlan plan) {

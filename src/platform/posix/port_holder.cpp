@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
+
+#include "platform/posix/kernel_text.h"
 
 namespace {
 
@@ -17,37 +16,26 @@ constexpr const char* kLockTable = "/proc/locks";
 // ("1: -> FLOCK ...") hold nothing.
 pid_t HolderFromLockTable(const struct stat& device) {
     std::ifstream table(kLockTable);
-    char id[32];
-    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(device.st_dev), minor(device.st_dev),
-                  static_cast<unsigned long>(device.st_ino));
     std::string line;
     while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string index, kind, mode, access, pid, file;
-        fields >> index >> kind >> mode >> access >> pid >> file;
-        if (kind == "->") continue;
-        if (file == id) return static_cast<pid_t>(std::atoi(pid.c_str()));
+        const std::optional<LockTableEntry> entry = ParseLockTableLine(line);
+        if (entry && entry->deviceMajor == major(device.st_dev) &&
+            entry->deviceMinor == minor(device.st_dev) && entry->inode == device.st_ino) {
+            return entry->pid;
+        }
     }
     return 0;
 }
 
-bool IsNumber(const char* name) {
-    if (*name == '\0') return false;
-    for (; *name != '\0'; ++name) {
-        if (*name < '0' || *name > '9') return false;
-    }
-    return true;
-}
-
-bool ProcessHasOpen(const std::string& pid, const struct stat& device) {
-    const std::string fdDir = "/proc/" + pid + "/fd";
+bool ProcessHasOpen(pid_t pid, const struct stat& device) {
+    const std::string fdDir = "/proc/" + std::to_string(pid) + "/fd";
     DIR* dir = opendir(fdDir.c_str());
     if (dir == nullptr) return false;
     bool found = false;
     while (const dirent* entry = readdir(dir)) {
         struct stat target {};
         const std::string fd = fdDir + "/" + entry->d_name;
-        if (IsNumber(entry->d_name) && stat(fd.c_str(), &target) == 0 &&
+        if (ProcessIdText(entry->d_name).has_value() && stat(fd.c_str(), &target) == 0 &&
             target.st_rdev == device.st_rdev && S_ISCHR(target.st_mode)) {
             found = true;
             break;
@@ -64,9 +52,9 @@ pid_t HolderFromOpenFiles(const struct stat& device) {
     if (proc == nullptr) return 0;
     pid_t holder = 0;
     while (const dirent* entry = readdir(proc)) {
-        if (!IsNumber(entry->d_name)) continue;
-        if (ProcessHasOpen(entry->d_name, device)) {
-            holder = static_cast<pid_t>(std::atoi(entry->d_name));
+        const std::optional<pid_t> pid = ProcessIdText(entry->d_name);
+        if (pid && ProcessHasOpen(*pid, device)) {
+            holder = *pid;
             break;
         }
     }

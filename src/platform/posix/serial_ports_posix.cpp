@@ -13,6 +13,7 @@
 #include <map>
 
 #include "platform/permission_advice.h"
+#include "platform/posix/kernel_text.h"
 #include "platform/posix/port_holder.h"
 #include "platform/serial_ports.h"
 
@@ -48,29 +49,14 @@ bool IsAdapterName(const std::string& name) {
                        [&](const char* prefix) { return HasNumberedName(name, prefix); });
 }
 
-// A number in sysfs ("4", "0x3F8"); 0 when it is missing or unreadable.
-unsigned long SysfsNumber(const fs::path& file) {
-    const std::string text = FirstLine(file);
-    return text.empty() ? 0 : std::strtoul(text.c_str(), nullptr, 0);
-}
+// A number in sysfs ("4", "0x3F8"); 0 when it is missing or does not parse.
+uint64_t SysfsFileNumber(const fs::path& file) { return SysfsNumber(FirstLine(file)).value_or(0); }
 
 // The kernel keeps ttyS entries for ports it never found; their UART type is 0 ("unknown").
 bool HasUart(const fs::path& entry) {
     std::error_code error;
-    if (fs::exists(entry / "type", error)) return SysfsNumber(entry / "type") != 0;
-    return SysfsNumber(entry / "port") != 0 || SysfsNumber(entry / "iomem_base") != 0;
-}
-
-// Natural order: ttyS2 before ttyS10, and the kinds apart.
-bool NameOrder(const std::string& a, const std::string& b) {
-    const size_t aDigits = a.find_first_of("0123456789");
-    const size_t bDigits = b.find_first_of("0123456789");
-    const std::string aStem = a.substr(0, aDigits);
-    const std::string bStem = b.substr(0, bDigits);
-    if (aStem != bStem) return aStem < bStem;
-    const unsigned long aNumber = aDigits == std::string::npos ? 0 : std::stoul(a.substr(aDigits));
-    const unsigned long bNumber = bDigits == std::string::npos ? 0 : std::stoul(b.substr(bDigits));
-    return aNumber != bNumber ? aNumber < bNumber : a < b;
+    if (fs::exists(entry / "type", error)) return SysfsFileNumber(entry / "type") != 0;
+    return SysfsFileNumber(entry / "port") != 0 || SysfsFileNumber(entry / "iomem_base") != 0;
 }
 
 // The USB device above a tty's device node carries the identity.
@@ -95,11 +81,8 @@ void ReadUsbIdentity(const fs::path& ttyEntry, const fs::path& sysfsRoot, Serial
 // A UUCP-style lock file ("LCK..ttyUSB0") that names a living process.
 int LockFileHolder(const std::string& root, const std::string& name) {
     for (const char* dir : kLockDirectories) {
-        const std::string text = FirstLine(root + dir + "/LCK.." + name);
-        const long pid = std::strtol(text.c_str(), nullptr, 10);
-        if (pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM)) {
-            return static_cast<int>(pid);
-        }
+        const std::optional<pid_t> pid = ProcessIdText(FirstLine(root + dir + "/LCK.." + name));
+        if (pid && (kill(*pid, 0) == 0 || errno == EPERM)) return *pid;
     }
     return 0;
 }
@@ -152,7 +135,8 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& root) {
     }
     std::vector<std::string> names;
     for (const auto& [name, entry] : ttys) names.push_back(name);
-    std::sort(names.begin(), names.end(), NameOrder);
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return DeviceNameBefore(a, b); });
 
     std::vector<SerialPortInfo> ports;
     for (const std::string& name : names) {

@@ -13,7 +13,6 @@
 #include "fake_clock.h"
 #include "fake_flash_app.h"
 #include "flash/flash_controller.h"
-#include "flash/flash_thread.h"
 #include "recording_window.h"
 #include "scripted_device.h"
 #include "temp_dir.h"
@@ -75,7 +74,7 @@ class RunFixture : public ::testing::Test {
     // Runs one flash run on this thread; the log it writes is kept in log.
     int RunOnce() {
         app.TakeLog();
-        const int result = FlashThreadProc(*controller);
+        const int result = controller->RunOnThisThread();
         log = app.TakeLog();
         return result;
     }

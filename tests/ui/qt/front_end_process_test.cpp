@@ -3,10 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
@@ -92,11 +90,12 @@ TEST_F(FrontEndProcess, WindowAskedForWithoutADisplayEndsWithTheReason) {
 
 TEST_F(FrontEndProcess, StopSignalEndsAWindowedRunAsCancelled) {
     CChildProcess sim;
-    const std::string port = StartDevice(sim, {"--byte-rate", "1000"});
+    const std::string port = StartDevice(sim, {"--byte-rate", "1000", "--say-requests"});
     CChildProcess program;
     ASSERT_EQ(program.Start(Program(port, {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen"})), "");
-    // Past the handshake's pause, while the slow line carries the transfers.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Past the handshake, while the slow line carries the transfers.
+    const std::string said = sim.ReadUntil(ChildStream::Out, "REQUEST ALGRM:", kRunTimeoutMs);
+    ASSERT_NE(said.find("REQUEST ALGRM:"), std::string::npos) << said;
     kill(program.Pid(), SIGTERM);
     const ChildResult run = program.Wait(kRunTimeoutMs);
     EXPECT_FALSE(run.timedOut);

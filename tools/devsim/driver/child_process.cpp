@@ -160,8 +160,12 @@ void CChildProcess::Collect(int pollMs) {
 }
 
 std::string CChildProcess::ReadUntil(ChildStream stream, const std::string& marker, int timeoutMs) {
-    const std::string& text = stream == ChildStream::Out ? m_result.out : m_result.err;
-    const int& fd = stream == ChildStream::Out ? m_out : m_err;
+    const std::string& text = stream == ChildStream::Out   ? m_result.out
+                              : stream == ChildStream::Err ? m_result.err
+                                                           : m_result.logErr;
+    const int& fd = stream == ChildStream::Out   ? m_out
+                    : stream == ChildStream::Err ? m_err
+                                                 : m_logErr;
     const double deadline = NowSeconds() + timeoutMs / 1000.0;
     while (text.find(marker) == std::string::npos && fd >= 0 && NowSeconds() < deadline) {
         Collect(kCollectPollMs);

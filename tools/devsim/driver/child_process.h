@@ -39,7 +39,7 @@ struct ChildResult {
     rusage usage{};
 };
 
-enum class ChildStream { Out, Err };
+enum class ChildStream { Out, Err, LogErr };
 
 class CChildProcess {
   public:
