@@ -49,11 +49,14 @@ int main(int argc, char** argv) {
     bool ok = false;
     std::vector<Scenario> sessions{options.scenario};
     sessions.insert(sessions.end(), options.thenScenarios.begin(), options.thenScenarios.end());
-    for (Scenario scenario : sessions) {
+    for (size_t i = 0; i < sessions.size(); ++i) {
         SimOptions session = options;
-        session.scenario = scenario;
-        // Each session has a line of its own on the same port, which stays open between them.
-        auto device = std::make_unique<CFdSerialDevice>(dup(port.fd), options.byteRate);
+        session.scenario = sessions[i];
+        // Each session has a line of its own; the port stays open for the next one, and the
+        // last takes it over, so that closing its line (a vanishing device) closes the port.
+        const bool last = i + 1 == sessions.size();
+        auto device =
+            std::make_unique<CFdSerialDevice>(last ? port.fd : dup(port.fd), options.byteRate);
         CFdSerialDevice& line = *device;
         std::atomic<int32_t> neverCancelled{0};
         CSerialLink link(std::move(device), port.path, kNominalBaudRate, &neverCancelled, nullptr,
