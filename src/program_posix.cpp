@@ -29,12 +29,12 @@ void RunSystemFrontEnd(CFlashUtilityApp& app) {
     switch (choice.frontEnd) {
         case FrontEnd::Window:
 #ifdef ORVANE_WITH_QT
-            return RunQtFrontEnd(app);
+            return RunQtFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
 #endif
         case FrontEnd::Terminal:
-            return RunTerminalFrontEnd(app);
+            return RunTerminalFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
         case FrontEnd::None:
-            return RunUnattendedFrontEnd(app);
+            return RunUnattendedFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
         case FrontEnd::WindowUnavailable:
             app.SetExitCode(EXIT_NO_TERMINAL, 0);
             return;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "platform/child_trial.h"
 #include "ui/qt/qt_program_art.h"
 #include "ui/qt/qt_session.h"
@@ -37,9 +37,9 @@ bool QtWindowCanOpen() {
         kTrialStartTimeoutMs);
 }
 
-void RunQtFrontEnd(CFlashUtilityApp& app) {
+void RunQtFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals) {
     int argc = 1;
-    std::string name = app.AppName();
+    std::string name = app.Settings().AppName();
     char* argv[] = {name.data(), nullptr};
     // Qt takes the user's locale for the whole process; the engine keeps the one it had.
     const std::string locale = std::setlocale(LC_ALL, nullptr);
@@ -50,5 +50,5 @@ void RunQtFrontEnd(CFlashUtilityApp& app) {
     QApplication::setWindowIcon(ProgramIcon());
 
     const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
-    RunQtSession(app, app.CommandLine().GetPort(), app.StopSignals());
+    RunQtSession(app, commandLinePort, stopSignals);
 }
