@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <tuple>
@@ -192,6 +193,27 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
               std::string::npos)
         << line.out;
     EXPECT_NE(DeviceReports()[0].rfind("result=ok"), std::string::npos);
+}
+
+TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
+    std::filesystem::remove(Path("source509.bin"));
+    const std::string port = StartDevice({});
+
+    const ChildResult refused = RunChild(Launcher({"--out", Out(), port}), kLauncherTimeoutMs);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("No image file that the device could ask for exists"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("none is woken"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");  // no child, no table
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+
+    const ChildResult forced =
+        RunChild(Launcher({"--out", Out(), "--force", "--retry", "3", port}), kLauncherTimeoutMs);
+    EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 1u);  // a missing file is never tried again
+    EXPECT_EQ(rows[0].at("code"), "1038");
 }
 
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
