@@ -35,6 +35,7 @@ class CSimulatedDevice {
     void RequestBlocks();
     void RequestOutOfRangeBlock();
     void RequestMalformedBlock();
+    void TalkOneLine();
     void TalkUntilHangUp();
     void Conclude();
     // Says why the flash failed the only way the host reads free text: before "ERROR:".
