@@ -89,6 +89,7 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
             pauses = 0;
         }
         if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
+        NoticeLongWait();
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_context.clock.SleepMilliseconds(flash_timing::kPollPauseMs);
     }
@@ -101,7 +102,18 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
                           ? Silence::TalkWithoutRequest
                           : Silence::NoRequestInTime);
     }
+    NoticeLongWait();
     return Flow::Continue;
+}
+
+void CFlashRun::NoticeLongWait() {
+    if (Interactive() || m_waitNoticeGiven || m_bytesSinceRequest == 0) return;
+    const int64_t waited = m_context.clock.NowMilliseconds() - m_lastRequestMs;
+    if (waited < flash_timing::kWaitNoticeMs) return;
+    m_waitNoticeGiven = true;
+    m_window.ReportProblem(
+        run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest), waited,
+                                 m_context.portName, m_app.Settings().BaudRate()));
 }
 
 CFlashRun::Flow CFlashRun::Silent(Silence kind) {
@@ -256,6 +268,7 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
     // Counted from the end of the answer: a long transfer is no wait for a request.
     m_bytesSinceRequest = 0;
     m_lastRequestMs = m_context.clock.NowMilliseconds();
+    m_waitNoticeGiven = false;
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -293,7 +306,8 @@ std::string CFlashRun::Why(RunEnding ending) const {
         case RunEnding::Cancelled:
             return run_reason::Stopped(Place());
         case RunEnding::DeviceSilent:
-            return run_reason::Silent(m_silence, Place(), m_bytesSinceRequest > 0,
+            return run_reason::Silent(m_silence, Place(),
+                                      static_cast<uint64_t>(m_bytesSinceRequest),
                                       m_context.portName, m_app.Settings().BaudRate());
         case RunEnding::ParametersFirstNonInteractive:
         case RunEnding::ParametersFirstInteractive:

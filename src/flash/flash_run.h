@@ -46,6 +46,8 @@ class CFlashRun : private IProgressWindow {
     Flow Silent(Silence kind);
     // A non-interactive run that has waited too long, or read too much, for a request.
     bool WaitedTooLongForARequest() const;
+    // Says once per wait that a talking device has sent no request for a while.
+    void NoticeLongWait();
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -74,6 +76,7 @@ class CFlashRun : private IProgressWindow {
     int m_readFailures = 0;
     int m_bytesSinceRequest = 0;
     int64_t m_lastRequestMs = 0;
+    bool m_waitNoticeGiven = false;
     std::string m_message;
     std::string m_caption;
     RunOutcome m_outcome;

@@ -39,9 +39,12 @@ std::string WhatWasSent(const RunSent& sent);
 std::string NoLink();
 std::string HandshakeFailed(const std::string& port);
 std::string Stopped(const RunPlace& place);
-// heard: the device sent something since its last request (or since the wake-up).
-std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::string& port,
-                   int baudRate);
+// heardBytes: what the device sent since its last request (or since the wake-up).
+std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
+                   const std::string& port, int baudRate);
+// A device that talks without a request, told once while the run still waits for one.
+std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, int64_t waitedMs,
+                         const std::string& port, int baudRate);
 std::string ParametersFirst();
 std::string NoMemory(const std::string& file);
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);

@@ -104,6 +104,14 @@ TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusAndOneLineOnWhatToWrite) 
          24,
          "'-c' is too short for a COM port option (3 characters at least): "
          "write c=3"},
+        {{"-c", "noninteractive"},
+         24,
+         "'-c' is too short for a COM port option (3 characters at least): "
+         "write c=<n>, e.g. c=1 for COM1"},
+        {{"-p", "stdout"},
+         23,
+         "'-p' is too short for a port option (7 characters at "
+         "least): write port=<device>, e.g. port=/dev/ttyUSB0"},
         {{"/stdout", "p=COM2"},
          23,
          "'p=COM2' is too short for a port option (7 characters at "
