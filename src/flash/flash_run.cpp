@@ -111,9 +111,8 @@ void CFlashRun::NoticeLongWait() {
     const int64_t waited = m_context.clock.NowMilliseconds() - m_lastRequestMs;
     if (waited < flash_timing::kWaitNoticeMs) return;
     m_waitNoticeGiven = true;
-    m_window.ReportProblem(
-        run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest), waited,
-                                 m_context.portName, m_app.Settings().BaudRate()));
+    ShowProblem(run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest),
+                                         waited, m_context.portName, m_app.Settings().BaudRate()));
 }
 
 CFlashRun::Flow CFlashRun::Silent(Silence kind) {
@@ -163,8 +162,8 @@ CFlashRun::Flow CFlashRun::HandleTag() {
 CFlashRun::Flow CFlashRun::HandleParameterOrder() {
     if (m_algorithmSeen) return HandleParameterRequest();
     if (!Interactive()) return End(RunEnding::ParametersFirstNonInteractive);
-    m_window.ShowMessageBox(std::string(flash_text::kParametersBeforeAlgorithm),
-                            m_app.Settings().AppName(), MessageKind::Warning);
+    ShowBox(std::string(flash_text::kParametersBeforeAlgorithm), m_app.Settings().AppName(),
+            MessageKind::Warning);
     return End(RunEnding::ParametersFirstInteractive);
 }
 
@@ -202,13 +201,13 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
 
 CFlashRun::Flow CFlashRun::HandleDeviceError() {
     if (!Interactive()) return End(RunEnding::DeviceErrorNonInteractive);
-    m_window.ShowMessageBox(m_received.DeviceText(), m_caption, MessageKind::Error);
+    ShowBox(m_received.DeviceText(), m_caption, MessageKind::Error);
     return ContinueAfterRequest();
 }
 
 CFlashRun::Flow CFlashRun::HandleDeviceMessage() {
     if (Interactive()) {
-        m_window.ShowMessageBox(m_received.DeviceText(), m_caption, MessageKind::Information);
+        ShowBox(m_received.DeviceText(), m_caption, MessageKind::Information);
     }
     return ContinueAfterRequest();
 }
@@ -217,8 +216,7 @@ CFlashRun::Flow CFlashRun::HandleSuccess() {
     m_tally.Complete();
     ShowRunProgress();
     if (Interactive()) {
-        m_window.ShowMessageBox(std::string(flash_text::kFlashComplete), m_caption,
-                                MessageKind::Information);
+        ShowBox(std::string(flash_text::kFlashComplete), m_caption, MessageKind::Information);
     }
     return End(RunEnding::Success);
 }
@@ -236,12 +234,12 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
     if (Interactive()) {
         // A refusal has always reached the person as a problem; the run goes on.
         if (!refusal.empty()) {
-            m_window.ReportProblem(refusal);
+            ShowProblem(refusal);
         } else {
             m_window.OnFlashOutcome(why);
         }
         if (m_app.ShowErrors()) {
-            m_window.ShowMessageBox(WorkerStatusText(code), m_caption, MessageKind::Error);
+            ShowBox(WorkerStatusText(code), m_caption, MessageKind::Error);
         }
         return ContinueAfterRequest();
     }
@@ -282,7 +280,7 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
     if (!why.empty() && Interactive() &&
         (ending == RunEnding::ImageLayoutRefused || ending == RunEnding::ImageOpenFailed)) {
         // An interactive window has always shown these as a problem the person confirms.
-        m_window.ReportProblem(why);
+        ShowProblem(why);
     } else if (ending != RunEnding::Success) {
         m_window.OnFlashOutcome(why.empty() ? Why(ending) : why);
     }
@@ -290,8 +288,10 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
     const int64_t now = m_context.clock.NowMilliseconds();
     std::optional<int32_t> exitCode;
     if (record.exitCode) exitCode = ComposeExitCode(record.exitCode->stage, record.exitCode->code);
-    m_window.OnFlashOutcome(
-        run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs, Place()));
+    // The time a box stayed open is the person's, not the flash's.
+    m_window.OnFlashOutcome(run_reason::Summary(ending, exitCode, m_tally.Snapshot(now),
+                                                now - m_startMs - m_boxOpenMs, Place(),
+                                                m_boxOpenMs));
     m_window.OnFlashEnded();
     m_outcome.result = record.result;
     return Flow::Ended;
@@ -331,9 +331,22 @@ std::string CFlashRun::Why(RunEnding ending) const {
     return {};
 }
 
+void CFlashRun::ShowBox(const std::string& text, const std::string& caption, MessageKind kind) {
+    const int64_t opened = m_context.clock.NowMilliseconds();
+    m_window.ShowMessageBox(text, caption, kind);
+    m_boxOpenMs += m_context.clock.NowMilliseconds() - opened;
+}
+
+void CFlashRun::ShowProblem(const std::string& text) {
+    // An interactive window shows a problem in a box the person confirms.
+    const int64_t opened = m_context.clock.NowMilliseconds();
+    m_window.ReportProblem(text);
+    m_boxOpenMs += m_context.clock.NowMilliseconds() - opened;
+}
+
 void CFlashRun::ReportEmptySetting(const std::string& key) {
     // An empty value is kept as it is written, so the file name is the suffix alone.
-    m_window.ReportProblem(run_reason::EmptySetting(key, m_app.Settings().FilePath()));
+    ShowProblem(run_reason::EmptySetting(key, m_app.Settings().FilePath()));
 }
 
 void CFlashRun::ReportError(int32_t stage, int32_t code) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "flash/flash_window.h"
 #include "flash/receive_window.h"
 #include "flash/run_context.h"
 #include "flash/run_ending.h"
@@ -60,6 +61,9 @@ class CFlashRun : private IProgressWindow {
     Flow RefuseBlockRequest(const std::string& reason);
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
+    // A box, or a problem the window may show in one; the time it stays open is counted.
+    void ShowBox(const std::string& text, const std::string& caption, MessageKind kind);
+    void ShowProblem(const std::string& text);
     void ReportEmptySetting(const std::string& key);
     // why: the reason, when the ending does not give it by itself.
     Flow End(RunEnding ending, int32_t code = 0, const std::string& why = {});
@@ -83,6 +87,7 @@ class CFlashRun : private IProgressWindow {
     IProgressWindow* m_transferProgress = nullptr;  // where the link sent progress before
     CRunTally m_tally;
     int64_t m_startMs = 0;
+    int64_t m_boxOpenMs = 0;    // how long the run's boxes waited for the person
     std::string m_sendingFile;  // the algorithm or image file of the current transfer
     std::string m_refusal;      // why the current request was refused, for the person
     Silence m_silence = Silence::NoByte;

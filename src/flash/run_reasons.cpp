@@ -279,14 +279,18 @@ std::string EmptySetting(const std::string& key, const std::string& settingsPath
 }
 
 std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const RunProgress& progress,
-                    int64_t elapsedMs, const RunPlace& place) {
+                    int64_t elapsedMs, const RunPlace& place, int64_t boxOpenMs) {
+    constexpr int64_t kBoxTimeWorthSayingMs = 1000;
+    const std::string waited = boxOpenMs >= kBoxTimeWorthSayingMs
+                                   ? " (and " + Seconds(boxOpenMs) + " with a message box open)"
+                                   : "";
     if (ending == RunEnding::Success) {
         std::string text = "Flash complete: " + Number(progress.bytesSent) + " bytes";
         if (progress.blocks > 0) {
             text += " (" + ImageBlocks(progress.blocks) +
                     ", the algorithm file and the parameter block)";
         }
-        return text + " sent in " + Seconds(elapsedMs) + ".";
+        return text + " sent in " + Seconds(elapsedMs) + waited + ".";
     }
     std::string text =
         ending == RunEnding::Cancelled ? "Run stopped " + Where(place) : "Run failed";
@@ -295,7 +299,7 @@ std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const Run
         text += ", code " + std::to_string(*exitCode);
         if (!meaning.empty()) text += ": " + std::string(meaning);
     }
-    return text + "; " + SentPart(progress) + " in " + Seconds(elapsedMs) + ".";
+    return text + "; " + SentPart(progress) + " in " + Seconds(elapsedMs) + waited + ".";
 }
 
 std::string Progress(const RunProgress& progress) {

@@ -65,9 +65,11 @@ std::string BlockOutOfRange(long number, uint32_t count);
 std::string BlockOutsideImage(long number);
 std::string EmptySetting(const std::string& key, const std::string& settingsPath);
 
-// The run's last line: success with its totals, or the exit code with its meaning.
+// The run's last line: success with its totals, or the exit code with its meaning. elapsedMs
+// is the run's own time; boxOpenMs, the time its message boxes waited for the person, is
+// said apart when it is a second or more.
 std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const RunProgress& progress,
-                    int64_t elapsedMs, const RunPlace& place);
+                    int64_t elapsedMs, const RunPlace& place, int64_t boxOpenMs);
 
 // The overall progress: block n of N, bytes of the total, rate and time left.
 std::string Progress(const RunProgress& progress);

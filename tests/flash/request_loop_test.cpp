@@ -186,6 +186,23 @@ TEST_F(RunFixture, ADeviceThatTricklesWithoutARequestIsToldOnceAndInTheWhyLine) 
         << window.Outcomes()[0];
 }
 
+TEST_F(RunFixture, TheSummaryCountsTheFlashAndTheTimeBoxesStayedOpenApart) {
+    app.interactive = true;
+    window.onEvent = [&](const std::string& event) {
+        if (event.starts_with("BOX ")) clock.Advance(30000);  // the person reads slowly
+    };
+    MakeController({{"MESSG:"}, {"ALLOK:"}});
+
+    EXPECT_EQ(RunOnce(), 0);
+    ASSERT_FALSE(window.Outcomes().empty());
+    const std::string summary = window.Outcomes().back();
+    EXPECT_TRUE(
+        std::regex_match(summary, std::regex("Flash complete: 0 bytes sent in [2-5]\\.[0-9] "
+                                             "s \\(and 60\\.0 s with a message box "
+                                             "open\\)\\.")))
+        << summary;
+}
+
 TEST_F(RunFixture, ADeviceThatPrintsWhileItWorksKeepsTheRunGoing) {
     const struct {
         std::string name;

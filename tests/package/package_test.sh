@@ -33,14 +33,33 @@ version=$("$root/usr/bin/orvaneflash" --version)
 "$root/usr/bin/orvaneflash-devsim" --help >/dev/null || fail "the simulated device does not run"
 [ -s "$root/usr/share/doc/orvaneflash/examples/orvaneflash.INI" ] || fail "no example settings"
 
-page=$root/usr/share/man/man1/orvaneflash.1.gz
-[ -f "$page" ] || fail "no manual page"
-MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
-[ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "manual page warnings"; }
-rendered=$(MANWIDTH=80 man -P cat -l "$page" 2>/dev/null)
+for name in orvaneflash orvaneflash-devsim; do
+    page=$root/usr/share/man/man1/$name.1.gz
+    [ -f "$page" ] || fail "no manual page for $name"
+    MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
+    [ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "$name.1 warnings"; }
+done
+rendered=$(MANWIDTH=80 man -P cat -l "$root/usr/share/man/man1/orvaneflash.1.gz" 2>/dev/null)
 for section in SYNOPSIS OPTIONS "EXIT STATUS" FILES EXAMPLES; do
     [[ $rendered == *"$section"* ]] || fail "manual page lacks $section"
 done
+
+# The manual pages' "without hardware" example, as written, in an empty folder (the
+# installed paths under the scratch root).
+try=$work/try
+mkdir "$try"
+example_of() {
+    MANWIDTH=200 man -P cat -l "$root/usr/share/man/man1/$1.1.gz" 2>/dev/null |
+        sed -n '/^ *cp .*examples\/sample/,/echo \$?/p' | sed 's/^ *//'
+}
+example=$(example_of orvaneflash)
+[ "$(echo "$example" | wc -l)" = 4 ] || fail "the example is not the four lines expected: $example"
+[ "$(example_of orvaneflash-devsim)" = "$example" ] || fail "the two manual pages' examples differ"
+example=${example//\/usr\//$root\/usr\/}
+out=$(cd "$try" && PATH="$root/usr/bin:$PATH" ORVANE_UI=none timeout 60 bash -c "$example" \
+    2>"$work/example.err") || true
+grep -qx 0 <<<"$out" || { cat "$work/example.err"; fail "the example did not print 0: $out"; }
+grep -qx result=ok <<<"$out" || fail "the simulated device did not take the flash: $out"
 
 loader=/usr/share/bash-completion/bash_completion
 if [ -f "$loader" ]; then
