@@ -14,3 +14,7 @@ int EightBitExitStatus(int32_t exitCode) {
     if (stage >= kNibbleLimit || detail >= kNibbleLimit) return kUnrepresentableStatus;
     return stage * kNibbleLimit + detail;
 }
+
+int ShellExitStatus(int32_t exitCode) {
+    return exitCode < 0 ? (exitCode & 0xFF) : EightBitExitStatus(exitCode);
+}

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "app/exit_code.h"
 #include "app/flash_command_line_info.h"
 
 namespace {
@@ -27,4 +28,12 @@ std::string_view ExitStatusMeaning(int32_t code) {
         if (row.code == code) return row.meaning;
     }
     return {};
+}
+
+std::optional<int32_t> RecordedCodeOfStatus(int status) {
+    if (status == 0) return 0;
+    for (const ExitStatusRow& row : Rows()) {
+        if (ShellExitStatus(row.code) == status) return row.code;
+    }
+    return std::nullopt;
 }

@@ -9,6 +9,7 @@
 
 #include "app/app_name.h"
 #include "app/exit_code.h"
+#include "flash/printable_text.h"
 #include "platform/debug_output.h"
 #include "platform/instance_lock.h"
 #include "platform/std_streams.h"
@@ -17,6 +18,9 @@
 namespace {
 
 constexpr int kStdoutExitPauseMs = 5000;
+constexpr const char* kPlantedLockAdvice =
+    "; only a regular file that every user may open can carry the lock: once no instance runs, "
+    "its owner or an administrator can remove it";
 // The first exit line's value: no message loop ran, so it has nothing else to report.
 constexpr int kLoopExitValue = 0;
 
@@ -76,10 +80,12 @@ bool CFlashUtilityApp::PassInstanceLock() {
 void CFlashUtilityApp::ExplainInstanceLock(int error) const {
     // The lock is shared by every user of the machine, so the holder may be anyone's.
     std::string text = AppName() + ": singleinstance: ";
-    const std::string holders =
-        error == kInstanceLockHeld ? InstanceLockHolders() : std::string();
+    const std::string holders = error == kInstanceLockHeld ? InstanceLockHolders() : std::string();
     if (error != kInstanceLockHeld) {
         text += "the instance lock could not be taken";
+        // The lock's place is open to every user: say what sits there and whose it is.
+        const std::string planted = InstanceLockPathProblem();
+        if (!planted.empty()) text += ": " + PrintableLine(planted) + kPlantedLockAdvice;
     } else if (holders.empty()) {
         text += "another program holds the instance lock";
     } else {

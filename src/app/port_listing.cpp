@@ -19,10 +19,12 @@ std::string Padded(std::string text, size_t width) {
 std::string Identity(const SerialPortInfo& port) {
     if (!port.usb) return port.path.starts_with("/dev/ttyS") ? "UART" : "serial device";
     std::string text = "USB " + PrintableLine(port.vendorId) + ":" + PrintableLine(port.productId);
+    // Appended piece by piece: GCC 12 warns wrongly about "literal" + string&& (bug 105329).
     for (const std::string* part : {&port.manufacturer, &port.product}) {
-        if (!part->empty()) text += " " + PrintableLine(*part);
+        if (!part->empty()) text.append(" ").append(PrintableLine(*part));
     }
-    if (!port.serialNumber.empty()) text += ", serial " + PrintableLine(port.serialNumber);
+    if (!port.serialNumber.empty())
+        text.append(", serial ").append(PrintableLine(port.serialNumber));
     return text;
 }
 

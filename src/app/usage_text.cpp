@@ -29,13 +29,10 @@ std::string Wrapped(std::string_view text) {
     return lines + line + "\n";
 }
 
-// The status the shell sees for a recorded code.
-int ShellStatus(int32_t code) { return code < 0 ? (code & 0xFF) : EightBitExitStatus(code); }
-
 std::string ExitStatusLines() {
     std::string lines = "    0  nothing failed\n";
     for (const ExitStatusRow& row : ExitStatusTable()) {
-        std::string status = std::to_string(ShellStatus(row.code));
+        std::string status = std::to_string(ShellExitStatus(row.code));
         status.insert(0, kStatusColumn - status.size(), ' ');
         lines += status + "  " + Wrapped(row.meaning);
     }

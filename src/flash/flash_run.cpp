@@ -95,6 +95,7 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
+    m_deviceLines.Add(*newest);
     if (m_context.CancelRequested()) return End(RunEnding::Cancelled);
     ++m_bytesSinceRequest;
     if (WaitedTooLongForARequest()) {
@@ -138,6 +139,8 @@ CFlashRun::Flow CFlashRun::ReadFailed() {
 }
 
 CFlashRun::Flow CFlashRun::HandleTag() {
+    m_deviceLines.Flush();
+    m_tally.RequestSeen();
     m_message = m_received.TagText();
     m_window.OnFlashCommand(m_message);
     switch (ClassifyTag(m_received.Tag())) {
@@ -274,6 +277,7 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
 }
 
 CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string& why) {
+    m_deviceLines.Flush();
     const EndingRecord record = DescribeEnding(ending, code);
     if (record.status) m_outcome.status = record.status;
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "flash/device_lines.h"
 #include "flash/flash_window.h"
 #include "flash/receive_window.h"
 #include "flash/run_context.h"
@@ -76,6 +77,7 @@ class CFlashRun : private IProgressWindow {
     CSerialLink* m_link;
     std::string m_suffix;  // the algorithm's, once the device has asked for it
     CReceiveWindow m_received;
+    CDeviceLines m_deviceLines;
     bool m_algorithmSeen = false;
     int m_readFailures = 0;
     int m_bytesSinceRequest = 0;

@@ -81,39 +81,60 @@ std::string OversizedText(const std::string& path, uintmax_t size, int32_t block
 
 }  // namespace
 
-std::vector<std::string> PrewakeWarnings(const IFlashApp& app) {
-    std::vector<std::string> warnings;
+std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
+    std::vector<PrewakeFinding> findings;
     const CProgramSettings& settings = app.Settings();
     if (settings.FileMissing()) {
-        warnings.push_back("The settings file " + settings.FilePath() +
-                           " was not found; the built-in defaults are in use.");
+        findings.push_back({"The settings file " + settings.FilePath() +
+                                " was not found; the built-in defaults are in use.",
+                            false});
     }
 
     // The algorithm's name is read again at the request, so the file's value now is the one.
     const std::string algorithm = settings.ReadAlgorithmFileAgain(app.GetAlgorithmFile());
     if (PossibleFiles(SplitForSuffix(algorithm)).empty()) {
-        warnings.push_back(
-            NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"));
+        findings.push_back(
+            {NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"),
+             true});
     }
 
     const std::string& image = app.GetImageFile();
     const std::vector<std::string> images = PossibleFiles(SplitForSuffix(image));
     if (images.empty()) {
-        warnings.push_back(NoFileText("image", image, "the algorithm's suffix is added to"));
+        findings.push_back(
+            {NoFileText("image", image, "the algorithm's suffix is added to"), true});
     }
 
     const int32_t blockSize = app.GetBlockSize();
     const std::string unusable = CheckImageLayout(0, blockSize);
     if (!unusable.empty()) {
-        warnings.push_back(unusable + " No image can be sent with it.");
-        return warnings;
+        findings.push_back({unusable + " No image can be sent with it.", true});
+        return findings;
     }
+    std::vector<PrewakeFinding> oversized;
     for (const std::string& path : images) {
         std::error_code error;
         const uintmax_t size = fs::file_size(path, error);
         if (!error && !CheckImageLayout(size, blockSize).empty()) {
-            warnings.push_back(OversizedText(path, size, blockSize));
+            oversized.push_back({OversizedText(path, size, blockSize), false});
         }
     }
-    return warnings;
+    // Another suffix's image may still fit; only when none does can no run succeed.
+    const bool noneFits = !images.empty() && oversized.size() == images.size();
+    for (PrewakeFinding& finding : oversized) {
+        finding.stopsEveryRun = noneFits;
+        findings.push_back(std::move(finding));
+    }
+    return findings;
+}
+
+std::vector<std::string> PrewakeWarnings(const IFlashApp& app) {
+    std::vector<std::string> texts;
+    for (PrewakeFinding& finding : PrewakeFindings(app)) texts.push_back(std::move(finding.text));
+    return texts;
+}
+
+bool NoRunCanSucceed(const std::vector<PrewakeFinding>& findings) {
+    return std::any_of(findings.begin(), findings.end(),
+                       [](const PrewakeFinding& finding) { return finding.stopsEveryRun; });
 }

@@ -7,7 +7,21 @@
 
 class IFlashApp;
 
-// Warnings, in this order: the settings file was not found; no algorithm or image file that
+struct PrewakeFinding {
+    std::string text;
+    // No run can flash a device with what is there: a program that wakes many devices
+    // spares them the wake-up.
+    bool stopsEveryRun = false;
+};
+
+// Findings, in this order: the settings file was not found; no algorithm or image file that
 // the device could ask for exists; the block size cannot cut an image, or an image the device
-// could ask for needs more blocks than a parameter block describes. Empty when all is well.
+// could ask for needs more blocks than a parameter block describes (which stops every run
+// only when every such image does). Empty when all is well.
+std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app);
+
+// The findings' texts.
 std::vector<std::string> PrewakeWarnings(const IFlashApp& app);
+
+// Whether a finding says that no run can succeed.
+bool NoRunCanSucceed(const std::vector<PrewakeFinding>& findings);

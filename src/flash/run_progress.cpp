@@ -59,6 +59,10 @@ void CRunTally::ImageDescribed(std::vector<uint32_t> blockLengths) {
     m_parametersDone = false;  // a new description: sent once its transfer has gone through
 }
 
+void CRunTally::RequestSeen() {
+    if (m_phase == RunPhase::WakingUp) m_phase = RunPhase::WaitingForRequest;
+}
+
 void CRunTally::Complete() { m_phase = RunPhase::Complete; }
 
 uint32_t CRunTally::BlocksDone() const {

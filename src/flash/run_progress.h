@@ -43,6 +43,8 @@ class CRunTally {
     void EndTransfer(bool delivered);
     // The parameter block describes these block lengths (the image's bytes).
     void ImageDescribed(std::vector<uint32_t> blockLengths);
+    // The device sent a request: it has answered the wake-up, whatever the request needs.
+    void RequestSeen();
     void Complete();
 
     RunProgress Snapshot(int64_t nowMs) const;

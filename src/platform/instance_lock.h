@@ -19,3 +19,8 @@ inline constexpr int kInstanceLockHeld = EEXIST;
 // Who else holds the lock, for a person: "process 1234 (orvaneflash, user ann)", several
 // joined with "; ". Empty when the system does not tell.
 std::string InstanceLockHolders();
+
+// What sits at the lock's place when the lock could not be taken there, for a person:
+// "/tmp/TarnwickFlash.lock is a directory owned by user mallory (uid 1001)". Empty when the
+// system does not tell, or keeps the lock elsewhere than in a file.
+std::string InstanceLockPathProblem();

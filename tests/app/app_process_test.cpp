@@ -275,6 +275,57 @@ std::string UserName() {
     return user != nullptr ? user->pw_name : std::to_string(getuid());
 }
 
+std::string UserNameOf(uid_t uid) {
+    const passwd* user = getpwuid(uid);
+    const std::string number = "uid " + std::to_string(uid);
+    return user != nullptr ? "user " + std::string(user->pw_name) + " (" + number + ")" : number;
+}
+
+// Something planted at the instance lock's path, in a /tmp of the run's own (a private mount
+// namespace), so that other programs on the machine keep theirs. The program then ends as
+// before (status 144) and says what is there and whose it is; nothing is followed or created.
+TEST_F(ProgramTest, PlantedLockPathIsNamedWithItsOwner) {
+    const std::string lock = "/tmp/TarnwickFlash.lock";
+    const std::string advice =
+        "; only a regular file that every user may open can carry the lock: once no instance "
+        "runs, its owner or an administrator can remove it\n";
+    const std::string asNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    const struct {
+        const char* name;
+        std::string plant;
+        std::string runAs;
+        std::string what;
+    } cases[] = {
+        {"directory", "mkdir " + lock + " && chown 65534 " + lock, "",
+         "a directory owned by " + UserNameOf(65534)},
+        {"FIFO", "mkfifo -m 666 " + lock, "", "a FIFO owned by user root (uid 0)"},
+        {"symbolic link", "ln -s /tmp/target " + lock, "",
+         "a symbolic link to /tmp/target owned by user root (uid 0)"},
+        {"file only root may open", "touch " + lock + " && chmod 600 " + lock, asNobody,
+         "a file owned by user root (uid 0) that this user may not open (mode 0600)"},
+    };
+    for (const auto& c : cases) {
+        ChildSpec options = Options({});
+        options.argv = {"/usr/bin/unshare",
+                        "--mount",
+                        "/bin/sh",
+                        "-c",
+                        "mount -t tmpfs -o mode=1777 tmpfs /tmp && " + c.plant +
+                            " && echo planted >&2 && " + c.runAs +
+                            "\"$0\" singleinstance c=1 noninteractive; status=$?; "
+                            "[ ! -e /tmp/target ] || echo the link was followed >&2; exit $status",
+                        kProgram};
+        const ChildResult run = RunChild(options, kQuickRunMs);
+        if (run.err.find("planted\n") != 0) GTEST_SKIP() << "no private /tmp here: " << run.err;
+        EXPECT_EQ(run.status, 144) << c.name << "\n" << run.err;
+        EXPECT_EQ(run.err,
+                  "planted\norvaneflash: singleinstance: the instance lock could not be "
+                  "taken: " +
+                      lock + " is " + c.what + advice)
+            << c.name;
+    }
+}
+
 // A first instance that holds the instance lock: it sits in its exit pause.
 class SecondInstanceTest : public ProgramTest {
   protected:

@@ -78,3 +78,14 @@ TEST(ExitStatusTable, EveryCodeARunCanEndWithIsListed) {
         EXPECT_NE(ExitStatusMeaning(code), "") << code;
     }
 }
+
+TEST(ExitStatusTable, EveryStatusLeadsBackToItsCode) {
+    for (const ExitStatusRow& row : ExitStatusTable()) {
+        EXPECT_EQ(ShellExitStatus(row.code), ShellStatus(row.code)) << row.code;
+        EXPECT_EQ(RecordedCodeOfStatus(ShellStatus(row.code)), row.code) << row.meaning;
+    }
+    EXPECT_EQ(RecordedCodeOfStatus(0), 0);
+    EXPECT_EQ(RecordedCodeOfStatus(128), 2048);  // a device "ERROR:"
+    EXPECT_EQ(RecordedCodeOfStatus(24), -1000);
+    for (int unknown : {1, 18, 255}) EXPECT_EQ(RecordedCodeOfStatus(unknown), std::nullopt);
+}

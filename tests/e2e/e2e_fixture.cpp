@@ -103,6 +103,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
     program.workingDir = m_work.Path();
+    program.extraEnv = m_programEnv;
     if (channel == LogChannel::Stdout) {
         program.argv.push_back("stdout");
     } else {

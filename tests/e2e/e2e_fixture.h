@@ -49,6 +49,7 @@ class FlashE2E : public ::testing::Test {
     static double StopWhenSending(CChildProcess& program);
 
     static constexpr int kProgramTimeoutMs = 40000;
+    std::vector<std::string> m_programEnv;        // "NAME=value" for the program of each run
     static constexpr size_t kImageBytes = 70000;  // three blocks of the default size
     static constexpr size_t kAlgorithmBytes = 3000;
     TempDir m_work;

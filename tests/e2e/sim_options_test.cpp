@@ -19,6 +19,15 @@ TEST(SimOptions, ReadsScenarioNumbersAndFlags) {
     EXPECT_EQ(p.options.byteRate, 11520.0);
 }
 
+TEST(SimOptions, ThenAddsSessionsInOrder) {
+    ParsedOptions p =
+        ParseSimOptions({"--scenario", "error", "--then", "silent", "--then=success"});
+    ASSERT_EQ(p.error, "");
+    EXPECT_EQ(p.options.scenario, Scenario::Error);
+    EXPECT_EQ(p.options.thenScenarios,
+              (std::vector<Scenario>{Scenario::Silent, Scenario::Success}));
+}
+
 TEST(SimOptions, SuffixScenarioAsksWithXyzUnlessGivenOne) {
     EXPECT_EQ(ParseSimOptions({}).options.suffix, "GRM");
     EXPECT_EQ(ParseSimOptions({"--scenario", "suffix"}).options.suffix, "XYZ");
@@ -28,6 +37,7 @@ TEST(SimOptions, SuffixScenarioAsksWithXyzUnlessGivenOne) {
 TEST(SimOptions, RejectsWhatItCannotUse) {
     for (const auto& args :
          std::vector<std::vector<std::string>>{{"--scenario", "bogus"},
+                                               {"--then", "bogus"},
                                                {"--naks", "-1"},
                                                {"--block-size", "0"},
                                                {"--suffix", "TOOLONG"},

@@ -29,6 +29,7 @@ struct PrewakeCase {
     std::string image = "source.bin";
     int32_t blockSize = 0x8000;
     std::vector<std::string> warnings = {};  // "{dir}" stands for the directory
+    bool flashable = true;                   // some run could still succeed
 };
 
 void PrintTo(const PrewakeCase& c, std::ostream* os) { *os << c.name; }
@@ -79,6 +80,7 @@ TEST_P(PrewakeChecks, WarnAboutWhatTheRunWouldMeet) {
     std::vector<std::string> expected;
     for (const std::string& warning : c.warnings) expected.push_back(Replaced(warning, dir.Path()));
     EXPECT_EQ(PrewakeWarnings(app), expected);
+    EXPECT_EQ(NoRunCanSucceed(PrewakeFindings(app)), !c.flashable);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -91,11 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
                     .settings = "",
                     .warnings = {"The settings file {dir}/prewake.INI was not found; the "
                                  "built-in defaults are in use."}},
-        PrewakeCase{
-            .name = "NoAlgorithmFileForAnySuffix",
-            // The name without a suffix, a shorter suffix and a directory are no such file.
-            .files = {{"flash.bin"}, {"flash50.bin"}, {"flash509.bin/"}, {"source509.bin"}},
-            .warnings = {NoAlgorithm("flash.bin", "flash509.bin", "flash???.bin in {dir}")}},
+        PrewakeCase{.name = "NoAlgorithmFileForAnySuffix",
+                    // The name without a suffix, a shorter suffix and a directory are no such file.
+                    .files = {{"flash.bin"}, {"flash50.bin"}, {"flash509.bin/"}, {"source509.bin"}},
+                    .warnings = {NoAlgorithm("flash.bin", "flash509.bin", "flash???.bin in {dir}")},
+                    .flashable = false},
         PrewakeCase{.name = "AlgorithmReadAgainFromTheSettingsFile",
                     .files = {{"other509.bin"}, {"source509.bin"}},
                     .settings = "[prewake]\nAlgorithm=other.bin\n"},
@@ -110,25 +112,30 @@ INSTANTIATE_TEST_SUITE_P(
                     .files = {{"sub.d/flash509.bin"}, {"source509.bin"}},
                     .algorithm = "sub.d/flash.bin",
                     .warnings = {NoAlgorithm("sub.d/flash.bin", "sub509.d/flash.bin",
-                                             "sub???.d/flash.bin in {dir}")}},
+                                             "sub???.d/flash.bin in {dir}")},
+                    .flashable = false},
         PrewakeCase{.name = "AbsoluteAlgorithmPathIsShownAsItStands",
                     .files = {{"source509.bin"}},
                     .algorithm = "{dir}/flash.bin",
                     .warnings = {NoAlgorithm("{dir}/flash.bin", "{dir}/flash509.bin",
-                                             "{dir}/flash???.bin")}},
+                                             "{dir}/flash???.bin")},
+                    .flashable = false},
         PrewakeCase{.name = "NoImageFile",
                     .files = {{"flash509.bin"}, {"source.bin"}},
-                    .warnings = {NoImage("source.bin", "source509.bin", "source???.bin in {dir}")}},
+                    .warnings = {NoImage("source.bin", "source509.bin", "source???.bin in {dir}")},
+                    .flashable = false},
         PrewakeCase{.name = "BlockSizeNotAMultipleOf128",
                     .files = kGoodFiles,
                     .blockSize = 100,
                     .warnings = {"The BlockSize setting 100 is not a positive multiple of 128. "
-                                 "No image can be sent with it."}},
+                                 "No image can be sent with it."},
+                    .flashable = false},
         PrewakeCase{.name = "BlockSizeZero",
                     .files = kGoodFiles,
                     .blockSize = 0,
                     .warnings = {"The BlockSize setting 0 is not a positive multiple of 128. No "
-                                 "image can be sent with it."}},
+                                 "image can be sent with it."},
+                    .flashable = false},
         PrewakeCase{.name = "ImageOfExactly100BlocksFits",
                     .files = {{"flash509.bin"}, {"source509.bin", 12800}},
                     .blockSize = 128},
@@ -138,6 +145,13 @@ INSTANTIATE_TEST_SUITE_P(
                     .warnings = {"The image file sourceABC.bin has 12801 bytes, 101 blocks of "
                                  "128; a parameter block describes at most 100, so it cannot be "
                                  "sent."}},
+        PrewakeCase{.name = "EveryImageOver100Blocks",
+                    .files = {{"flash509.bin"}, {"source509.bin", 12801}},
+                    .blockSize = 128,
+                    .warnings = {"The image file source509.bin has 12801 bytes, 101 blocks of "
+                                 "128; a parameter block describes at most 100, so it cannot be "
+                                 "sent."},
+                    .flashable = false},
         PrewakeCase{.name = "EverythingWrongAtOnce",
                     .files = {},
                     .settings = "",
@@ -147,7 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
                                  NoAlgorithm("flash.bin", "flash509.bin", "flash???.bin in {dir}"),
                                  NoImage("source.bin", "source509.bin", "source???.bin in {dir}"),
                                  "The BlockSize setting -128 is not a positive multiple of 128. "
-                                 "No image can be sent with it."}}),
+                                 "No image can be sent with it."},
+                    .flashable = false}),
     [](const auto& param) { return param.param.name; });
 
 }  // namespace

@@ -137,6 +137,19 @@ std::vector<EndingCase> Cases() {
          .status = 6,
          .result = -1,
          .cancelWhenIdle = true},
+        {.name = "CancelledAfterRequestsWithoutTransfer",
+         .steps = {{"MESSG:"}, {"MESSG:"}},
+         .events = Join({kStarted,
+                         {"COMMAND MESSG:", "CLEAR", kWaiting, "COMMAND MESSG:", "CLEAR", kWaiting},
+                         kEnded}),
+         .outcomes =
+             {"Stopped while waiting for the device's next request.",
+              "Run stopped while waiting for the device's next request, code 1536: "
+              "cancelled: Stop, closing the window, or SIGINT, SIGTERM, SIGHUP; nothing sent in "},
+         .exit = Exit{6, 0},
+         .status = 6,
+         .result = -1,
+         .cancelWhenIdle = true},
         {.name = "DeviceSilentNonInteractive",
          .events = Join({kStarted, kEnded}),
          .outcomes = {"The device did not answer the wake-up and \"program_download\" within 20 s "

@@ -96,6 +96,22 @@ TEST(TerminalViewPlainTest, DeviceTextReachesTheScreenAsValidUtf8) {
     EXPECT_NE(text.find("| Temp 25\\xB0C, caf\xC3\xA9"), std::string::npos) << text;
 }
 
+// The command text is cleared after every request, so where a stopped run stood comes from
+// the requests the run has seen.
+TEST(TerminalViewPlainTest, WhereTheRunStandsFollowsTheRequestsSeen) {
+    FileOutput out;
+    CTerminalFlashView view(out.Device(), nullptr, false);
+    view.SetRunProgress(RunProgress{});
+    view.ShowTexts("Waiting for request.", "", "", "");
+    EXPECT_EQ(view.WhereTheRunStands(), "before the device's first request (Waiting for request.)");
+    view.ShowTexts("Sending File.", "ALGRM:", "flash509.bin", "");
+    EXPECT_EQ(view.WhereTheRunStands(), "at ALGRM: (flash509.bin)");
+    for (const char* tag : {"", "MESSG:", ""}) view.ShowTexts("", tag, "", "");
+    EXPECT_EQ(view.WhereTheRunStands(), "while waiting for the device's next request");
+    view.SetRunProgress(RunProgress{});  // the next run
+    EXPECT_EQ(view.WhereTheRunStands(), "before the device's first request");
+}
+
 TEST(TerminalViewPlainTest, BoxesAndProblemsAreFramedTextWithoutTerminalControls) {
     FileOutput out;
     CTerminalFlashView view(out.Device(), nullptr, false);

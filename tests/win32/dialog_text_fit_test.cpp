@@ -45,7 +45,9 @@ std::vector<Clipped> ClippedTexts(int dialogId) {
     std::vector<Clipped> clipped;
     const HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(dialogId),
                                            nullptr, IdleDialogProc, 0);
-    if (dialog == nullptr) return {{"dialog " + std::to_string(dialogId) + " not created", {}, {}}};
+    if (dialog == nullptr) {
+        return {{"not created, error " + std::to_string(GetLastError()), {}, {}}};
+    }
     for (HWND control = GetWindow(dialog, GW_CHILD); control != nullptr;
          control = GetWindow(control, GW_HWNDNEXT)) {
         char text[256] = {};

@@ -1,5 +1,7 @@
 // orvaneflash-devsim: a simulated Tarnwick in download mode on a pseudo-terminal.
 
+#include <unistd.h>
+
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -44,13 +46,25 @@ int main(int argc, char** argv) {
     }
     std::cout << "PORT " << port.path << std::endl;
 
-    auto device = std::make_unique<CFdSerialDevice>(port.fd, options.byteRate);
-    CFdSerialDevice& line = *device;
-    std::atomic<int32_t> neverCancelled{0};
-    CSerialLink link(std::move(device), port.path, kNominalBaudRate, &neverCancelled, nullptr,
-                     SystemClock());
-    SimReport report = CSimulatedDevice(options, link, line).Run();
-    report.port = port.path;
-    PrintReport(report, std::cout);
-    return report.Ok() ? 0 : kExitFailed;
+    bool ok = false;
+    std::vector<Scenario> sessions{options.scenario};
+    sessions.insert(sessions.end(), options.thenScenarios.begin(), options.thenScenarios.end());
+    for (size_t i = 0; i < sessions.size(); ++i) {
+        SimOptions session = options;
+        session.scenario = sessions[i];
+        // Each session has a line of its own; the port stays open for the next one, and the
+        // last takes it over, so that closing its line (a vanishing device) closes the port.
+        const bool last = i + 1 == sessions.size();
+        auto device =
+            std::make_unique<CFdSerialDevice>(last ? port.fd : dup(port.fd), options.byteRate);
+        CFdSerialDevice& line = *device;
+        std::atomic<int32_t> neverCancelled{0};
+        CSerialLink link(std::move(device), port.path, kNominalBaudRate, &neverCancelled, nullptr,
+                         SystemClock());
+        SimReport report = CSimulatedDevice(session, link, line).Run();
+        report.port = port.path;
+        PrintReport(report, std::cout);
+        ok = report.Ok();
+    }
+    return ok ? 0 : kExitFailed;
 }

@@ -67,6 +67,10 @@ std::string ApplyValue(const std::string& name, const std::string& value, SimOpt
         o->linkPath = value;
     } else if (name == "--scenario") {
         if (!ParseScenario(value, &o->scenario)) return "unknown scenario: " + value;
+    } else if (name == "--then") {
+        Scenario next = Scenario::Success;
+        if (!ParseScenario(value, &next)) return "unknown scenario: " + value;
+        o->thenScenarios.push_back(next);
     } else if (name == "--naks") {
         if (!ParseUnsigned(value, 1000, &number)) return bad();
         o->naks = static_cast<int>(number);
@@ -206,6 +210,8 @@ A simulated Tarnwick in download mode, for orvaneflash.
                           parms-first, out-of-range, suffix, lowercase, vanish,
                           endless-talk, stray-ack, malformed-block, hangup, verify-fail,
                           mute, trickle
+  --then NAME             once the host has closed the port, serve the next host that opens it
+                          with scenario NAME (repeatable): a retry that meets another device
   --talk-from WHEN        endless-talk: "command" (default) or "open" (from the host's first byte)
   --block-tag TAG         malformed-block: the six-character tag (default "BLabc:")
   --hangup-after N        hangup: packets of block 0 taken before the line closes (default 1)
@@ -226,10 +232,10 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --connect-timeout-ms MS how long to wait for the host's wake-up (default 60000)
   --linger-ms MS          how long to wait at the end for the host to close (default 30000)
 
-The first line on standard output is "PORT <path>"; a key=value summary follows at the end.
-With --say-requests, "REQUEST <tag>" lines come between them, as the device speaks: tests
-wait for them to know where a run is.
-Exit status: 0 when the flash that arrived was complete and consistent, 1 otherwise, 2 for
-a wrong command line.
+The first line on standard output is "PORT <path>"; a key=value summary follows at the end
+of each session. With --say-requests, "REQUEST <tag>" lines come between them, as the device
+speaks: tests wait for them to know where a run is.
+Exit status: 0 when the flash of the last session was complete and consistent, 1 otherwise,
+2 for a wrong command line.
 )";
 }

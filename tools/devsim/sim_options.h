@@ -32,6 +32,8 @@ struct SimOptions {
     std::string port;      // a port to open; empty: create a pseudo-terminal
     std::string linkPath;  // a symbolic link to create for the pseudo-terminal
     Scenario scenario = Scenario::Success;
+    // Sessions after the first, one per host that opens the port again once the last closed it.
+    std::vector<Scenario> thenScenarios;
     bool checksum = false;      // ask for transfers with NAK (checksum mode) instead of "C"
     bool echo = false;          // echo the handshake's characters
     bool blankNumbers = false;  // block tags "BL  0:" instead of "BL000:"

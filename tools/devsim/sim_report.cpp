@@ -11,6 +11,10 @@ int64_t Median(std::vector<int64_t> values) {
     return *middle;
 }
 
+int64_t Largest(const std::vector<int64_t>& values) {
+    return values.empty() ? -1 : *std::max_element(values.begin(), values.end());
+}
+
 }  // namespace
 
 void PrintReport(const SimReport& r, std::ostream& out) {
@@ -36,6 +40,7 @@ void PrintReport(const SimReport& r, std::ostream& out) {
     out << "bytes_to_host=" << r.bytesToHost << '\n';
     out << "answers=" << r.answerTimesUs.size() << '\n';
     out << "answer_median_us=" << Median(r.answerTimesUs) << '\n';
+    out << "answer_max_us=" << Largest(r.answerTimesUs) << '\n';
     out << "result=" << (r.Ok() ? "ok" : "failed: " + r.failure) << '\n';
     out.flush();
 }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr const char* kDebugSwitchVariable = "ORVANE_DEBUG";
 
-bool DebugChannelOn() {
+}  // namespace
+
+bool DebugOutputOn() {
     static const bool on = [] {
         const char* value = std::getenv(kDebugSwitchVariable);
         return value != nullptr && std::strcmp(value, "1") == 0;
@@ -17,10 +19,8 @@ bool DebugChannelOn() {
     return on;
 }
 
-}  // namespace
-
 void DebugOutput(std::string_view text) {
-    if (!DebugChannelOn()) return;
+    if (!DebugOutputOn()) return;
     // One write, so lines of two threads do not interleave; the line end keeps a terminal readable.
     std::string line(text);
     line += '\n';

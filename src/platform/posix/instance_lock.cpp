@@ -11,6 +11,7 @@
 #include <cerrno>
 
 #include "platform/posix/instance_lock_path.h"
+#include "platform/posix/lock_path_description.h"
 
 namespace {
 
@@ -18,12 +19,15 @@ constexpr mode_t kLockMode = 0666;  // every user's instances share the one lock
 constexpr int kOpenFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 // Opens the existing file first: in a sticky directory the system may refuse O_CREAT on
-// another user's file. Returns the descriptor or -errno.
-int OpenLockFile() {
+// another user's file. Whatever else sits at the path (a device node among them) is never
+// opened. Returns the descriptor or -errno.
+int OpenLockFile(const char* path) {
     for (;;) {
-        int fd = open(kInstanceLockPath, kOpenFlags);
+        struct stat planted {};
+        if (lstat(path, &planted) == 0 && !S_ISREG(planted.st_mode)) return -ENOLCK;
+        int fd = open(path, kOpenFlags);
         if (fd >= 0 || errno != ENOENT) return fd >= 0 ? fd : -errno;
-        fd = open(kInstanceLockPath, kOpenFlags | O_CREAT | O_EXCL, kLockMode);
+        fd = open(path, kOpenFlags | O_CREAT | O_EXCL, kLockMode);
         if (fd >= 0) {
             fchmod(fd, kLockMode);  // the umask must not lock out the other users
             return fd;
@@ -35,8 +39,12 @@ int OpenLockFile() {
 
 }  // namespace
 
-int TakeInstanceLock() {
-    const int fd = OpenLockFile();
+int TakeInstanceLock() { return TakeInstanceLockAt(kInstanceLockPath); }
+
+std::string InstanceLockPathProblem() { return DescribeLockPath(kInstanceLockPath); }
+
+int TakeInstanceLockAt(const char* path) {
+    const int fd = OpenLockFile(path);
     if (fd < 0) return -fd;
     struct stat info {};
     if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -6,3 +6,6 @@
 
 // The debugger's channel: a debugger or a viewer of debug output shows each call as one line.
 void DebugOutput(std::string_view text) { OutputDebugStringA(std::string(text).c_str()); }
+
+// A debugger may attach at any moment, so the channel is always on.
+bool DebugOutputOn() { return true; }

@@ -19,3 +19,6 @@ int TakeInstanceLock() {
 
 // The system names no owner of a mutex.
 std::string InstanceLockHolders() { return {}; }
+
+// A named mutex has no path where something else could sit.
+std::string InstanceLockPathProblem() { return {}; }

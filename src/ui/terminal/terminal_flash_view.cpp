@@ -105,6 +105,7 @@ void CTerminalFlashView::ShowTexts(const std::string& status, const std::string&
                                    const std::string& file, const std::string& version) {
     m_status = status;
     m_command = command;
+    if (!command.empty()) m_requestSeen = true;
     m_file = file;
     m_version = version;
     if (m_inPlace) return Redraw();
@@ -112,6 +113,13 @@ void CTerminalFlashView::ShowTexts(const std::string& status, const std::string&
     PrintLine("Current Cmd: ", command, m_printedCommand);
     PrintLine("Current File: ", file, m_printedFile);
     PrintLine("Version: ", version, m_printedVersion);
+}
+
+std::string CTerminalFlashView::WhereTheRunStands() const {
+    if (!m_command.empty()) return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
+    if (m_requestSeen) return "while waiting for the device's next request";
+    return m_status.empty() ? "before the device's first request"
+                            : "before the device's first request (" + m_status + ")";
 }
 
 void CTerminalFlashView::SetProgress(int percent) {
@@ -184,6 +192,7 @@ void CTerminalFlashView::ShowOutcome(const std::string& line) {
 
 void CTerminalFlashView::SetRunProgress(const RunProgress& progress) {
     const bool started = progress == RunProgress{};
+    if (started) m_requestSeen = false;
     m_runProgress = started ? "" : run_reason::Progress(progress);
     if (m_inPlace) return Redraw();
     // Plain lines only for a new block and the end, not for every percent.

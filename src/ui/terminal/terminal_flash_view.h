@@ -44,9 +44,10 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     void SetPrompt(const std::string& question);
     // A line that stays below the button until it is replaced, empty for none.
     void SetNotice(const std::string& text);
-    const std::string& Status() const { return m_status; }
-    const std::string& Command() const { return m_command; }
-    const std::string& File() const { return m_file; }
+    // Where the run stands, from what the view was shown: "at BL003: (Sending block 3.)",
+    // "while waiting for the device's next request" once a request came, else "before the
+    // device's first request".
+    std::string WhereTheRunStands() const;
 
     // Draws the dialog again, as after the terminal changed its size.
     void Redraw();
@@ -72,7 +73,8 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     std::string m_file;
     std::string m_version;
     int m_progress = 0;
-    std::string m_runProgress;  // the whole run's progress line, empty before a run
+    std::string m_runProgress;   // the whole run's progress line, empty before a run
+    bool m_requestSeen = false;  // in the current run; the command text is cleared after each
     std::string m_buttonText = "Start";
     bool m_buttonEnabled = true;
     std::string m_prompt;

@@ -24,15 +24,6 @@ bool IsCancelKey(const Key& key) {
     return key.code == KeyCode::Escape || key.code == KeyCode::Interrupt || Letter(key) == 'q';
 }
 
-// Where a run stood, from what the window showed last.
-std::string WhereItStood(const CTerminalFlashView& view) {
-    if (!view.Command().empty()) {
-        return "at " + view.Command() + (view.File().empty() ? "" : " (" + view.File() + ")");
-    }
-    return view.Status().empty() ? "before the device's first request"
-                                 : "before the device's first request (" + view.Status() + ")";
-}
-
 // Stopping or quitting during a run waits for a "y": a stray key must not end a flash.
 class CMainLoop {
   public:
@@ -58,7 +49,7 @@ class CMainLoop {
     }
 
     void OnSignal() {
-        if (RunGoing()) m_view.SetNotice("Run stopped by a signal " + WhereItStood(m_view));
+        if (RunGoing()) m_view.SetNotice("Run stopped by a signal " + m_view.WhereTheRunStands());
     }
 
   private:
@@ -81,10 +72,10 @@ class CMainLoop {
         Ask(Question::None);
         if (!yes) return;
         if (asked == Question::Stop && m_dialog.GetRunState() == RUN_RUNNING) {
-            m_view.SetNotice("Run stopped " + WhereItStood(m_view));
+            m_view.SetNotice("Run stopped " + m_view.WhereTheRunStands());
             m_dialog.OnStartStop();
         } else if (asked == Question::Quit) {
-            if (RunGoing()) m_view.SetNotice("Run cancelled " + WhereItStood(m_view));
+            if (RunGoing()) m_view.SetNotice("Run cancelled " + m_view.WhereTheRunStands());
             m_dialog.OnCancel();
         }
     }

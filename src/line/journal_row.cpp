@@ -1,0 +1,38 @@
+#include "line/journal_row.h"
+
+JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot, const AttemptRecord& a,
+                          const CProgramSettings& settings) {
+    JournalRow row;
+    row.attemptId = a.id;
+    row.startedUtc = a.startedUtc;
+    row.endedUtc = a.endedUtc;
+    row.station = station;
+    row.slot = slot.slot;
+    row.port = slot.port;
+    row.usbVendor = slot.usb.vendorId;
+    row.usbProduct = slot.usb.productId;
+    row.usbSerial = slot.usb.serial;
+    row.algorithmFile = a.algorithmFile;
+    row.algorithmSha256 = a.algorithmSha256;
+    row.imageFile = a.imageFile;
+    row.imageSha256 = a.imageSha256;
+    row.baudRate = settings.BaudRate();
+    row.blockSize = settings.BlockSize();
+    // The base address is an unsigned 32-bit target address kept in a signed setting.
+    row.baseAddress = static_cast<uint32_t>(settings.BaseAddress());
+    row.attempt = a.number;
+    row.result = a.result;
+    row.exitStatus = a.exitStatus;
+    row.code = a.code;
+    row.stage = a.stage;
+    row.detail = a.detail;
+    row.meaning = a.meaning;
+    row.why = a.why;
+    row.summary = a.summary;
+    row.bytes = a.bytes;
+    row.seconds = a.seconds;
+    row.logPath = a.files.log;
+    row.eventsPath = a.files.events;
+    row.stderrPath = a.files.errors;
+    return row;
+}

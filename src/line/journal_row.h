@@ -1,0 +1,46 @@
+#pragma once
+// One row of the results journal: one attempt on one port.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "line/port_slot.h"
+#include "platform/program_settings.h"
+
+struct JournalRow {
+    std::string attemptId;
+    std::string startedUtc;
+    std::string endedUtc;
+    std::string station;
+    std::string slot;
+    std::string port;
+    std::string usbVendor;
+    std::string usbProduct;
+    std::string usbSerial;
+    std::string algorithmFile;
+    std::string algorithmSha256;
+    std::string imageFile;
+    std::string imageSha256;
+    int baudRate = 0;
+    int32_t blockSize = 0;
+    int64_t baseAddress = 0;
+    int attempt = 0;
+    std::string result;
+    int exitStatus = 0;
+    std::optional<int32_t> code;
+    std::optional<int> stage;
+    std::optional<int> detail;
+    std::string meaning;
+    std::string why;
+    std::string summary;
+    std::optional<int64_t> bytes;
+    std::optional<double> seconds;
+    std::string logPath;
+    std::string eventsPath;
+    std::string stderrPath;
+};
+
+// The row of an ended attempt; the settings are those the line runs with.
+JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot,
+                          const AttemptRecord& attempt, const CProgramSettings& settings);

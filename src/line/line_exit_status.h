@@ -1,0 +1,12 @@
+#pragma once
+// The launcher's own exit status, as its help text and manual page list it.
+
+enum class LineExitStatus : int {
+    AllFlashed = 0,  // every port was flashed
+    SomeFailed = 1,  // at least one port still failed after its retries
+    Usage = 2,       // the command line is wrong
+    Stopped = 3,     // SIGINT, SIGTERM or SIGHUP stopped the runs
+    NotStarted = 4,  // nothing was woken: the checks, the folder, the journal or the program
+};
+
+constexpr int StatusValue(LineExitStatus status) { return static_cast<int>(status); }

@@ -1,0 +1,36 @@
+#pragma once
+// What standard output shows while the line runs: a live table on a terminal, plain lines
+// in a pipe or file, or the merged event stream with --json.
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "line/event_effects.h"
+#include "line/port_slot.h"
+
+class ILineView {
+  public:
+    virtual ~ILineView() = default;
+    // Something shown about slot `index` changed; stateChanged when its state did.
+    virtual void SlotChanged(size_t index, bool stateChanged) = 0;
+    // An event from the child of slot `index`, its attempt `attempt`.
+    virtual void EventArrived(size_t index, int attempt, const Event& event) = 0;
+    // After each turn of the launcher's loop. Returns the milliseconds after which it wants
+    // to be called again though nothing happens (the table's clock), or -1.
+    virtual int Refresh(double now) = 0;
+    // The terminal changed its size.
+    virtual void Resized() = 0;
+    // The last picture, once every run has ended.
+    virtual void Finish(double now) = 0;
+};
+
+enum class ViewKind { Table, Plain, Json };
+
+std::unique_ptr<ILineView> MakeTableView(int fd, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakePlainView(int fd, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakeJsonView(int fd, const std::vector<PortSlot>& slots);
+
+// The table when fd is a terminal, plain lines otherwise; json when asked for.
+ViewKind ChooseView(int fd, bool json);
+std::unique_ptr<ILineView> MakeView(ViewKind kind, int fd, const std::vector<PortSlot>& slots);

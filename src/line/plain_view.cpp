@@ -1,0 +1,40 @@
+// One line per state change, for a pipe or a file.
+#include <ctime>
+
+#include "line/line_view.h"
+#include "line/slot_texts.h"
+#include "line/write_all.h"
+
+namespace {
+
+std::string LocalClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S ", &local);
+    return text;
+}
+
+class CPlainView : public ILineView {
+  public:
+    CPlainView(int fd, const std::vector<PortSlot>& slots) : m_fd(fd), m_slots(slots) {}
+
+    void SlotChanged(size_t index, bool stateChanged) override {
+        if (stateChanged) WriteAll(m_fd, LocalClock() + PlainLine(m_slots[index]) + "\n");
+    }
+    void EventArrived(size_t, int, const Event&) override {}
+    int Refresh(double) override { return -1; }
+    void Resized() override {}
+    void Finish(double) override {}
+
+  private:
+    int m_fd;
+    const std::vector<PortSlot>& m_slots;
+};
+
+}  // namespace
+
+std::unique_ptr<ILineView> MakePlainView(int fd, const std::vector<PortSlot>& slots) {
+    return std::make_unique<CPlainView>(fd, slots);
+}

@@ -1,0 +1,88 @@
+#pragma once
+// One port of the line: its names, what a person watching sees of it now, and every attempt
+// made on it.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class SlotState {
+    Queued,      // waiting for its turn (or its next attempt)
+    Starting,    // the child runs, the device not yet woken
+    Waking,      // the handshake
+    Flashing,    // answering the device's requests
+    Stopping,    // asked to stop
+    Ok,          // flashed
+    Failed,      // failed, no attempt left that could help
+    Stopped,     // stopped by a signal to the launcher
+    NotStarted,  // the launcher was stopped before its turn
+};
+
+const char* SlotStateName(SlotState state);
+bool IsFinal(SlotState state);
+
+struct UsbIdentity {
+    std::string vendorId;
+    std::string productId;
+    std::string serial;
+    std::string byId;
+    std::string byPath;
+};
+
+struct AttemptFiles {
+    std::string log;     // the log rows from the "cout" channel
+    std::string events;  // the event stream, one JSON object a line
+    std::string errors;  // standard error
+};
+
+struct AttemptRecord {
+    std::string id;
+    int number = 0;  // from 1
+    std::string startedUtc;
+    std::string endedUtc;
+    double startedSeconds = 0;  // monotonic
+    double endedSeconds = 0;
+    pid_t pid = -1;
+    AttemptFiles files;
+    bool stopAsked = false;
+
+    // What the events told along the way.
+    std::string portErrno;  // the errno name of a port that failed to open
+    std::string algorithmFile;
+    std::string imageFile;
+    bool runEnded = false;  // a run_end event came
+
+    // The ending: from the run_end event where there was one, else from the exit status.
+    std::string result;           // "ok", "failed" or "stopped"
+    int exitStatus = -1;          // the process's status; 128 + the signal when one ended it
+    std::optional<int32_t> code;  // the code the program recorded
+    std::optional<int> stage;
+    std::optional<int> detail;
+    std::string meaning;
+    std::string why;
+    std::string summary;
+    std::optional<int64_t> bytes;
+    std::optional<double> seconds;
+    std::string algorithmSha256;
+    std::string imageSha256;
+};
+
+struct PortSlot {
+    std::string port;        // as given on the command line
+    std::string device;      // the device it stands for
+    std::string slot;        // the name a person reads: the by-path name when there is one
+    std::string folderName;  // its folder in the output folder
+    UsbIdentity usb;
+
+    SlotState state = SlotState::Queued;
+    std::string request;  // the device's current request tag
+    int block = -1;       // the image block asked for, from 0
+    int blocks = 0;       // the image's blocks, once known
+    int percent = -1;     // the run's overall progress
+    double rate = 0;      // bytes per second
+    int retriesLeft = 0;
+    std::vector<AttemptRecord> attempts;
+};

@@ -1,0 +1,93 @@
+// The live table on a terminal, redrawn in place when something in it changed: at most ten
+// times a second, and once a second for the running clocks.
+#include <sys/ioctl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "line/line_view.h"
+#include "line/table_text.h"
+#include "line/write_all.h"
+
+namespace {
+
+constexpr double kLeastRedrawSeconds = 0.1;
+constexpr size_t kFallbackColumns = 80;
+constexpr size_t kFallbackRows = 24;
+
+constexpr const char* kClearToLineEnd = "\x1b[K";
+constexpr const char* kClearBelow = "\x1b[J";
+
+class CTableView : public ILineView {
+  public:
+    CTableView(int fd, const std::vector<PortSlot>& slots) : m_fd(fd), m_slots(slots) { Resized(); }
+
+    void SlotChanged(size_t, bool) override { m_dirty = true; }
+    void EventArrived(size_t, int, const Event&) override {}
+
+    int Refresh(double now) override {
+        const bool clockMoved = AnyRunning() && std::floor(now) != std::floor(m_drawnAt);
+        if (!m_dirty && !clockMoved) return AnyRunning() ? MillisecondsToNextSecond(now) : -1;
+        const double wait = m_drawnAt + kLeastRedrawSeconds - now;
+        if (wait > 0) return static_cast<int>(std::ceil(wait * 1000));
+        Draw(now);
+        return AnyRunning() ? MillisecondsToNextSecond(now) : -1;
+    }
+
+    void Resized() override {
+        winsize size{};
+        const bool known = ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+        m_columns = known ? size.ws_col : kFallbackColumns;
+        m_rows = known && size.ws_row > 0 ? size.ws_row : kFallbackRows;
+        m_dirty = true;
+    }
+
+    void Finish(double now) override { Draw(now); }
+
+  private:
+    bool AnyRunning() const {
+        return std::any_of(m_slots.begin(), m_slots.end(), [](const PortSlot& slot) {
+            return !IsFinal(slot.state) && !slot.attempts.empty();
+        });
+    }
+
+    static int MillisecondsToNextSecond(double now) {
+        return static_cast<int>(std::ceil((std::floor(now) + 1 - now) * 1000));
+    }
+
+    void Draw(double now) {
+        // A line as wide as the terminal would wrap on some terminals and spoil the climb.
+        std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1);
+        const size_t room = std::max<size_t>(m_rows - 1, 2);
+        if (lines.size() > room) {
+            const size_t hidden = lines.size() - (room - 1);
+            lines.resize(room - 1);
+            lines.push_back(CutToWidth(
+                "... " + std::to_string(hidden) + " more ports below; a taller terminal shows them",
+                m_columns - 1));
+        }
+        std::string frame;
+        if (m_drawnLines > 0) frame += "\r\x1b[" + std::to_string(m_drawnLines) + "A";
+        for (const std::string& line : lines) frame += "\r" + line + kClearToLineEnd + "\n";
+        frame += kClearBelow;
+        WriteAll(m_fd, frame);
+        m_drawnLines = lines.size();
+        m_drawnAt = now;
+        m_dirty = false;
+    }
+
+    int m_fd;
+    const std::vector<PortSlot>& m_slots;
+    size_t m_columns = kFallbackColumns;
+    size_t m_rows = kFallbackRows;
+    size_t m_drawnLines = 0;
+    double m_drawnAt = -1;
+    bool m_dirty = true;
+};
+
+}  // namespace
+
+std::unique_ptr<ILineView> MakeTableView(int fd, const std::vector<PortSlot>& slots) {
+    return std::make_unique<CTableView>(fd, slots);
+}

@@ -1,0 +1,211 @@
+// The launcher against simulated devices: endings side by side, retries, Ctrl-C and SIGKILL.
+#include <signal.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <regex>
+#include <tuple>
+
+#include "line_fixture.h"
+
+namespace {
+
+constexpr int kHandshakeMs = 20000;
+constexpr int kStopMs = 30000;
+constexpr int kGoneMs = 10000;
+// A slow line keeps runs going long enough to be stopped in the middle: 70 KB at 3000 B/s.
+const std::vector<std::string> kSlowLine = {"--byte-rate", "3000"};
+
+struct Ending {
+    std::string port;
+    std::string result;
+    int status;
+    std::string code;  // as the journal holds it
+    std::string stage;
+    std::string detail;
+};
+
+// The folder of a pseudo-terminal's slot in the output folder: "/dev/pts/3" has "pts_3".
+std::string FolderOf(const std::string& out, const std::string& port) {
+    std::string name = port.substr(5);
+    std::replace(name.begin(), name.end(), '/', '_');
+    return out + "/" + name;
+}
+
+std::string FileOf(const nlohmann::json& attempt, const char* which) {
+    return attempt["files"][which].get<std::string>();
+}
+
+TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
+    const std::string ok = StartDevice({});
+    const std::string error = StartDevice({"--scenario", "error"});
+    const std::string silent = StartDevice({"--scenario", "silent"});
+    const std::string missing = Path("no-such-port");
+
+    const ChildResult line =
+        RunChild(Launcher({"--out", Out(), "--station", "bench-7", ok, error, silent, missing}),
+                 kLauncherTimeoutMs);
+    ASSERT_FALSE(line.timedOut);
+    EXPECT_EQ(line.status, 1) << line.out << line.err;  // some failed
+
+    const std::vector<Ending> endings = {
+        {ok, "ok", 0, "0", "0", "0"},
+        {error, "failed", 128, "2048", "8", "0"},
+        {silent, "failed", 51, "771", "3", "3"},
+        {missing, "failed", 17, "257", "1", "1"},
+    };
+    // One plain line per state change, each naming its slot; the last says how it ended.
+    for (const Ending& e : endings) {
+        const std::string slot = e.port.starts_with("/dev/") ? e.port.substr(5) : e.port;
+        const std::string last = e.result == "ok"
+                                     ? slot + ": ok: "
+                                     : slot + ": failed: status " + std::to_string(e.status) +
+                                           " (code " + e.code + "): ";
+        EXPECT_NE(line.out.find(slot + ": starting (" + e.port + ", process "), std::string::npos)
+            << line.out;
+        EXPECT_NE(line.out.find(last), std::string::npos) << last << "\n" << line.out;
+    }
+    EXPECT_NE(line.out.find("4 ports: 1 flashed, 3 failed."), std::string::npos) << line.out;
+
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 4u);
+    const nlohmann::json summary = nlohmann::json::parse(ReadText(Out() + "/summary.json"));
+    ASSERT_EQ(summary["ports"].size(), 4u);
+    EXPECT_EQ(summary["exit_status"], 1);
+    for (size_t i = 0; i < endings.size(); ++i) {
+        const Ending& e = endings[i];
+        const nlohmann::json& port = summary["ports"][i];
+        EXPECT_EQ(port["port"], e.port);
+        ASSERT_EQ(port["attempts"].size(), 1u);
+        const nlohmann::json& attempt = port["attempts"][0];
+        EXPECT_EQ(attempt["result"], e.result) << e.port;
+        EXPECT_EQ(attempt["exit_status"], e.status) << e.port;
+        EXPECT_EQ(std::to_string(attempt["stage"].get<int>()), e.stage) << e.port;
+        EXPECT_EQ(std::to_string(attempt["detail"].get<int>()), e.detail) << e.port;
+        EXPECT_FALSE(attempt["meaning"].get<std::string>().empty()) << e.port;
+
+        const auto row = std::find_if(rows.begin(), rows.end(), [&](const JournalRecord& r) {
+            return r.at("port") == e.port;
+        });
+        ASSERT_NE(row, rows.end()) << e.port;
+        EXPECT_EQ(row->at("result"), e.result);
+        EXPECT_EQ(row->at("exit_status"), std::to_string(e.status));
+        EXPECT_EQ(row->at("code"), e.code);
+        EXPECT_EQ(row->at("stage"), e.stage);
+        EXPECT_EQ(row->at("detail"), e.detail);
+        EXPECT_EQ(row->at("meaning"), attempt["meaning"]);
+        EXPECT_EQ(row->at("station"), "bench-7");
+        EXPECT_EQ(row->at("attempt"), "1");
+        EXPECT_EQ(row->at("baud_rate"), "115200");
+        EXPECT_EQ(row->at("block_size"), "32768");
+        EXPECT_EQ(row->at("base_address"), "16777216");
+        EXPECT_EQ(row->at("attempt_id").size(), 36u);
+        EXPECT_EQ(row->at("log_path"), FileOf(attempt, "log"));
+
+        // Each child's log came through its own FIFO into its own file.
+        const std::string log = ReadText(FileOf(attempt, "log"));
+        if (e.port == missing) {
+            EXPECT_EQ(log, "Error reported from serial port during open.\n");
+        } else {
+            EXPECT_TRUE(std::regex_search(log, std::regex("^Serial (\\S+)\nSerial \\1\n"))) << log;
+        }
+    }
+    EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "PRAGMA user_version"), "1");
+    const std::string text = ReadText(Out() + "/summary.txt");
+    EXPECT_NE(text.find("code 2048 (stage 8, detail 0): the device reported \"ERROR:\""),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("orvaneflash-line --station=bench-7 --journal="), std::string::npos);
+    EXPECT_TRUE(AllGone(ChildPids(line.out), kGoneMs));
+    EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
+    EXPECT_NE(DeviceReports()[0].find("result=ok"), std::string::npos);
+}
+
+TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort) {
+    const std::string flaky = StartDevice({"--scenario", "error", "--then", "success"});
+    const std::string missing = Path("no-such-port");
+
+    const ChildResult line =
+        RunChild(Launcher({"--out", Out(), "--retry", "2", flaky, missing}), kLauncherTimeoutMs);
+    ASSERT_FALSE(line.timedOut);
+    EXPECT_EQ(line.status, 1) << line.out << line.err;  // the missing port still failed
+    const std::string slot = flaky.substr(5);
+    EXPECT_NE(line.out.find(slot + ": queued #2 after status 128 (code 2048)"), std::string::npos)
+        << line.out;
+    EXPECT_NE(line.out.find(slot + ": ok #2: "), std::string::npos) << line.out;
+
+    std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    std::vector<std::tuple<std::string, std::string, std::string>> seen;
+    for (const JournalRecord& row : rows)
+        seen.emplace_back(row.at("port"), row.at("attempt"), row.at("result"));
+    std::sort(seen.begin(), seen.end());
+    const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+        {flaky, "1", "failed"}, {flaky, "2", "ok"}, {missing, "1", "failed"}};
+    EXPECT_EQ(seen, expected);
+    // The command for what is left names the missing port only, and the same journal.
+    EXPECT_NE(line.out.find("orvaneflash-line --retry=2 --journal=" + Out() + "/journal.sqlite " +
+                            missing + "\n"),
+              std::string::npos)
+        << line.out;
+    EXPECT_NE(DeviceReports()[0].rfind("result=ok"), std::string::npos);
+}
+
+TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
+    std::vector<std::string> args = {"--out", Out()};
+    for (int i = 0; i < 4; ++i) args.push_back(StartDevice(kSlowLine));
+    CChildProcess line;
+    ASSERT_EQ(line.Start(Launcher(args)), "");
+    // Each run is past its handshake once its log holds the two "Serial" rows.
+    for (int slot = 0; slot < 4; ++slot) {
+        const std::string folder = FolderOf(Out(), args[2 + slot]);
+        ASSERT_TRUE(WaitForText(folder + "/attempt-1.log", "Serial ", 2, kHandshakeMs)) << folder;
+    }
+    kill(line.Pid(), SIGINT);
+    const ChildResult result = line.Wait(kStopMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 3) << result.out << result.err;
+
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 4u);
+    for (const JournalRecord& row : rows) {
+        EXPECT_EQ(row.at("result"), "stopped") << row.at("port");
+        EXPECT_EQ(row.at("code"), "1536");
+        EXPECT_EQ(row.at("stage"), "6");
+    }
+    EXPECT_NE(result.out.find("4 ports: 4 stopped."), std::string::npos) << result.out;
+    EXPECT_TRUE(AllGone(ChildPids(result.out), kGoneMs));
+    EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
+    EXPECT_NE(ReadText(Out() + "/summary.txt").find("Stopped by a signal."), std::string::npos);
+}
+
+TEST_F(LineE2E, SigkillOfTheLauncherLeavesNoChildAndAWholeJournal) {
+    std::vector<std::string> args = {"--out", Out()};
+    for (int i = 0; i < 3; ++i) args.push_back(StartDevice(kSlowLine));
+    args.push_back(Path("no-such-port"));  // ends at once, so one row is written before the kill
+    CChildProcess line;
+    ASSERT_EQ(line.Start(Launcher(args)), "");
+    const std::string lines =
+        line.ReadUntil(ChildStream::Out, "no-such-port: failed", kHandshakeMs);
+    for (int slot = 0; slot < 3; ++slot) {
+        const std::string folder = FolderOf(Out(), args[2 + slot]);
+        ASSERT_TRUE(WaitForText(folder + "/attempt-1.log", "Serial ", 2, kHandshakeMs)) << folder;
+    }
+    const std::vector<pid_t> children = ChildPids(lines);
+    ASSERT_EQ(children.size(), 4u) << lines;
+    ASSERT_FALSE(LeftChannelFolders(Tmp()).empty());
+
+    kill(line.Pid(), SIGKILL);
+    line.Wait(kStopMs);
+    EXPECT_TRUE(AllGone(children, kGoneMs));
+    const std::string journal = Out() + "/journal.sqlite";
+    EXPECT_EQ(QueryJournal(journal, "PRAGMA integrity_check"), "ok");
+    const std::vector<JournalRecord> rows = ReadJournal(journal);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("result"), "failed");
+    EXPECT_EQ(rows[0].at("code"), "257");
+    // The sweeper removes the log channels' folder once the launcher is gone.
+    EXPECT_EQ(LeftChannelFolders(Tmp(), kGoneMs), std::vector<std::string>{});
+}
+
+}  // namespace

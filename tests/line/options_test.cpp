@@ -1,0 +1,64 @@
+// The launcher's command line.
+#include <gtest/gtest.h>
+
+#include "line/line_options.h"
+
+namespace {
+
+TEST(LineOptions, ReadsEveryOptionInBothSpellings) {
+    const ParsedLineOptions p = ParseLineOptions(
+        {"-j", "4", "--retry=2", "--out", "run1", "--journal=/srv/j.sqlite", "--station", "bay 3",
+         "--json", "--force", "--program", "/opt/orvaneflash", "/dev/ttyUSB0", "--", "-odd"});
+    ASSERT_EQ(p.error, "");
+    const LineOptions& o = p.options;
+    EXPECT_EQ(o.jobs, 4);
+    EXPECT_EQ(o.retries, 2);
+    EXPECT_EQ(o.outDir, "run1");
+    EXPECT_EQ(o.journalPath, "/srv/j.sqlite");
+    EXPECT_EQ(o.station, "bay 3");
+    EXPECT_TRUE(o.json);
+    EXPECT_TRUE(o.force);
+    EXPECT_EQ(o.program, "/opt/orvaneflash");
+    EXPECT_EQ(o.ports, (std::vector<std::string>{"/dev/ttyUSB0", "-odd"}));
+}
+
+TEST(LineOptions, ExportNeedsAJournalAndNoPorts) {
+    EXPECT_EQ(ParseLineOptions({"--export", "CSV", "--journal", "j"}).options.exportFormat, "csv");
+    EXPECT_EQ(ParseLineOptions({"--export=json", "--journal", "j"}).error, "");
+    EXPECT_NE(ParseLineOptions({"--export", "csv"}).error.find("--journal"), std::string::npos);
+    EXPECT_NE(ParseLineOptions({"--export", "csv", "--journal", "j", "/dev/ttyUSB0"}).error, "");
+}
+
+TEST(LineOptions, RefusesWhatItCannotUseWithAReason) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no PORT"},
+        {{"--jobs", "0", "p"}, "--jobs takes a number"},
+        {{"--jobs", "2x", "p"}, "--jobs takes a number"},
+        {{"--retry", "-1", "p"}, "--retry takes a number"},
+        {{"--retry"}, "--retry needs a value"},
+        {{"--out=", "p"}, "--out needs a folder"},
+        {{"--export", "xml", "--journal", "j"}, "--export takes CSV or JSON"},
+        {{"--bogus", "p"}, "'--bogus' is not an option"},
+        {{"--json=yes", "p"}, "'--json=yes' is not an option"},
+        {{"", "p"}, "an empty PORT"},
+    };
+    for (const auto& [args, reason] : cases) {
+        const std::string error = ParseLineOptions(args).error;
+        EXPECT_NE(error.find(reason), std::string::npos) << error;
+    }
+    EXPECT_EQ(ParseLineOptions({"--help"}).error, "");
+}
+
+TEST(LineOptions, JobsDefaultToEveryPortUpToSixteen) {
+    LineOptions o;
+    o.ports.assign(3, "p");
+    EXPECT_EQ(JobCount(o), 3);
+    o.ports.assign(40, "p");
+    EXPECT_EQ(JobCount(o), 16);
+    o.jobs = 32;
+    EXPECT_EQ(JobCount(o), 32);
+    o.jobs = 100;
+    EXPECT_EQ(JobCount(o), 40);
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// What a person reads: the table, the plain lines, the summary and the retry command line.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "line/journal_export.h"
+#include "line/retry_command.h"
+#include "line/slot_texts.h"
+#include "line/summary_files.h"
+#include "line/table_text.h"
+
+namespace {
+
+constexpr double kNow = 1000;
+
+AttemptRecord Ended(int number, const std::string& result, int status, double seconds) {
+    AttemptRecord a;
+    a.number = number;
+    a.result = result;
+    a.exitStatus = status;
+    a.startedSeconds = kNow - 100;
+    a.endedSeconds = a.startedSeconds + seconds;
+    return a;
+}
+
+// Three ports: one flashing, one failed after two attempts, one flashed.
+std::vector<PortSlot> ALine() {
+    std::vector<PortSlot> slots(3);
+    slots[0].slot = "pci-0000:00:14.0-usb-0:1.1:1.0-port0";
+    slots[0].port = "/dev/serial/by-path/" + slots[0].slot;
+    slots[0].usb.serial = "A10KZP5Q";
+    slots[0].state = SlotState::Flashing;
+    slots[0].request = "BL001:";
+    slots[0].block = 1;
+    slots[0].blocks = 3;
+    slots[0].percent = 53;
+    slots[0].rate = 18600;
+    slots[0].attempts.emplace_back().startedSeconds = kNow - 67;
+
+    slots[1].slot = slots[1].port = "ttyUSB1";
+    slots[1].state = SlotState::Failed;
+    AttemptRecord first = Ended(1, "failed", 128, 4);
+    first.code = 2048;
+    first.why = "The device reported an error: fault";
+    slots[1].attempts = {first, first};
+    slots[1].attempts[1].number = 2;
+
+    slots[2].slot = "pts/3";
+    slots[2].port = "/dev/pts/3";
+    slots[2].state = SlotState::Ok;
+    AttemptRecord ok = Ended(1, "ok", 0, 9.8);
+    ok.bytes = 74604;
+    ok.seconds = 9.8;
+    slots[2].attempts = {ok};
+    return slots;
+}
+
+TEST(LineTexts, TheTableHasAColumnForEachThingAndFitsTheTerminal) {
+    const std::vector<std::string> lines = TableLines(ALine(), kNow, 200);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_TRUE(lines[0].starts_with("SLOT ")) << lines[0];
+    for (const char* heading :
+         {"SERIAL", "STATE", "REQUEST", "BLOCK", "DONE", "RATE", "TIME", "RESULT"}) {
+        EXPECT_NE(lines[0].find(heading), std::string::npos) << heading;
+    }
+    const std::string& flashing = lines[1];
+    for (const char* cell : {"A10KZP5Q", "flashing", "BL001:", "2/3", "53%", "18.6 kB/s", "1:07"}) {
+        EXPECT_NE(flashing.find(cell), std::string::npos) << cell << " in " << flashing;
+    }
+    EXPECT_NE(lines[2].find("failed #2"), std::string::npos) << lines[2];
+    EXPECT_NE(lines[2].find("status 128 (code 2048): The device reported an error: fault"),
+              std::string::npos)
+        << lines[2];
+    EXPECT_NE(lines[3].find("74604 bytes sent in 9.8 s"), std::string::npos) << lines[3];
+    // The columns line up: each heading starts where its cells start.
+    EXPECT_EQ(lines[0].find("STATE"), flashing.find("flashing"));
+    for (const std::string& line : TableLines(ALine(), kNow, 40)) EXPECT_LE(line.size(), 40u);
+}
+
+TEST(LineTexts, CuttingNeverSplitsACharacter) {
+    EXPECT_EQ(CutToWidth("Fehler: Überlauf", 9), "Fehler: Ü");
+    EXPECT_EQ(CutToWidth("äöü", 2), "äö");
+    EXPECT_EQ(CutToWidth("short", 10), "short");
+}
+
+TEST(LineTexts, PlainLinesTellEachStateChange) {
+    std::vector<PortSlot> slots = ALine();
+    EXPECT_EQ(PlainLine(slots[0]), slots[0].slot + ": flashing");
+    EXPECT_EQ(PlainLine(slots[1]),
+              "ttyUSB1: failed #2: status 128 (code 2048): The device reported an error: fault");
+    EXPECT_EQ(PlainLine(slots[2]), "pts/3: ok: 74604 bytes sent in 9.8 s");
+    slots[1].state = SlotState::Queued;
+    slots[1].attempts.pop_back();
+    EXPECT_EQ(
+        PlainLine(slots[1]),
+        "ttyUSB1: queued #2 after status 128 (code 2048): The device reported an error: fault");
+    slots[2].state = SlotState::Starting;
+    slots[2].attempts.back().pid = 4711;
+    EXPECT_EQ(PlainLine(slots[2]), "pts/3: starting (/dev/pts/3, process 4711)");
+}
+
+TEST(LineTexts, TheRetryCommandNamesOnlyThePortsNotFlashedQuotedForAShell) {
+    std::vector<PortSlot> slots = ALine();
+    slots[0].state = SlotState::NotStarted;
+    slots[1].port = "/dev/it's here";
+    LineOptions options;
+    options.retries = 2;
+    options.station = "bay 3";
+    EXPECT_EQ(RetryCommand(slots, options, "/srv/j.sqlite"),
+              "orvaneflash-line --retry=2 '--station=bay 3' --journal=/srv/j.sqlite " +
+                  slots[0].port + " '/dev/it'\\''s here'");
+    slots[0].state = slots[1].state = SlotState::Ok;
+    EXPECT_EQ(RetryCommand(slots, options, "/srv/j.sqlite"), "");
+}
+
+TEST(LineTexts, TheSummaryDecodesEachAttempt) {
+    std::vector<PortSlot> slots = ALine();
+    slots[0].state = SlotState::Stopped;
+    slots[1].attempts[1].stage = 8;
+    slots[1].attempts[1].detail = 0;
+    slots[1].attempts[1].meaning = "the device reported \"ERROR:\" (non-interactive)";
+    LaunchFacts facts;
+    facts.exitStatus = 1;
+    facts.retryCommand = "orvaneflash-line ttyUSB1";
+    const std::string text = SummaryText(slots, facts);
+    EXPECT_NE(text.find("3 ports: 1 flashed, 1 failed, 1 stopped. Exit status 1."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("ttyUSB1: failed\n  attempt 1: failed, status 128, code 2048\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  attempt 2: failed, status 128, code 2048 (stage 8, detail 0): the "
+                        "device reported \"ERROR:\" (non-interactive)\n    The device reported an "
+                        "error: fault\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  orvaneflash-line ttyUSB1\n"), std::string::npos);
+
+    const nlohmann::json json = nlohmann::json::parse(SummaryJson(slots, facts));
+    EXPECT_EQ(json["ports"][1]["result"], "failed");
+    EXPECT_EQ(json["ports"][1]["attempts"][1]["stage"], 8);
+    EXPECT_EQ(json["ports"][1]["attempts"][0]["stage"], nullptr);
+    EXPECT_EQ(json["ports"][2]["attempts"][0]["bytes"], 74604);
+    EXPECT_EQ(json["retry_command"], "orvaneflash-line ttyUSB1");
+}
+
+TEST(LineTexts, CsvFieldsAreQuotedAndNeverRunAsFormulas) {
+    EXPECT_EQ(CsvField("plain", true), "plain");
+    EXPECT_EQ(CsvField("a,b", true), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\"\nnow", true), "\"say \"\"hi\"\"\nnow\"");
+    EXPECT_EQ(CsvField("=HYPERLINK(\"x\")", true), "\"'=HYPERLINK(\"\"x\"\")\"");
+    EXPECT_EQ(CsvField("+1", true), "'+1");
+    EXPECT_EQ(CsvField("@sum", true), "'@sum");
+    EXPECT_EQ(CsvField("-1000", false), "-1000");
+}
+
+}  // namespace
