@@ -14,6 +14,7 @@ constexpr size_t kMinComPortOptionLength = 3;  // as the program's own processin
 constexpr size_t kMinPortOptionLength = 7;
 constexpr const char* kPortOption = "--port";
 constexpr const char* kUiOption = "--ui";
+constexpr const char* kDirOption = "--dir";
 constexpr const char* kDevicePrefix = "/dev/";
 constexpr const char* kOptionWords[] = {"stdout", "singleinstance", "noninteractive"};
 // The framework's switches, which this program takes but gives no use of its own.
@@ -168,6 +169,12 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv) {
             } else {
                 result.messages.push_back("ignoring '--ui " + *ui +
                                           "': the front end is window, terminal or none");
+            }
+        } else if (const auto folder = OptionValue(argv, i, kDirOption)) {
+            if (folder->empty()) {
+                result.messages.push_back("ignoring '--dir': write --dir=FOLDER");
+            } else {
+                result.folder = *folder;
             }
         } else if (const auto port = OptionValue(argv, i, kPortOption)) {
             args.push_back({"-port=" + *port, arg, following, true});

@@ -213,6 +213,18 @@ TEST_F(FlashE2E, PortThatDoesNotExistEndsWithStageOne) {
     EXPECT_EQ(program.logOut, "Error reported from serial port during open.\n");
 }
 
+TEST_F(FlashE2E, DirFlashesWithTheFolderSettingsAndFilesFromAnywhere) {
+    TempDir elsewhere;
+    m_programDir = elsewhere.Path();
+    m_programArgs = {"--dir=" + m_work.Path()};
+
+    FlashRun run = Run({});
+
+    EXPECT_EQ(run.program.status, 0) << run.program.logErr;
+    EXPECT_EQ(run.device["algorithm"], "matches");
+    EXPECT_EQ(run.device["result"], "ok") << run.sim.out;
+}
+
 TEST_F(FlashE2E, BaudRateThePortRefusesNamesTheSettingItsFileAndHowItWasRead) {
     WriteSettings({"BaudRate=abc"});
     CPtyPair line;
