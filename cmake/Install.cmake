@@ -1,11 +1,14 @@
-# What "cmake --install" puts where: the program and the simulated device, their manual pages,
-# shell completion, and the documents with a commented example of the settings and the
-# sample files.
+# What "cmake --install" puts where: the program, the launcher and the simulated device, their
+# manual pages, shell completion, and the documents with a commented example of the settings
+# and the sample files.
 include(GNUInstallDirs)
 
 set(ORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/orvaneflash)
 
 install(TARGETS orvaneflash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+if(TARGET orvaneflash-line)
+  install(TARGETS orvaneflash-line RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+endif()
 if(TARGET orvaneflash-devsim)
   install(TARGETS orvaneflash-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
@@ -18,25 +21,31 @@ install(FILES samples/orvaneflash.INI samples/flash509.bin samples/source509.bin
 if(UNIX)
   # Manual pages are installed compressed, without a time stamp in the archive.
   find_program(GZIP_EXECUTABLE gzip REQUIRED)
-  set(man_pages orvaneflash.1)
-  if(TARGET orvaneflash-devsim)
-    list(APPEND man_pages orvaneflash-devsim.1)
-  endif()
-  set(man_outputs)
-  foreach(page IN LISTS man_pages)
-    set(man_source ${PROJECT_SOURCE_DIR}/docs/${page})
-    set(man_copy ${PROJECT_BINARY_DIR}/docs/${page})
+  function(orvane_install_manual_page page)
+    set(man_source ${PROJECT_SOURCE_DIR}/docs/${page}.1)
+    set(man_copy ${PROJECT_BINARY_DIR}/docs/${page}.1)
     add_custom_command(
       OUTPUT ${man_copy}.gz
       COMMAND ${CMAKE_COMMAND} -E copy ${man_source} ${man_copy}
       COMMAND ${GZIP_EXECUTABLE} -9 -n -f ${man_copy}
       DEPENDS ${man_source}
       VERBATIM)
-    list(APPEND man_outputs ${man_copy}.gz)
+    add_custom_target(${page}_manual ALL DEPENDS ${man_copy}.gz)
+    install(FILES ${man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endfunction()
+
+  # The programs a person types, with their completion.
+  set(manual_pages orvaneflash)
+  if(TARGET orvaneflash-line)
+    list(APPEND manual_pages orvaneflash-line)
+  endif()
+  foreach(page ${manual_pages})
+    orvane_install_manual_page(${page})
+    install(FILES completions/${page}.bash
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+            RENAME ${page})
   endforeach()
-  add_custom_target(orvaneflash_manual ALL DEPENDS ${man_outputs})
-  install(FILES ${man_outputs} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES completions/orvaneflash.bash
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-          RENAME orvaneflash)
+  if(TARGET orvaneflash-devsim)
+    orvane_install_manual_page(orvaneflash-devsim)
+  endif()
 endif()

@@ -10,8 +10,10 @@ set(CPACK_PACKAGE_DESCRIPTION
     "OrvaneFlash wakes a Tarnwick device on a serial port and answers its requests with
 XMODEM transfers of the algorithm file, a parameter block and the image blocks. It runs for
 a person at a terminal or unattended under a script, with a log on standard output and an
-exit status that says how far a run got. A simulated device, orvaneflash-devsim, is
-included for trying it without hardware.")
+exit status that says how far a run got. orvaneflash-line flashes many ports at once,
+each with its own run, with a live table, retries, a summary and an SQLite journal of every
+attempt. A simulated device, orvaneflash-devsim, is included for trying it without
+hardware.")
 set(ORVANE_PACKAGE_MAINTAINER "OrvaneFlash maintainers <maintainers@orvaneflash.invalid>"
     CACHE STRING "The Maintainer field of the Debian package")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${ORVANE_PACKAGE_MAINTAINER})

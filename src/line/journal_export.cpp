@@ -58,7 +58,7 @@ std::string CsvField(const std::string& text, bool isText) {
     std::string field = text;
     if (isText && !field.empty() &&
         std::string("=+-@\t\r").find(field.front()) != std::string::npos) {
-        field.insert(0, "'");
+        field.insert(field.begin(), '\'');
     }
     if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
     std::string quoted = "\"";

@@ -31,7 +31,10 @@ std::string RetryCommand(const std::vector<PortSlot>& slots, const LineOptions& 
     }
     if (ports.empty()) return "";
     std::string command = "orvaneflash-line";
-    auto add = [&](const std::string& word) { command += " " + ShellQuoted(word); };
+    auto add = [&](const std::string& word) {
+        command += ' ';
+        command += ShellQuoted(word);
+    };
     if (options.jobs > 0) add("--jobs=" + std::to_string(options.jobs));
     if (options.retries > 0) add("--retry=" + std::to_string(options.retries));
     if (!options.station.empty()) add("--station=" + options.station);

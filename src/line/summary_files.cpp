@@ -115,7 +115,8 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
     text += CountsLine(slots) + (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
             std::to_string(f.exitStatus) + ".\n";
     for (const PortSlot& slot : slots) {
-        text += "\n" + PortHeading(slot);
+        text += '\n';
+        text += PortHeading(slot);
         for (const AttemptRecord& a : slot.attempts) text += AttemptLine(a);
     }
     if (!f.problems.empty()) {

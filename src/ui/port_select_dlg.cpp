@@ -14,5 +14,5 @@ void CPortSelectDlg::OnSelectPort(int index) {
     if (index < 0 || index >= ChoiceCount()) return;
     m_selected = index;
     m_portName = index < kPortCount ? kPortNames[static_cast<size_t>(index)]
-                                    : m_devices[static_cast<size_t>(index - kPortCount)];
+                                    : m_found[static_cast<size_t>(index - kPortCount)].path;
 }

@@ -5,8 +5,10 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/serial_ports.h"
 #include "ui/dialog_result.h"
 
 class CPortSelectDlg;
@@ -24,15 +26,16 @@ class CPortSelectDlg {
     static constexpr int kPortCount = 10;
     static const std::array<const char*, kPortCount> kPortNames;
 
-    CPortSelectDlg() = default;
+    // found: the devices to offer after COM10, chosen by their paths.
+    explicit CPortSelectDlg(std::vector<SerialPortInfo> found = {}) : m_found(std::move(found)) {}
     virtual ~CPortSelectDlg() = default;
 
     // Runs the dialog modally; kDialogOk keeps the selected index, kDialogCancel ends it without.
     int DoModal(IPortSelectView& view);
 
-    // Offers device paths after COM10 (index kPortCount on).
-    void AddDevices(std::vector<std::string> paths) { m_devices = std::move(paths); }
-    int ChoiceCount() const { return kPortCount + static_cast<int>(m_devices.size()); }
+    // The devices offered after COM10 (index kPortCount on), for the views to draw.
+    const std::vector<SerialPortInfo>& FoundDevices() const { return m_found; }
+    int ChoiceCount() const { return kPortCount + static_cast<int>(m_found.size()); }
 
     // The person picked the choice at index (0 for COM1 .. 9 for COM10, then the devices);
     // out of range is ignored.
@@ -46,5 +49,5 @@ class CPortSelectDlg {
     int32_t m_portIndex = 0;
     std::string m_portName = "COM1";
     int m_selected = 0;  // the radio group's current button
-    std::vector<std::string> m_devices;
+    std::vector<SerialPortInfo> m_found;
 };

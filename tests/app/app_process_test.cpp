@@ -340,13 +340,16 @@ TEST_F(ProgramTest, PlantedLockPathIsNamedWithItsOwner) {
     };
     for (const auto& c : cases) {
         ChildSpec options = Options({});
+        // The new /tmp hides a program built below /tmp: it is held open first and started
+        // through a link to that descriptor, which any user may follow in its own process.
         options.argv = {"/usr/bin/unshare",
                         "--mount",
                         "/bin/sh",
                         "-c",
-                        "mount -t tmpfs -o mode=1777 tmpfs /tmp && " + c.plant +
-                            " && echo planted >&2 && " + c.runAs +
-                            "\"$0\" singleinstance c=1 noninteractive; status=$?; "
+                        "exec 3<\"$0\" && mount -t tmpfs -o mode=1777 tmpfs /tmp && "
+                        "mkdir /tmp/bin && ln -s /proc/self/fd/3 /tmp/bin/orvaneflash && " +
+                            c.plant + " && echo planted >&2 && " + c.runAs +
+                            "/tmp/bin/orvaneflash singleinstance c=1 noninteractive; status=$?; "
                             "[ ! -e /tmp/target ] || echo the link was followed >&2; exit $status",
                         kProgram};
         const ChildResult run = RunChild(options, kQuickRunMs);

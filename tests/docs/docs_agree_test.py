@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The help text, the manual page and the bash completion describe the same options, the
 manual page lists every exit status the help text lists, and the README shows the help text
-as the program prints it.
+as the program prints it. For orvaneflash and for orvaneflash-line alike.
 
-usage: docs_agree_test.py <orvaneflash> <manual page> <bash completion> <README>
+usage: docs_agree_test.py <program> <manual page> <bash completion> <README>
 """
 
 import re
@@ -19,7 +19,9 @@ NOT_COMPLETED = {"/?"}
 
 def main():
     usage = subprocess.run([PROGRAM, "--help"], capture_output=True, text=True, check=True).stdout
-    options_part = usage.split("\nFlag letters")[0]
+    # From the first list of options to the part after them (flag letters, or what PORT is).
+    options_part = re.split(r"\n(?:Port|Options):\n", usage, maxsplit=1)[1]
+    options_part = re.split(r"\n(?:Flag letters|PORT is)", options_part)[0]
     options = set(OPTION.findall(options_part))
     if len(options) < 12:
         raise AssertionError("too few options found in the help text: %s" % sorted(options))

@@ -2,11 +2,13 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <tuple>
 
 #include "line_fixture.h"
+#include "pty_pair.h"
 
 namespace {
 
@@ -30,6 +32,13 @@ std::string FolderOf(const std::string& out, const std::string& port) {
     std::string name = port.substr(5);
     std::replace(name.begin(), name.end(), '/', '_');
     return out + "/" + name;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t found = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++found;
+    return found;
 }
 
 std::string FileOf(const nlohmann::json& attempt, const char* which) {
@@ -122,6 +131,41 @@ TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
     EXPECT_NE(DeviceReports()[0].find("result=ok"), std::string::npos);
 }
 
+TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
+    const std::string ok = StartDevice({});
+    const std::string error = StartDevice({"--scenario", "error"});
+    CPtyPair terminal;
+    ChildSpec spec = Launcher({"--out", Out(), ok, error});
+    spec.stdoutFd = terminal.Slave();
+    CChildProcess line;
+    ASSERT_EQ(line.Start(spec), "");
+    std::string shown;
+    while (line.Running()) shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(100));
+    const ChildResult result = line.Wait(kLauncherTimeoutMs);
+    shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(200));
+    EXPECT_EQ(result.status, 1) << result.err;
+
+    // Each frame after the first climbs over the heading and the two rows it drew before.
+    const size_t frames = Count(shown, "\rSLOT ");
+    ASSERT_GE(frames, 2u) << shown;
+    EXPECT_EQ(Count(shown, "\r\x1b[3A"), frames - 1) << shown;
+    // At most ten frames a second, and one a second for the clocks.
+    EXPECT_LE(frames, static_cast<size_t>(result.seconds * 11) + 2) << frames;
+    const size_t lastFrame = shown.rfind("\rSLOT ");
+    const std::string last = shown.substr(lastFrame);
+    const std::string okSlot = ok.substr(5);
+    const std::string errorSlot = error.substr(5);
+    EXPECT_TRUE(std::regex_search(last, std::regex("\r" + okSlot + " +- +ok "))) << last;
+    EXPECT_TRUE(std::regex_search(last, std::regex("\r" + errorSlot + " +- +failed .*status 128")))
+        << last;
+    EXPECT_NE(last.find("2 ports: 1 flashed, 1 failed."), std::string::npos) << last;
+    // No line is wider than the terminal less one column (80 when it does not say).
+    const std::regex drawnLine("\r([^\r\x1b]*)\x1b\\[K");
+    for (std::sregex_iterator m(shown.begin(), shown.end(), drawnLine), end; m != end; ++m) {
+        EXPECT_LE((*m)[1].length(), 79) << (*m)[1];
+    }
+}
+
 TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort) {
     const std::string flaky = StartDevice({"--scenario", "error", "--then", "success"});
     const std::string missing = Path("no-such-port");
@@ -149,6 +193,27 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
               std::string::npos)
         << line.out;
     EXPECT_NE(DeviceReports()[0].rfind("result=ok"), std::string::npos);
+}
+
+TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
+    std::filesystem::remove(Path("source509.bin"));
+    const std::string port = StartDevice({});
+
+    const ChildResult refused = RunChild(Launcher({"--out", Out(), port}), kLauncherTimeoutMs);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("No image file that the device could ask for exists"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("none is woken"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");  // no child, no table
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+
+    const ChildResult forced =
+        RunChild(Launcher({"--out", Out(), "--force", "--retry", "3", port}), kLauncherTimeoutMs);
+    EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 1u);  // a missing file is never tried again
+    EXPECT_EQ(rows[0].at("code"), "1038");
 }
 
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {

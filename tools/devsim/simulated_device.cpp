@@ -17,9 +17,10 @@ const std::string kVersionQuery = "\rVER\r";
 const std::string kCommand = "program_download\r";
 constexpr int64_t kMinPauseMs = 2000;
 // The device stamps bytes when it reads them, after they arrived: on a busy machine (tests
-// side by side with builds) its read of the wake-up was seen to lag by up to 400 ms. The exact
-// pause is checked on the flash engine's fake clock; this one catches a pause left out.
-constexpr int64_t kPauseToleranceMs = 500;
+// side by side with builds, a load of 19 on two cores) its read of the wake-up was seen to lag
+// by over 500 ms. The exact pause is checked on the flash engine's fake clock; this one
+// catches a pause left out or cut short.
+constexpr int64_t kPauseToleranceMs = 1000;
 constexpr int kPauseWaitMs = 10000;
 constexpr int kCommandByteTimeoutMs = 5000;
 constexpr size_t kPacketBytes = 128;

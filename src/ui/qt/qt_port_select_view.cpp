@@ -109,9 +109,6 @@ QRadioButton* CQtPortSelectView::PortButton(int index) const {
 }
 
 int CQtPortSelectView::Run(CPortSelectDlg& dialog) {
-    std::vector<std::string> paths;
-    for (const SerialPortInfo& port : m_found) paths.push_back(port.path);
-    dialog.AddDevices(std::move(paths));
     m_dialog = &dialog;
     PortButton(dialog.SelectedIndex())->setChecked(true);
     const int result = exec();

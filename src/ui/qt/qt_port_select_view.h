@@ -18,8 +18,8 @@ class QRadioButton;
 
 class CQtPortSelectView : public QDialog, public IPortSelectView {
   public:
-    // found: the devices to offer after COM10. root is put before every system path when
-    // telling whether a COM name's device is there (see CheckSerialPort).
+    // found: the devices the dialog offers after COM10 (its FoundDevices). root is put before
+    // every system path when telling whether a COM name's device is there (see CheckSerialPort).
     explicit CQtPortSelectView(const CProgramSettings& settings,
                                std::vector<SerialPortInfo> found = {},
                                const std::string& root = "");

@@ -2,15 +2,12 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <memory>
 
-#include "app/exit_code.h"
 #include "flash/flash_app.h"
-#include "flash/ui_call_queue.h"
-#include "platform/serial_ports.h"
 #include "platform/stop_signals.h"
 #include "ui/flash_update_dlg.h"
-#include "ui/port_choice.h"
-#include "ui/port_select_dlg.h"
+#include "ui/front_end.h"
 #include "ui/qt/qt_call_pump.h"
 #include "ui/qt/qt_flash_window.h"
 #include "ui/qt/qt_port_search.h"
@@ -29,47 +26,65 @@ void CloseEverything(CQtFlashWindow* mainWindow) {
     if (mainWindow != nullptr) mainWindow->EndNow();
 }
 
-PortChoice SelectPort(const IFlashApp& app) {
-    CQtPortSelectView view(app.Settings(), ListSerialPorts());
-    CPortSelectDlg dialog;
-    if (dialog.DoModal(view) == kDialogCancel) return {PortChoice::Outcome::Cancelled, ""};
-    return {PortChoice::Outcome::Chosen, dialog.PortName()};
-}
+// The main window, serving the queue's calls from the event loop; shown to the stop
+// watch while it runs.
+class CQtMainWindow : public IMainWindow {
+  public:
+    CQtMainWindow(CUiCallQueue& queue, bool interactive, CQtFlashWindow*& running)
+        : m_pump(queue), m_window(interactive), m_running(running) {}
+
+    IFlashUpdateView& View() override { return m_window; }
+
+    void Run(CFlashUpdateDlg& dialog) override {
+        m_running = &m_window;
+        m_window.Run(dialog);
+        m_running = nullptr;
+    }
+
+  private:
+    CQtCallPump m_pump;
+    CQtFlashWindow m_window;
+    CQtFlashWindow*& m_running;
+};
+
+// A stop signal closes whatever is open, from the port choice to the main window.
+class CQtViews : public IFrontEndViews {
+  public:
+    CQtViews(const IFlashApp& app, CStopSignals& stopSignals)
+        : m_app(app), m_stopWatch(stopSignals.Fd(), QSocketNotifier::Read) {
+        QObject::connect(&m_stopWatch, &QSocketNotifier::activated, [this, &stopSignals] {
+            if (!stopSignals.Arrived()) return;
+            m_stopWatch.setEnabled(false);
+            CloseEverything(m_mainWindow);
+        });
+    }
+
+    std::string WhyUnusable() const override { return {}; }
+
+    void SearchForDevice(std::string& port) override {
+        CQtSearchingView view;
+        SearchBesideEventLoop(port, m_app.Settings(), view);
+    }
+
+    std::string WhyNoPortSelection() const override { return {}; }
+
+    std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg& dialog) override {
+        return std::make_unique<CQtPortSelectView>(m_app.Settings(), dialog.FoundDevices());
+    }
+
+    std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
+        return std::make_unique<CQtMainWindow>(queue, m_app.IsInteractive(), m_mainWindow);
+    }
+
+  private:
+    const IFlashApp& m_app;
+    QSocketNotifier m_stopWatch;
+    CQtFlashWindow* m_mainWindow = nullptr;
+};
 
 }  // namespace
 
 void RunQtSession(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals) {
-    CQtFlashWindow* mainWindow = nullptr;
-    QSocketNotifier stopWatch(stopSignals.Fd(), QSocketNotifier::Read);
-    QObject::connect(&stopWatch, &QSocketNotifier::activated, [&] {
-        if (!stopSignals.Arrived()) return;
-        stopWatch.setEnabled(false);
-        CloseEverything(mainWindow);
-    });
-
-    const PortChoiceSteps steps = {
-        [&](std::string& port) {
-            CQtSearchingView view;
-            SearchBesideEventLoop(port, app.Settings(), view);
-        },
-        [&] { return SelectPort(app); },
-    };
-    const PortChoice choice =
-        ChoosePort(commandLinePort, app.AutoSearch(), app.IsInteractive(), steps);
-    // A stop signal before any run ends the program as a cancelled one.
-    if (stopSignals.Arrived()) {
-        app.SetExitCode(EXIT_CANCELLED, 0);
-        return;
-    }
-    if (choice.outcome != PortChoice::Outcome::Chosen) return;
-
-    CUiCallQueue queue;
-    CQtCallPump pump(queue);
-    CQtFlashWindow window(app.IsInteractive());
-    CFlashUpdateDlg dialog(choice.port, app, window, queue);
-    mainWindow = &window;
-    window.Run(dialog);
-    mainWindow = nullptr;
-    // A run still going is stopped; its calls are served until its worker has returned.
-    dialog.ShutDown();
+    CQtViews views(app, stopSignals);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

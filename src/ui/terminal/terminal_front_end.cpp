@@ -2,22 +2,15 @@
 
 #include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 
-#include "app/exit_code.h"
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "flash/port_discovery.h"
-#include "flash/ui_call_queue.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
-#include "platform/serial_ports.h"
 #include "platform/shared_terminal.h"
-#include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
-#include "ui/flash_update_dlg.h"
-#include "ui/port_choice.h"
-#include "ui/port_select_dlg.h"
+#include "ui/front_end.h"
 #include "ui/searching_dlg.h"
 #include "ui/terminal/terminal_events.h"
 #include "ui/terminal/terminal_flash_view.h"
@@ -28,75 +21,104 @@
 namespace {
 
 constexpr const char* kNoTerminalForSelection =
-    ": no port given and no terminal to choose one on; give the port on the command line "
-    "(port=<device> or c=<n>)\n";
+    "no port given and no terminal to choose one on; give the port on the command line "
+    "(port=<device> or c=<n>)";
 constexpr const char* kNoTerminalForDialogs =
-    ": an interactive run needs a terminal for its dialogs; run it on a terminal or add "
-    "noninteractive\n";
+    "an interactive run needs a terminal for its dialogs; run it on a terminal or add "
+    "noninteractive";
 
-void EndWithoutTerminal(CFlashUtilityApp& app, const char* why) {
-    std::fputs((app.AppName() + why).c_str(), stderr);
-    std::fflush(stderr);
-    app.SetExitCode(EXIT_NO_TERMINAL, 0);
-}
+// The selection on the terminal in raw mode, reading keys of its own.
+class CTerminalPortSelection : public IPortSelectView {
+  public:
+    CTerminalPortSelection(CTerminalDevice& terminal, CStopSignals& signals,
+                           const CProgramSettings& settings)
+        : m_terminal(terminal),
+          m_events(&terminal, signals, nullptr),
+          m_view(terminal, m_events, settings) {}
 
-void SearchForDevice(CFlashUtilityApp& app, CTerminalDevice& terminal, std::string& port) {
-    CTerminalSearchingView view(terminal);
-    CSearchingDlg notice(view);
-    FindDevicePort(port, app.Settings(), CreateSerialDevice, &notice, SystemClock());
-}
+    int Run(CPortSelectDlg& dialog) override {
+        m_terminal.EnterRawMode();
+        const int result = m_view.Run(dialog);
+        m_terminal.RestoreMode();
+        return result;
+    }
 
-PortChoice SelectPort(CFlashUtilityApp& app, CTerminalDevice* terminal, CStopSignals& signals) {
-    if (terminal == nullptr) return {PortChoice::Outcome::Unavailable, ""};
-    terminal->EnterRawMode();
-    CTerminalEvents events(terminal, signals, nullptr);
-    CTerminalPortSelectView view(*terminal, events, app.Settings(), ListSerialPorts());
-    CPortSelectDlg dialog;
-    const int result = dialog.DoModal(view);
-    terminal->RestoreMode();
-    if (result == kDialogCancel) return {PortChoice::Outcome::Cancelled, ""};
-    return {PortChoice::Outcome::Chosen, dialog.PortName()};
-}
+  private:
+    CTerminalDevice& m_terminal;
+    CTerminalEvents m_events;
+    CTerminalPortSelectView m_view;
+};
 
-void RunMainDialog(CFlashUtilityApp& app, const std::string& port, CTerminalDevice* terminal,
-                   CStopSignals& signals) {
-    const bool interactive = app.IsInteractive();
-    // A non-interactive run draws on standard error and needs no terminal at all.
-    std::unique_ptr<CTerminalDevice> errorStream = CTerminalDevice::ForOutput(STDERR_FILENO);
-    CTerminalDevice& screen = interactive ? *terminal : *errorStream;
-    if (interactive) terminal->EnterRawMode();
+// The main window on the controlling terminal in raw mode, or on standard error without
+// keys when the run is not interactive (it then needs no terminal at all).
+class CTerminalMainWindow : public IMainWindow {
+  public:
+    CTerminalMainWindow(CTerminalDevice* terminal, CStopSignals& signals, CUiCallQueue& queue)
+        : m_errorStream(CTerminalDevice::ForOutput(STDERR_FILENO)),
+          m_terminal(terminal),
+          m_events(terminal, signals, &queue),
+          m_view(terminal != nullptr ? *terminal : *m_errorStream,
+                 terminal != nullptr ? &m_events : nullptr, terminal != nullptr) {
+        // Redrawing in place among log lines on the same terminal would overwrite them.
+        if (terminal == nullptr && OnSameTerminal(STDOUT_FILENO, STDERR_FILENO)) {
+            m_view.DrawPlainLines();
+        }
+    }
 
-    CUiCallQueue queue;
-    CTerminalEvents events(interactive ? terminal : nullptr, signals, &queue);
-    CTerminalFlashView view(screen, interactive ? &events : nullptr, interactive);
-    // Redrawing in place among log lines on the same terminal would overwrite them.
-    if (!interactive && OnSameTerminal(STDOUT_FILENO, STDERR_FILENO)) view.DrawPlainLines();
-    CFlashUpdateDlg dialog(port, app, view, queue);
-    RunTerminalMainDialog(dialog, view, events);
-    if (interactive) terminal->RestoreMode();
-}
+    IFlashUpdateView& View() override { return m_view; }
+
+    void Run(CFlashUpdateDlg& dialog) override {
+        if (m_terminal != nullptr) m_terminal->EnterRawMode();
+        RunTerminalMainDialog(dialog, m_view, m_events);
+        if (m_terminal != nullptr) m_terminal->RestoreMode();
+    }
+
+  private:
+    std::unique_ptr<CTerminalDevice> m_errorStream;
+    CTerminalDevice* m_terminal;  // null: not interactive
+    CTerminalEvents m_events;
+    CTerminalFlashView m_view;
+};
+
+class CTerminalViews : public IFrontEndViews {
+  public:
+    CTerminalViews(IFlashApp& app, CStopSignals& stopSignals)
+        : m_app(app), m_stopSignals(stopSignals), m_terminal(CTerminalDevice::OpenControlling()) {}
+
+    std::string WhyUnusable() const override {
+        return m_app.IsInteractive() && !m_terminal ? kNoTerminalForDialogs : "";
+    }
+
+    void SearchForDevice(std::string& port) override {
+        CTerminalSearchingView view(*m_terminal);
+        CSearchingDlg notice(view);
+        FindDevicePort(port, m_app.Settings(), CreateSerialDevice, &notice, SystemClock());
+    }
+
+    std::string WhyNoPortSelection() const override {
+        return m_terminal ? "" : kNoTerminalForSelection;
+    }
+
+    std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg&) override {
+        return std::make_unique<CTerminalPortSelection>(*m_terminal, m_stopSignals,
+                                                        m_app.Settings());
+    }
+
+    std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
+        return std::make_unique<CTerminalMainWindow>(
+            m_app.IsInteractive() ? m_terminal.get() : nullptr, m_stopSignals, queue);
+    }
+
+  private:
+    IFlashApp& m_app;
+    CStopSignals& m_stopSignals;
+    std::unique_ptr<CTerminalDevice> m_terminal;
+};
 
 }  // namespace
 
-void RunTerminalFrontEnd(CFlashUtilityApp& app) {
-    CStopSignals& signals = app.StopSignals();
-    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenControlling();
-    if (app.IsInteractive() && !terminal) return EndWithoutTerminal(app, kNoTerminalForDialogs);
-
-    const PortChoiceSteps steps = {
-        [&](std::string& port) { SearchForDevice(app, *terminal, port); },
-        [&] { return SelectPort(app, terminal.get(), signals); },
-    };
-    const PortChoice choice =
-        ChoosePort(app.CommandLine().GetPort(), app.AutoSearch(), app.IsInteractive(), steps);
-    // A stop signal before any run ends the program as a cancelled one.
-    if (signals.Arrived()) {
-        app.SetExitCode(EXIT_CANCELLED, 0);
-        return;
-    }
-    if (choice.outcome == PortChoice::Outcome::Unavailable) {
-        return EndWithoutTerminal(app, kNoTerminalForSelection);
-    }
-    if (choice.outcome == PortChoice::Outcome::Cancelled) return;
-    RunMainDialog(app, choice.port, terminal.get(), signals);
+void RunTerminalFrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                         CStopSignals& stopSignals) {
+    CTerminalViews views(app, stopSignals);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

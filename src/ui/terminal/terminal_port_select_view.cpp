@@ -54,9 +54,8 @@ int PortIndexForKey(const Key& key, int current, int count) {
 
 CTerminalPortSelectView::CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
                                                  const CProgramSettings& settings,
-                                                 std::vector<SerialPortInfo> found,
                                                  const std::string& root)
-    : m_region(out), m_events(events), m_found(std::move(found)) {
+    : m_region(out), m_events(events) {
     for (const char* name : CPortSelectDlg::kPortNames) {
         m_devices.push_back(DeviceDescription(settings.PortDevicePath(name), root));
     }
@@ -69,11 +68,12 @@ std::vector<std::string> CTerminalPortSelectView::Lines(const CPortSelectDlg& di
                                    CPortSelectDlg::kPortNames[static_cast<size_t>(i)],
                                    m_devices[static_cast<size_t>(i)]));
     }
-    if (!m_found.empty()) lines.push_back("    Serial devices found:");
-    for (size_t i = 0; i < m_found.size(); ++i) {
+    const std::vector<SerialPortInfo>& found = dialog.FoundDevices();
+    if (!found.empty()) lines.push_back("    Serial devices found:");
+    for (size_t i = 0; i < found.size(); ++i) {
         const int index = CPortSelectDlg::kPortCount + static_cast<int>(i);
-        lines.push_back(ChoiceLine(index == dialog.SelectedIndex(), ScreenSafeText(m_found[i].path),
-                                   FoundDeviceText(m_found[i])));
+        lines.push_back(ChoiceLine(index == dialog.SelectedIndex(), ScreenSafeText(found[i].path),
+                                   FoundDeviceText(found[i])));
     }
     lines.push_back("    [ OK ]   [ Cancel ]");
     lines.push_back(kHelpLine);
@@ -81,9 +81,6 @@ std::vector<std::string> CTerminalPortSelectView::Lines(const CPortSelectDlg& di
 }
 
 int CTerminalPortSelectView::Run(CPortSelectDlg& dialog) {
-    std::vector<std::string> paths;
-    for (const SerialPortInfo& port : m_found) paths.push_back(port.path);
-    dialog.AddDevices(std::move(paths));
     m_region.Draw(Lines(dialog));
     while (m_events.ReadsKeys()) {
         const TerminalEvent event = m_events.Next();

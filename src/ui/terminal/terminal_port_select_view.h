@@ -19,10 +19,9 @@ class CTerminalPortSelectView : public IPortSelectView {
   public:
     static constexpr const char* kCaption = "Identify PC to Tarnwick Serial Port";
 
-    // found: the devices to offer after COM10 (the dialog is given their paths in Run).
+    // The devices found are those the dialog offers after COM10.
     CTerminalPortSelectView(CTerminalDevice& out, CTerminalEvents& events,
-                            const CProgramSettings& settings, std::vector<SerialPortInfo> found,
-                            const std::string& root = "");
+                            const CProgramSettings& settings, const std::string& root = "");
     int Run(CPortSelectDlg& dialog) override;
 
   private:
@@ -31,7 +30,6 @@ class CTerminalPortSelectView : public IPortSelectView {
     CScreenRegion m_region;
     CTerminalEvents& m_events;
     std::vector<std::string> m_devices;  // what each COM choice stands for, as shown
-    std::vector<SerialPortInfo> m_found;
 };
 
 // The choice a key moves to from current among count choices, or -1 when the key does not

@@ -1,26 +1,20 @@
 #include "ui/terminal/unattended_front_end.h"
 
 #include <cstdio>
+#include <memory>
 
-#include "app/exit_code.h"
-#include "app/flash_utility_app.h"
-#include "flash/ui_call_queue.h"
+#include "flash/flash_app.h"
 #include "ui/flash_update_dlg.h"
+#include "ui/front_end.h"
 #include "ui/terminal/terminal_events.h"
 
 namespace {
 
 constexpr const char* kNeedsNoninteractive =
-    ": ORVANE_UI=none shows no dialogs; add noninteractive, or choose another front end\n";
+    "ORVANE_UI=none shows no dialogs; add noninteractive, or choose another front end";
 constexpr const char* kNeedsPort =
-    ": ORVANE_UI=none cannot ask for a port; give it on the command line "
-    "(port=<device> or c=<n>)\n";
-
-void EndUnasked(CFlashUtilityApp& app, const char* why) {
-    std::fputs((app.AppName() + why).c_str(), stderr);
-    std::fflush(stderr);
-    app.SetExitCode(EXIT_NO_TERMINAL, 0);
-}
+    "ORVANE_UI=none cannot ask for a port; give it on the command line "
+    "(port=<device> or c=<n>)";
 
 // Keeps the caption for the worker's questions and ends when told; shows nothing.
 class CSilentFlashView : public IFlashUpdateView {
@@ -49,18 +43,51 @@ class CSilentFlashView : public IFlashUpdateView {
     bool m_ended = false;
 };
 
+// Serves the worker's calls until the dialog ends or a stop signal arrives.
+class CSilentMainWindow : public IMainWindow {
+  public:
+    CSilentMainWindow(CStopSignals& signals, CUiCallQueue& queue)
+        : m_events(nullptr, signals, &queue) {}
+
+    IFlashUpdateView& View() override { return m_view; }
+
+    void Run(CFlashUpdateDlg& dialog) override {
+        dialog.OnInitDialog();
+        while (!m_view.Ended() && !m_events.Signalled()) m_events.Next();
+    }
+
+  private:
+    CTerminalEvents m_events;
+    CSilentFlashView m_view;
+};
+
+// Asks nothing: neither a search (the run is not interactive) nor a selection.
+class CUnattendedViews : public IFrontEndViews {
+  public:
+    CUnattendedViews(const IFlashApp& app, CStopSignals& stopSignals)
+        : m_app(app), m_stopSignals(stopSignals) {}
+
+    std::string WhyUnusable() const override {
+        return m_app.IsInteractive() ? kNeedsNoninteractive : "";
+    }
+    void SearchForDevice(std::string&) override {}
+    std::string WhyNoPortSelection() const override { return kNeedsPort; }
+    std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg&) override {
+        return nullptr;
+    }
+    std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
+        return std::make_unique<CSilentMainWindow>(m_stopSignals, queue);
+    }
+
+  private:
+    const IFlashApp& m_app;
+    CStopSignals& m_stopSignals;
+};
+
 }  // namespace
 
-void RunUnattendedFrontEnd(CFlashUtilityApp& app) {
-    if (app.IsInteractive()) return EndUnasked(app, kNeedsNoninteractive);
-    const std::string& port = app.CommandLine().GetPort();
-    if (port.empty()) return EndUnasked(app, kNeedsPort);
-
-    CUiCallQueue queue;
-    CTerminalEvents events(nullptr, app.StopSignals(), &queue);
-    CSilentFlashView view;
-    CFlashUpdateDlg dialog(port, app, view, queue);
-    dialog.OnInitDialog();
-    while (!view.Ended() && !events.Signalled()) events.Next();
-    dialog.ShutDown();
+void RunUnattendedFrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                           CStopSignals& stopSignals) {
+    CUnattendedViews views(app, stopSignals);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

@@ -4,20 +4,17 @@
 // The common controls need the base declarations first.
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "app/exit_code.h"
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "flash/port_discovery.h"
-#include "flash/ui_call_queue.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
-#include "platform/stop_signals.h"
 #include "platform/win32/stop_hook_win32.h"
 #include "ui/flash_update_dlg.h"
-#include "ui/port_choice.h"
-#include "ui/port_select_dlg.h"
+#include "ui/front_end.h"
 #include "ui/searching_dlg.h"
 #include "ui/win32/win32_flash_view.h"
 #include "ui/win32/win32_port_select_view.h"
@@ -47,14 +44,14 @@ void PumpMessagesUntil(HANDLE done, HWND dialog) {
 }
 
 // The search runs on a helper thread while this thread keeps the notice painted.
-void SearchForDevice(CFlashUtilityApp& app, std::string& port) {
+void SearchBesideMessagePump(const CProgramSettings& settings, std::string& port) {
     CWin32SearchingView view;
     CSearchingDlg notice(view);
     notice.ShowSearching();
     std::string found;
     const HANDLE done = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     std::thread search([&] {
-        FindDevicePort(found, app.Settings(), CreateSerialDevice, nullptr, SystemClock());
+        FindDevicePort(found, settings, CreateSerialDevice, nullptr, SystemClock());
         SetEvent(done);
     });
     PumpMessagesUntil(done, view.Window());
@@ -64,40 +61,43 @@ void SearchForDevice(CFlashUtilityApp& app, std::string& port) {
     port = found;
 }
 
-PortChoice SelectPort() {
-    CWin32PortSelectView view;
-    CPortSelectDlg dialog;
-    if (dialog.DoModal(view) == kDialogCancel) return {PortChoice::Outcome::Cancelled, ""};
-    return {PortChoice::Outcome::Chosen, dialog.PortName()};
-}
+class CWin32MainWindow : public IMainWindow {
+  public:
+    explicit CWin32MainWindow(CUiCallQueue& queue) : m_queue(queue) {}
 
-void RunMainDialog(CFlashUtilityApp& app, const std::string& port) {
-    CUiCallQueue queue;
-    CWin32FlashView view;
-    CFlashUpdateDlg dialog(port, app, view, queue);
-    view.Run(dialog, queue);
-    // A run that still goes on is stopped, and served until its worker has returned.
-    dialog.ShutDown();
-}
+    IFlashUpdateView& View() override { return m_view; }
+    void Run(CFlashUpdateDlg& dialog) override { m_view.Run(dialog, m_queue); }
+
+  private:
+    CUiCallQueue& m_queue;
+    CWin32FlashView m_view;
+};
+
+// The dialogs from the program's resources; the selection offers COM1 to COM10.
+class CWin32Views : public IFrontEndViews {
+  public:
+    explicit CWin32Views(const CProgramSettings& settings) : m_settings(settings) {}
+
+    std::string WhyUnusable() const override { return {}; }
+    void SearchForDevice(std::string& port) override { SearchBesideMessagePump(m_settings, port); }
+    std::string WhyNoPortSelection() const override { return {}; }
+    std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg&) override {
+        return std::make_unique<CWin32PortSelectView>();
+    }
+    std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
+        return std::make_unique<CWin32MainWindow>(queue);
+    }
+
+  private:
+    const CProgramSettings& m_settings;
+};
 
 }  // namespace
 
-void RunWin32FrontEnd(CFlashUtilityApp& app) {
+void RunWin32FrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                      CStopSignals& stopSignals) {
     LoadCommonControls();
-    CStopSignals& signals = app.StopSignals();
     SetStopSignalHook(PostStopToTarget);
-
-    const PortChoiceSteps steps = {
-        [&](std::string& port) { SearchForDevice(app, port); },
-        [] { return SelectPort(); },
-    };
-    const PortChoice choice =
-        ChoosePort(app.CommandLine().GetPort(), app.AutoSearch(), app.IsInteractive(), steps);
-    // A stop before any run ends the program as a cancelled one.
-    if (signals.Arrived()) {
-        app.SetExitCode(EXIT_CANCELLED, 0);
-        return;
-    }
-    if (choice.outcome != PortChoice::Outcome::Chosen) return;
-    RunMainDialog(app, choice.port);
+    CWin32Views views(app.Settings());
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

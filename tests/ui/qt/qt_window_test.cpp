@@ -388,7 +388,7 @@ class QtWindowTest : public QObject {
         QVERIFY(view.PortButton(11)->geometry().right() < view.width());
         QVERIFY(ok->geometry().bottom() < view.height());
 
-        CPortSelectDlg dialog;
+        CPortSelectDlg dialog(found);
         CSessionScript script;
         script.Then(
             "the port selection", [&] { return view.isVisible(); },

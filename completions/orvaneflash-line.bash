@@ -1,0 +1,43 @@
+# bash completion for orvaneflash-line                              -*- shell-script -*-
+# Options; serial ports (by-path names first) as PORTs; folders after --out, files after
+# --journal and --program, CSV or JSON after --export.
+
+_orvaneflash_line_ports() {
+    local dev
+    for dev in /dev/serial/by-path/* /dev/serial/by-id/* /dev/ttyUSB* /dev/ttyACM* /dev/ttyS*; do
+        [[ -e $dev ]] && printf '%s\n' "$dev"
+    done
+}
+
+_orvaneflash_line() {
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    local prev=
+    ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
+    local IFS=$'\n'
+    case $prev in
+        -o | --out)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return 0
+            ;;
+        --journal | --program)
+            COMPREPLY=($(compgen -f -- "$cur"))
+            return 0
+            ;;
+        --export)
+            COMPREPLY=($(compgen -W $'CSV\nJSON' -- "$cur"))
+            return 0
+            ;;
+        -j | --jobs | -r | --retry | --station)
+            return 0
+            ;;
+    esac
+    if [[ $cur == -* ]]; then
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--json\n--force\n--program\n--export\n--help\n-h\n--version\n-V'
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    else
+        COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))
+    fi
+    return 0
+}
+
+complete -F _orvaneflash_line orvaneflash-line

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs, builds, and flashes the bundled sample image onto four simulated Tarnwicks at
+# once with orvaneflash-line, each on a line as slow as 115200 baud. One device reports an
+# error on its first attempt and is flashed on its retry. Shows the live table (plain lines
+# in a pipe), then the summary and the journal, and exits with the launcher's status.
+# The output folder and the journal stay in build/run-line/ for a look afterwards.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/build.sh
+
+root=$(pwd)
+work=$root/build/run-line
+rm -rf "$work"
+mkdir -p "$work"
+cp samples/orvaneflash.INI samples/flash509.bin samples/source509.bin "$work/"
+
+devices=()
+cleanup() {
+    for pid in "${devices[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+ports=()
+start_device() {  # name, then the simulator's options
+    local out=$work/$1.device
+    shift
+    build/tools/devsim/orvaneflash-devsim --byte-rate 11520 \
+        --expect-algorithm samples/flash509.bin --expect-image samples/source509.bin "$@" > "$out" &
+    devices+=("$!")
+    for _ in $(seq 100); do
+        [ -s "$out" ] && break
+        sleep 0.1
+    done
+    local port
+    port=$(sed -n '1s/^PORT //p' "$out")
+    [ -n "$port" ] || { echo "the simulated device $out did not start" >&2; exit 1; }
+    ports+=("$port")
+}
+start_device first
+start_device second
+start_device flaky --scenario error --then success
+start_device fourth
+echo "Four simulated Tarnwicks on ${ports[*]}"
+
+status=0
+(cd "$work" && "$root/build/src/orvaneflash-line" --retry 1 --out "$work/out" "${ports[@]}") ||
+    status=$?
+echo
+echo "--- $work/out/summary.txt"
+cat "$work/out/summary.txt"
+echo "--- the journal, $work/out/journal.sqlite (orvaneflash-line --export CSV)"
+build/src/orvaneflash-line --export CSV --journal "$work/out/journal.sqlite"
+exit "$status"
