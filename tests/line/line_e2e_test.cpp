@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #include "line_fixture.h"
@@ -242,6 +244,51 @@ TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     EXPECT_TRUE(AllGone(ChildPids(result.out), kGoneMs));
     EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
     EXPECT_NE(ReadText(Out() + "/summary.txt").find("Stopped by a signal."), std::string::npos);
+}
+
+// A stand-in for orvaneflash that will not stop: it ignores SIGTERM and waits in a child of
+// its own, whose process id it notes.
+constexpr const char* kStubbornProgram =
+    "#!/bin/sh\n"
+    "trap '' TERM\n"
+    "sleep 600 &\n"
+    "echo $! >> \"$STUBBORN_PIDS\"\n"
+    "wait\n";
+
+TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
+    std::filesystem::create_directories(Path("stubborn"));
+    const std::string program = Path("stubborn/orvaneflash");
+    std::ofstream(program) << kStubbornProgram;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string pidFile = Path("stubborn-pids");
+    std::vector<std::string> args = {"--out", Out(), "--program", program};
+    for (int i = 0; i < 2; ++i) args.push_back(StartDevice({}));
+    ChildSpec spec = Launcher(args);
+    spec.extraEnv.push_back("STUBBORN_PIDS=" + pidFile);
+    CChildProcess line;
+    ASSERT_EQ(line.Start(spec), "");
+    ASSERT_TRUE(WaitForText(pidFile, "\n", 2, kHandshakeMs));
+
+    kill(line.Pid(), SIGINT);
+    line.ReadUntil(ChildStream::Out, ": stopping", kStopMs);
+    EXPECT_TRUE(line.Running());  // the runs ignore the stop, so the launcher waits
+    kill(line.Pid(), SIGINT);
+    const ChildResult result = line.Wait(kStopMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 3) << result.out << result.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const JournalRecord& row : rows) {
+        EXPECT_EQ(row.at("result"), "stopped");
+        EXPECT_EQ(row.at("exit_status"), "137");
+        EXPECT_EQ(row.at("why"), "orvaneflash was ended by SIGKILL.");
+    }
+    std::vector<pid_t> everyone = ChildPids(result.out);
+    std::istringstream noted(ReadText(pidFile));
+    for (pid_t pid = 0; noted >> pid;) everyone.push_back(pid);
+    ASSERT_EQ(everyone.size(), 4u);
+    EXPECT_TRUE(AllGone(everyone, kGoneMs));
+    EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
 }
 
 TEST_F(LineE2E, SigkillOfTheLauncherLeavesNoChildAndAWholeJournal) {
