@@ -107,6 +107,11 @@ EventEffect ApplyEvent(const Event& event, PortSlot* slot) {
         effect = MoveTo(slot, SlotState::Waking);
     } else if (type == "port_failed") {
         attempt.portErrno = Text(event, "errno_name");
+        // The program ends without a run, so no run_end says why; this is its own sentence.
+        const std::string reason = Text(event, "reason");
+        if (attempt.why.empty() && !reason.empty()) {
+            attempt.why = "Cannot open the port " + Text(event, "port") + ": " + reason + ".";
+        }
     } else if (type == "handshake_done") {
         effect = MoveTo(slot, SlotState::Flashing);
     } else if (type == "request") {

@@ -73,9 +73,12 @@ TEST_F(EventEffects, AWholeRunMovesTheSlotAndFillsItsAttempt) {
     EXPECT_EQ(a.imageFile, "source509.bin");
 }
 
-TEST_F(EventEffects, APortThatFailedKeepsItsErrnoName) {
-    Apply(R"({"type":"port_failed","errno_name":"ENOENT","reason":"device missing"})", &slot);
+TEST_F(EventEffects, APortThatFailedKeepsItsErrnoNameAndSaysWhy) {
+    Apply(
+        R"({"type":"port_failed","port":"/dev/ttyUSB9","errno_name":"ENOENT","reason":"device missing"})",
+        &slot);
     EXPECT_EQ(slot.attempts.back().portErrno, "ENOENT");
+    EXPECT_EQ(slot.attempts.back().why, "Cannot open the port /dev/ttyUSB9: device missing.");
 }
 
 TEST_F(EventEffects, AStopAskedForStaysShownUntilTheRunEnds) {
