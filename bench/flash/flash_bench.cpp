@@ -3,17 +3,16 @@
 // for the terminal front end and, where the program has one, the window (drawn off-screen).
 // Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child_process.h"
+#include "lateness_watch.h"
 #include "summary_lines.h"
 #include "temp_dir.h"
 
@@ -41,42 +40,6 @@ const FrontEnd kProbedWindow{
     "window with stall probe",
     {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen", "ORVANE_UI_STALL_PROBE=1"},
     true};
-
-// Wakes every 5 ms until destroyed and keeps the longest delay beyond that.
-class CLatenessWatch {
-  public:
-    CLatenessWatch()
-        : m_thread([this] {
-              constexpr auto kInterval = std::chrono::milliseconds(5);
-              auto last = std::chrono::steady_clock::now();
-              while (!m_stop) {
-                  std::this_thread::sleep_for(kInterval);
-                  const auto now = std::chrono::steady_clock::now();
-                  const double lateMs =
-                      std::chrono::duration<double, std::milli>(now - last - kInterval).count();
-                  if (lateMs > m_longestMs) m_longestMs = lateMs;
-                  last = now;
-              }
-          }) {}
-    ~CLatenessWatch() { Stop(); }
-    CLatenessWatch(const CLatenessWatch&) = delete;
-    CLatenessWatch& operator=(const CLatenessWatch&) = delete;
-
-    double LongestMs() {
-        Stop();
-        return m_longestMs;
-    }
-
-  private:
-    void Stop() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-    }
-
-    std::atomic<bool> m_stop{false};
-    double m_longestMs = 0;  // written by the thread until it is joined
-    std::thread m_thread;
-};
 
 struct RunFigures {
     double ratio = 0;  // run time over the wire-time bound (throttled runs only)

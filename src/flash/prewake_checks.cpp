@@ -8,6 +8,7 @@
 #include "flash/parameter_block.h"
 #include "flash/request_tag.h"
 #include "flash/suffixed_name.h"
+#include "platform/path_separators.h"
 
 namespace {
 
@@ -16,20 +17,14 @@ namespace fs = std::filesystem;
 constexpr size_t kSuffixLength = 3;
 constexpr const char* kUsualSuffix = "509";  // what "ALGRM:" sets
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
 // The regular files the run could open for name, whatever suffix the device sends. The suffix
 // lies inside one path component, so only that component's directory is listed.
 std::vector<std::string> PossibleFiles(const SuffixSplit& name) {
-    const size_t lastSeparator = name.before.find_last_of(kSeparators);
+    const size_t lastSeparator = name.before.find_last_of(PathSeparators());
     const size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
     const std::string directory = name.before.substr(0, componentStart);
     const std::string head = name.before.substr(componentStart);
-    const size_t nextSeparator = name.after.find_first_of(kSeparators);
+    const size_t nextSeparator = name.after.find_first_of(PathSeparators());
     const std::string tail = name.after.substr(0, nextSeparator);
     const std::string below =
         nextSeparator == std::string::npos ? std::string() : name.after.substr(nextSeparator);

@@ -80,7 +80,17 @@ EventEffect TakeProgress(const Event& event, PortSlot* slot) {
     const std::optional<double> rate = Number(event, "rate");
     if (percent) slot->percent = static_cast<int>(std::floor(*percent));
     if (rate) slot->rate = *rate;
+    if (const auto blocks = Integer(event, "blocks")) slot->blocks = static_cast<int>(*blocks);
     return percent || rate ? EventEffect::Shown : EventEffect::None;
+}
+
+// The settings the child read, which the journal records.
+void TakeSettings(const Event& event, AttemptRecord* a) {
+    const auto found = event.find("settings");
+    if (found == event.end() || !found->is_object()) return;
+    if (const auto baud = Integer(*found, "baud_rate")) a->baudRate = static_cast<int>(*baud);
+    if (const auto size = Integer(*found, "block_size")) a->blockSize = static_cast<int32_t>(*size);
+    if (const auto base = Integer(*found, "base_address")) a->baseAddress = *base;
 }
 
 }  // namespace
@@ -91,10 +101,17 @@ EventEffect ApplyEvent(const Event& event, PortSlot* slot) {
     const bool usbChanged = TakeUsb(event, &slot->usb);
     EventEffect effect = EventEffect::None;
     const std::string type = Text(event, "type");
-    if (type == "run_start" || type == "port_opened") {
+    if (type == "program_start") {
+        TakeSettings(event, &attempt);
+    } else if (type == "run_start" || type == "port_opened") {
         effect = MoveTo(slot, SlotState::Waking);
     } else if (type == "port_failed") {
         attempt.portErrno = Text(event, "errno_name");
+        // The program ends without a run, so no run_end says why; this is its own sentence.
+        const std::string reason = Text(event, "reason");
+        if (attempt.why.empty() && !reason.empty()) {
+            attempt.why = "Cannot open the port " + Text(event, "port") + ": " + reason + ".";
+        }
     } else if (type == "handshake_done") {
         effect = MoveTo(slot, SlotState::Flashing);
     } else if (type == "request") {

@@ -16,10 +16,11 @@ JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot, cons
     row.algorithmSha256 = a.algorithmSha256;
     row.imageFile = a.imageFile;
     row.imageSha256 = a.imageSha256;
-    row.baudRate = settings.BaudRate();
-    row.blockSize = settings.BlockSize();
+    // What the child read, where its events told; else what the launcher read from the same file.
+    row.baudRate = a.baudRate.value_or(settings.BaudRate());
+    row.blockSize = a.blockSize.value_or(settings.BlockSize());
     // The base address is an unsigned 32-bit target address kept in a signed setting.
-    row.baseAddress = static_cast<uint32_t>(settings.BaseAddress());
+    row.baseAddress = static_cast<uint32_t>(a.baseAddress.value_or(settings.BaseAddress()));
     row.attempt = a.number;
     row.result = a.result;
     row.exitStatus = a.exitStatus;

@@ -41,6 +41,7 @@ struct JournalRow {
     std::string stderrPath;
 };
 
-// The row of an ended attempt; the settings are those the line runs with.
+// The row of an ended attempt; settings are those the launcher read, for an attempt whose
+// events did not tell what the child read.
 JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot,
                           const AttemptRecord& attempt, const CProgramSettings& settings);

@@ -16,6 +16,7 @@
 #include "line/line_runner.h"
 #include "line/line_usage.h"
 #include "line/line_view.h"
+#include "line/open_file_limit.h"
 #include "line/output_folder.h"
 #include "line/port_identity.h"
 #include "line/prestart_checks.h"
@@ -141,6 +142,8 @@ int Flash(const LineOptions& options) {
     const std::unique_ptr<CJournal> journal = CJournal::Open(facts.journal, &error);
     if (!journal) return Say(error, LineExitStatus::NotStarted);
 
+    const std::string room = EnsureOpenFileRoom(JobCount(options));
+    if (!room.empty()) std::cerr << "orvaneflash-line: " << room << '\n';
     CSignalWatch signals;
     const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
     const std::unique_ptr<ILineView> view = MakeView(viewKind, STDOUT_FILENO, slots);

@@ -50,6 +50,9 @@ struct AttemptRecord {
     bool stopAsked = false;
 
     // What the events told along the way.
+    std::optional<int> baudRate;  // the settings the child read
+    std::optional<int32_t> blockSize;
+    std::optional<int64_t> baseAddress;
     std::string portErrno;  // the errno name of a port that failed to open
     std::string algorithmFile;
     std::string imageFile;

@@ -15,9 +15,9 @@ constexpr size_t kReadChunk = 16 * 1024;
 CRunningChild::CRunningChild(size_t slotIndex, const SpawnedChild& child, CUniqueFd logFile,
                              CUniqueFd eventsFile, CUniqueFd errorsFile)
     : m_slotIndex(slotIndex), m_pid(child.pid), m_channels(child.channels) {
-    m_streams[kEvents] = {CUniqueFd(child.events), std::move(eventsFile)};
-    m_streams[kLogOut] = {CUniqueFd(child.logOut), std::move(logFile)};
-    m_streams[kLogErr] = {CUniqueFd(child.logErr), std::move(errorsFile)};
+    m_streams[STREAM_EVENTS] = {CUniqueFd(child.events), std::move(eventsFile)};
+    m_streams[STREAM_LOG_OUT] = {CUniqueFd(child.logOut), std::move(logFile)};
+    m_streams[STREAM_LOG_ERR] = {CUniqueFd(child.logErr), std::move(errorsFile)};
 }
 
 CRunningChild::~CRunningChild() { CFifoDirectory::RemoveChannels(m_channels); }
@@ -31,13 +31,13 @@ void CRunningChild::AddPollFds(std::vector<pollfd>* fds) const {
 
 void CRunningChild::ReadReady(const std::vector<pollfd>& fds, size_t first,
                               const EventLineHandler& onEvent) {
-    for (size_t i = 0; i < kStreamCount; ++i) {
+    for (size_t i = 0; i < STREAM_COUNT; ++i) {
         if (fds[first + i].fd >= 0 && fds[first + i].revents != 0) Pump(i, onEvent);
     }
 }
 
 void CRunningChild::ReadRest(const EventLineHandler& onEvent) {
-    for (size_t i = 0; i < kStreamCount; ++i) Pump(i, onEvent);
+    for (size_t i = 0; i < STREAM_COUNT; ++i) Pump(i, onEvent);
     if (!m_partialEvent.empty()) {  // a last line without its end is still the child's word
         onEvent(m_partialEvent);
         m_partialEvent.clear();
@@ -59,7 +59,7 @@ void CRunningChild::Pump(size_t index, const EventLineHandler& onEvent) {
             return;
         }
         WriteAll(stream.to.Get(), std::string_view(buffer, static_cast<size_t>(n)));
-        if (index == kEvents) SplitEventLines(buffer, static_cast<size_t>(n), onEvent);
+        if (index == STREAM_EVENTS) SplitEventLines(buffer, static_cast<size_t>(n), onEvent);
     }
 }
 

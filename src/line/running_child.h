@@ -40,7 +40,7 @@ class CRunningChild {
         CUniqueFd to;
         bool hungUp = false;
     };
-    enum StreamIndex : size_t { kEvents, kLogOut, kLogErr, kStreamCount };
+    enum StreamIndex : size_t { STREAM_EVENTS, STREAM_LOG_OUT, STREAM_LOG_ERR, STREAM_COUNT };
 
     void Pump(size_t index, const EventLineHandler& onEvent);
     void SplitEventLines(const char* data, size_t size, const EventLineHandler& onEvent);
@@ -48,6 +48,6 @@ class CRunningChild {
     size_t m_slotIndex;
     pid_t m_pid;
     LogChannels m_channels;
-    std::array<Stream, kStreamCount> m_streams;
+    std::array<Stream, STREAM_COUNT> m_streams;
     std::string m_partialEvent;
 };

@@ -42,8 +42,26 @@ std::string ResultText(const PortSlot& slot) {
         const std::string bytes = a->bytes ? std::to_string(*a->bytes) + " bytes sent" : "sent";
         return bytes + " in " + Seconds(a->seconds.value_or(a->endedSeconds - a->startedSeconds));
     }
-    if (a->result == "stopped") return a->why;
-    return CodeText(*a) + ": " + a->why;
+    if (a->result == "stopped") return OneLine(a->why);
+    return CodeText(*a) + ": " + OneLine(a->why);
+}
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find_first_of("\r\n", at);
+        std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        while (!part.empty() && part.back() == ' ') part.pop_back();
+        const size_t first = part.find_first_not_of(' ');
+        if (first != std::string::npos) {
+            if (!line.empty()) line += " / ";
+            line += part.substr(first);
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return line;
 }
 
 double ElapsedSeconds(const PortSlot& slot, double now) {

@@ -12,6 +12,9 @@ std::string StateLabel(const PortSlot& slot);
 std::string ResultText(const PortSlot& slot);
 // Seconds of the current attempt, or of the last one once it ended.
 double ElapsedSeconds(const PortSlot& slot, double now);
+// text on one line: each line end, and the blanks around it, become " / " (a device's
+// text before its "ERROR:" may span lines).
+std::string OneLine(const std::string& text);
 // "1:07"
 std::string ClockText(double seconds);
 // "11.5 kB/s"; "" for no rate.

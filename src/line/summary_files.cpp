@@ -14,6 +14,17 @@ std::string Decimal(double value) {
     return text;
 }
 
+// text as lines indented by four blanks, however many lines it holds.
+std::string Indented(const std::string& text) {
+    std::string lines = "    ";
+    for (char c : text) {
+        if (c == '\r') continue;
+        lines += c;
+        if (c == '\n') lines += "    ";
+    }
+    return lines + "\n";
+}
+
 std::string AttemptLine(const AttemptRecord& a) {
     std::string line = "  attempt " + std::to_string(a.number) + ": " + a.result + ", status " +
                        std::to_string(a.exitStatus);
@@ -26,8 +37,8 @@ std::string AttemptLine(const AttemptRecord& a) {
         if (!a.meaning.empty()) line += ": " + a.meaning;
     }
     line += "\n";
-    if (!a.why.empty()) line += "    " + a.why + "\n";
-    if (!a.summary.empty()) line += "    " + a.summary + "\n";
+    if (!a.why.empty()) line += Indented(a.why);
+    if (!a.summary.empty()) line += Indented(a.summary);
     line += "    " + a.startedUtc + " to " + a.endedUtc;
     if (a.seconds) line += ", run " + Decimal(*a.seconds) + " s";
     if (a.bytes) line += ", " + std::to_string(*a.bytes) + " bytes sent";

@@ -8,18 +8,18 @@
 namespace {
 
 enum Column : size_t {
-    kSlot,
-    kSerial,
-    kState,
-    kRequest,
-    kBlock,
-    kDone,
-    kRate,
-    kTime,
-    kResult,
-    kColumnCount
+    COLUMN_SLOT,
+    COLUMN_SERIAL,
+    COLUMN_STATE,
+    COLUMN_REQUEST,
+    COLUMN_BLOCK,
+    COLUMN_DONE,
+    COLUMN_RATE,
+    COLUMN_TIME,
+    COLUMN_RESULT,
+    COLUMN_COUNT
 };
-using Cells = std::array<std::string, kColumnCount>;
+using Cells = std::array<std::string, COLUMN_COUNT>;
 
 const Cells kHeading = {"SLOT", "SERIAL", "STATE", "REQUEST", "BLOCK",
                         "DONE", "RATE",   "TIME",  "RESULT"};
@@ -31,18 +31,18 @@ bool IsRunning(SlotState state) {
 
 Cells RowCells(const PortSlot& slot, double now) {
     Cells cells;
-    cells[kSlot] = slot.slot;
-    cells[kSerial] = slot.usb.serial.empty() ? "-" : slot.usb.serial;
-    cells[kState] = StateLabel(slot);
+    cells[COLUMN_SLOT] = slot.slot;
+    cells[COLUMN_SERIAL] = slot.usb.serial.empty() ? "-" : slot.usb.serial;
+    cells[COLUMN_STATE] = StateLabel(slot);
     const bool running = IsRunning(slot.state);
-    cells[kRequest] = running ? slot.request : "";
+    cells[COLUMN_REQUEST] = running ? slot.request : "";
     if (slot.blocks > 0 && slot.block >= 0) {
-        cells[kBlock] = std::to_string(slot.block + 1) + "/" + std::to_string(slot.blocks);
+        cells[COLUMN_BLOCK] = std::to_string(slot.block + 1) + "/" + std::to_string(slot.blocks);
     }
-    if (slot.percent >= 0) cells[kDone] = std::to_string(slot.percent) + "%";
-    cells[kRate] = running ? RateText(slot.rate) : "";
-    cells[kTime] = slot.attempts.empty() ? "" : ClockText(ElapsedSeconds(slot, now));
-    cells[kResult] = ResultText(slot);
+    if (slot.percent >= 0) cells[COLUMN_DONE] = std::to_string(slot.percent) + "%";
+    cells[COLUMN_RATE] = running ? RateText(slot.rate) : "";
+    cells[COLUMN_TIME] = slot.attempts.empty() ? "" : ClockText(ElapsedSeconds(slot, now));
+    cells[COLUMN_RESULT] = ResultText(slot);
     return cells;
 }
 
@@ -73,15 +73,15 @@ std::string CutToWidth(const std::string& text, size_t width) {
 std::vector<std::string> TableLines(const std::vector<PortSlot>& slots, double now, size_t width) {
     std::vector<Cells> rows{kHeading};
     for (const PortSlot& slot : slots) rows.push_back(RowCells(slot, now));
-    std::array<size_t, kColumnCount> widths{};
+    std::array<size_t, COLUMN_COUNT> widths{};
     for (const Cells& row : rows) {
-        for (size_t c = 0; c < kColumnCount; ++c) widths[c] = std::max(widths[c], Columns(row[c]));
+        for (size_t c = 0; c < COLUMN_COUNT; ++c) widths[c] = std::max(widths[c], Columns(row[c]));
     }
     std::vector<std::string> lines;
     for (const Cells& row : rows) {
         std::string line;
-        for (size_t c = 0; c < kColumnCount; ++c) {
-            line += c + 1 == kColumnCount ? row[c] : Padded(row[c], widths[c]) + "  ";
+        for (size_t c = 0; c < COLUMN_COUNT; ++c) {
+            line += c + 1 == COLUMN_COUNT ? row[c] : Padded(row[c], widths[c]) + "  ";
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         lines.push_back(CutToWidth(line, width));

@@ -4,9 +4,7 @@
 #include <cstdio>
 
 #include "platform/user_language.h"
-#ifdef _WIN32
-#include "platform/win32/version_resource_win32.h"
-#endif
+#include "platform/version_resource.h"
 
 namespace {
 
@@ -93,10 +91,8 @@ std::string GetVersionString(const VersionModule* module, const std::string& key
 }
 
 std::string GetFileVersionString() {
-#ifdef _WIN32
-    return LookUpVersionString(
-        [](const std::string& path) { return QueryProgramVersionResource(path); }, "FileVersion");
-#else
+    if (const VersionResourceQuery resource = ProgramVersionResource()) {
+        return LookUpVersionString(resource, "FileVersion");
+    }
     return GetVersionString(nullptr, "FileVersion");
-#endif
 }

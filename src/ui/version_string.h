@@ -50,6 +50,6 @@ std::string LookUpVersionString(const VersionQuery& query, const std::string& ke
 // code page 04B0; empty when anything along the way is missing.
 std::string GetVersionString(const VersionModule* module, const std::string& key);
 
-// The program's file version, for the main dialog's version label: on Windows from the
-// program file's version resource, elsewhere from ProgramModule().
+// The program's file version, for the main dialog's version label: from the program file's
+// version resource where the system keeps one (Windows), else from ProgramModule().
 std::string GetFileVersionString();

@@ -21,8 +21,13 @@ class EventEffects : public ::testing::Test {
 TEST_F(EventEffects, AWholeRunMovesTheSlotAndFillsItsAttempt) {
     const std::string usb =
         R"("usb":{"vid":"0403","pid":"6001","serial":"A10KZP5Q","by_path":"/dev/serial/by-path/pci-0:1.2"})";
-    EXPECT_EQ(Apply(R"({"v":1,"seq":0,"type":"program_start","port":""})", &slot),
+    EXPECT_EQ(Apply(R"({"v":1,"seq":0,"type":"program_start","port":"","settings":{
+                        "block_size":256,"base_address":4294967040,"baud_rate":57600}})",
+                    &slot),
               EventEffect::None);
+    EXPECT_EQ(slot.attempts.back().blockSize, 256);
+    EXPECT_EQ(slot.attempts.back().baseAddress, 4294967040);
+    EXPECT_EQ(slot.attempts.back().baudRate, 57600);
     EXPECT_EQ(
         Apply(R"({"v":1,"seq":1,"type":"port_opened","port":"/dev/ttyUSB0",)" + usb + "}", &slot),
         EventEffect::StateChanged);
@@ -68,9 +73,12 @@ TEST_F(EventEffects, AWholeRunMovesTheSlotAndFillsItsAttempt) {
     EXPECT_EQ(a.imageFile, "source509.bin");
 }
 
-TEST_F(EventEffects, APortThatFailedKeepsItsErrnoName) {
-    Apply(R"({"type":"port_failed","errno_name":"ENOENT","reason":"device missing"})", &slot);
+TEST_F(EventEffects, APortThatFailedKeepsItsErrnoNameAndSaysWhy) {
+    Apply(
+        R"({"type":"port_failed","port":"/dev/ttyUSB9","errno_name":"ENOENT","reason":"device missing"})",
+        &slot);
     EXPECT_EQ(slot.attempts.back().portErrno, "ENOENT");
+    EXPECT_EQ(slot.attempts.back().why, "Cannot open the port /dev/ttyUSB9: device missing.");
 }
 
 TEST_F(EventEffects, AStopAskedForStaysShownUntilTheRunEnds) {

@@ -2,8 +2,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 #include <tuple>
 
 #include "line_fixture.h"
@@ -194,6 +197,27 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
     EXPECT_NE(DeviceReports()[0].rfind("result=ok"), std::string::npos);
 }
 
+TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
+    std::filesystem::remove(Path("source509.bin"));
+    const std::string port = StartDevice({});
+
+    const ChildResult refused = RunChild(Launcher({"--out", Out(), port}), kLauncherTimeoutMs);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("No image file that the device could ask for exists"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("none is woken"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");  // no child, no table
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+
+    const ChildResult forced =
+        RunChild(Launcher({"--out", Out(), "--force", "--retry", "3", port}), kLauncherTimeoutMs);
+    EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 1u);  // a missing file is never tried again
+    EXPECT_EQ(rows[0].at("code"), "1038");
+}
+
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     std::vector<std::string> args = {"--out", Out()};
     for (int i = 0; i < 4; ++i) args.push_back(StartDevice(kSlowLine));
@@ -220,6 +244,51 @@ TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     EXPECT_TRUE(AllGone(ChildPids(result.out), kGoneMs));
     EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
     EXPECT_NE(ReadText(Out() + "/summary.txt").find("Stopped by a signal."), std::string::npos);
+}
+
+// A stand-in for orvaneflash that will not stop: it ignores SIGTERM and waits in a child of
+// its own, whose process id it notes.
+constexpr const char* kStubbornProgram =
+    "#!/bin/sh\n"
+    "trap '' TERM\n"
+    "sleep 600 &\n"
+    "echo $! >> \"$STUBBORN_PIDS\"\n"
+    "wait\n";
+
+TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
+    std::filesystem::create_directories(Path("stubborn"));
+    const std::string program = Path("stubborn/orvaneflash");
+    std::ofstream(program) << kStubbornProgram;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string pidFile = Path("stubborn-pids");
+    std::vector<std::string> args = {"--out", Out(), "--program", program};
+    for (int i = 0; i < 2; ++i) args.push_back(StartDevice({}));
+    ChildSpec spec = Launcher(args);
+    spec.extraEnv.push_back("STUBBORN_PIDS=" + pidFile);
+    CChildProcess line;
+    ASSERT_EQ(line.Start(spec), "");
+    ASSERT_TRUE(WaitForText(pidFile, "\n", 2, kHandshakeMs));
+
+    kill(line.Pid(), SIGINT);
+    line.ReadUntil(ChildStream::Out, ": stopping", kStopMs);
+    EXPECT_TRUE(line.Running());  // the runs ignore the stop, so the launcher waits
+    kill(line.Pid(), SIGINT);
+    const ChildResult result = line.Wait(kStopMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 3) << result.out << result.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const JournalRecord& row : rows) {
+        EXPECT_EQ(row.at("result"), "stopped");
+        EXPECT_EQ(row.at("exit_status"), "137");
+        EXPECT_EQ(row.at("why"), "orvaneflash was ended by SIGKILL.");
+    }
+    std::vector<pid_t> everyone = ChildPids(result.out);
+    std::istringstream noted(ReadText(pidFile));
+    for (pid_t pid = 0; noted >> pid;) everyone.push_back(pid);
+    ASSERT_EQ(everyone.size(), 4u);
+    EXPECT_TRUE(AllGone(everyone, kGoneMs));
+    EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
 }
 
 TEST_F(LineE2E, SigkillOfTheLauncherLeavesNoChildAndAWholeJournal) {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -76,6 +77,10 @@ std::vector<std::string> LineE2E::DeviceReports() {
 ChildSpec LineE2E::Launcher(const std::vector<std::string>& args) const {
     ChildSpec spec;
     spec.argv = {LINE_PATH};
+    // ORVANE_LINE_PROGRAM runs the cases with another build of orvaneflash as the children.
+    if (const char* program = std::getenv("ORVANE_LINE_PROGRAM")) {
+        spec.argv.insert(spec.argv.end(), {"--program", program});
+    }
     spec.argv.insert(spec.argv.end(), args.begin(), args.end());
     spec.workingDir = m_work.Path();
     spec.extraEnv = {"TMPDIR=" + Tmp()};

@@ -77,6 +77,17 @@ TEST(LineTexts, TheTableHasAColumnForEachThingAndFitsTheTerminal) {
     for (const std::string& line : TableLines(ALine(), kNow, 40)) EXPECT_LE(line.size(), 40u);
 }
 
+TEST(LineTexts, ADeviceTextOfManyLinesIsShownOnOne) {
+    EXPECT_EQ(OneLine("The device reported an error: banner\r\nErasing ... done \r\n\r\n fault"),
+              "The device reported an error: banner / Erasing ... done / fault");
+    EXPECT_EQ(OneLine("one line"), "one line");
+    std::vector<PortSlot> slots = ALine();
+    slots[1].attempts[1].why = "first\nsecond";
+    EXPECT_EQ(PlainLine(slots[1]), "ttyUSB1: failed #2: status 128 (code 2048): first / second");
+    LaunchFacts facts;
+    EXPECT_NE(SummaryText(slots, facts).find("    first\n    second\n"), std::string::npos);
+}
+
 TEST(LineTexts, CuttingNeverSplitsACharacter) {
     EXPECT_EQ(CutToWidth("Fehler: Überlauf", 9), "Fehler: Ü");
     EXPECT_EQ(CutToWidth("äöü", 2), "äö");

@@ -12,6 +12,9 @@ namespace {
 constexpr uint8_t kCan = 0x18;
 constexpr int kNotConnectedPollMs = 10;  // a far end nobody opened yet reports a hang-up at once
 constexpr size_t kReadChunk = 4096;
+// A slow line hands the host's bytes over a burst at a time, not one wake-up per byte: a
+// byte comes at most this many byte times late, and the last of what the host sent is on time.
+constexpr size_t kBurstBytes = 16;
 
 std::error_code SystemError(int number) { return {number, std::system_category()}; }
 
@@ -71,7 +74,8 @@ void CFdSerialDevice::Pump() {
 
 SerialIo CFdSerialDevice::Read(uint8_t* data, size_t size) {
     if (m_fd < 0) return {0, SystemError(EBADF)};
-    Pump();
+    // Bytes already due need no look at the line; a quiet line is looked at every time.
+    if (m_pending.empty() || m_pending.front().due > SimClock::now()) Pump();
     // A host that hung up sends nothing more; CAN bytes end any receive at once instead of
     // letting it wait out ten time-outs. Callers look at HungUp() to tell the two apart.
     if (m_pending.empty() && m_hungUp) {
@@ -94,12 +98,13 @@ bool CFdSerialDevice::WaitReadable(int timeoutMs) {
     if (m_fd < 0) return false;
     auto deadline = SimClock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
+        if (!m_pending.empty() && m_pending.front().due <= SimClock::now()) return true;
         Pump();
         if (m_hungUp) return true;
         if (!m_pending.empty()) {
-            auto due = m_pending.front().due;
-            std::this_thread::sleep_until(std::min(due, deadline));
-            return due <= SimClock::now();
+            const auto burstEnd = m_pending[std::min(m_pending.size(), kBurstBytes) - 1].due;
+            std::this_thread::sleep_until(std::min(burstEnd, deadline));
+            return m_pending.front().due <= SimClock::now();
         }
         int left = MillisecondsUntil(deadline);
         pollfd p{m_fd, POLLIN, 0};

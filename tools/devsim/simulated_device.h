@@ -37,6 +37,7 @@ class CSimulatedDevice {
     void RequestMalformedBlock();
     void TalkOneLine();
     void TalkUntilHangUp();
+    void TrickleUntilHangUp();
     void Conclude();
     // Says why the flash failed the only way the host reads free text: before "ERROR:".
     void ReportError(const std::string& problem);

@@ -1,9 +1,9 @@
-#include "platform/win32/version_resource_win32.h"
-
 #include <windows.h>
 
 #include <cstring>
 #include <vector>
+
+#include "platform/version_resource.h"
 
 namespace {
 
@@ -11,8 +11,6 @@ constexpr WORD kVersionResourceNumber = 1;
 // The 8-bit lookup converts string values into space behind the data, as a buffer filled
 // by the version API has; a copy with that room keeps it off the read-only resource.
 constexpr size_t kConversionRoomFactor = 3;
-
-}  // namespace
 
 std::optional<std::string> QueryProgramVersionResource(const std::string& path) {
     const HMODULE module = GetModuleHandleA(nullptr);
@@ -34,3 +32,7 @@ std::optional<std::string> QueryProgramVersionResource(const std::string& path) 
     if (path.rfind("\\StringFileInfo\\", 0) == 0) return std::string(static_cast<char*>(value));
     return std::string(static_cast<char*>(value), length);
 }
+
+}  // namespace
+
+VersionResourceQuery ProgramVersionResource() { return QueryProgramVersionResource; }

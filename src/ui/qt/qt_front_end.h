@@ -1,10 +1,13 @@
 #pragma once
 // The desktop front end: the port choice and the main flash window as Qt widgets.
 
-class CFlashUtilityApp;
+#include <string>
+
+class CStopSignals;
+class IFlashApp;
 
 // Runs the port choice and the main window in windows until they close.
-void RunQtFrontEnd(CFlashUtilityApp& app);
+void RunQtFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals);
 
 // True when a window can be opened here: a display is named (DISPLAY or WAYLAND_DISPLAY), or a
 // Qt platform is chosen explicitly (QT_QPA_PLATFORM), and Qt starts on it. The trial start

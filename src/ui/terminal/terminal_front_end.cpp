@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "flash/port_discovery.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
@@ -82,8 +82,8 @@ class CTerminalMainWindow : public IMainWindow {
 
 class CTerminalViews : public IFrontEndViews {
   public:
-    explicit CTerminalViews(CFlashUtilityApp& app)
-        : m_app(app), m_terminal(CTerminalDevice::OpenControlling()) {}
+    CTerminalViews(IFlashApp& app, CStopSignals& stopSignals)
+        : m_app(app), m_stopSignals(stopSignals), m_terminal(CTerminalDevice::OpenControlling()) {}
 
     std::string WhyUnusable() const override {
         return m_app.IsInteractive() && !m_terminal ? kNoTerminalForDialogs : "";
@@ -100,23 +100,25 @@ class CTerminalViews : public IFrontEndViews {
     }
 
     std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg&) override {
-        return std::make_unique<CTerminalPortSelection>(*m_terminal, m_app.StopSignals(),
+        return std::make_unique<CTerminalPortSelection>(*m_terminal, m_stopSignals,
                                                         m_app.Settings());
     }
 
     std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
         return std::make_unique<CTerminalMainWindow>(
-            m_app.IsInteractive() ? m_terminal.get() : nullptr, m_app.StopSignals(), queue);
+            m_app.IsInteractive() ? m_terminal.get() : nullptr, m_stopSignals, queue);
     }
 
   private:
-    CFlashUtilityApp& m_app;
+    IFlashApp& m_app;
+    CStopSignals& m_stopSignals;
     std::unique_ptr<CTerminalDevice> m_terminal;
 };
 
 }  // namespace
 
-void RunTerminalFrontEnd(CFlashUtilityApp& app) {
-    CTerminalViews views(app);
-    RunFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals(), views);
+void RunTerminalFrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                         CStopSignals& stopSignals) {
+    CTerminalViews views(app, stopSignals);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

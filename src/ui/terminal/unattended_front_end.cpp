@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "ui/flash_update_dlg.h"
 #include "ui/front_end.h"
 #include "ui/terminal/terminal_events.h"
@@ -64,7 +64,8 @@ class CSilentMainWindow : public IMainWindow {
 // Asks nothing: neither a search (the run is not interactive) nor a selection.
 class CUnattendedViews : public IFrontEndViews {
   public:
-    explicit CUnattendedViews(CFlashUtilityApp& app) : m_app(app) {}
+    CUnattendedViews(const IFlashApp& app, CStopSignals& stopSignals)
+        : m_app(app), m_stopSignals(stopSignals) {}
 
     std::string WhyUnusable() const override {
         return m_app.IsInteractive() ? kNeedsNoninteractive : "";
@@ -75,16 +76,18 @@ class CUnattendedViews : public IFrontEndViews {
         return nullptr;
     }
     std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
-        return std::make_unique<CSilentMainWindow>(m_app.StopSignals(), queue);
+        return std::make_unique<CSilentMainWindow>(m_stopSignals, queue);
     }
 
   private:
-    CFlashUtilityApp& m_app;
+    const IFlashApp& m_app;
+    CStopSignals& m_stopSignals;
 };
 
 }  // namespace
 
-void RunUnattendedFrontEnd(CFlashUtilityApp& app) {
-    CUnattendedViews views(app);
-    RunFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals(), views);
+void RunUnattendedFrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                           CStopSignals& stopSignals) {
+    CUnattendedViews views(app, stopSignals);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

@@ -3,6 +3,10 @@
 // progress is not shown anywhere; problems a person must read still go to standard error.
 // It asks nothing, so it needs a port on the command line and the noninteractive option.
 
-class CFlashUtilityApp;
+#include <string>
 
-void RunUnattendedFrontEnd(CFlashUtilityApp& app);
+class CStopSignals;
+class IFlashApp;
+
+void RunUnattendedFrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                           CStopSignals& stopSignals);

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "app/flash_utility_app.h"
+#include "flash/flash_app.h"
 #include "flash/port_discovery.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
@@ -94,9 +94,10 @@ class CWin32Views : public IFrontEndViews {
 
 }  // namespace
 
-void RunWin32FrontEnd(CFlashUtilityApp& app) {
+void RunWin32FrontEnd(IFlashApp& app, const std::string& commandLinePort,
+                      CStopSignals& stopSignals) {
     LoadCommonControls();
     SetStopSignalHook(PostStopToTarget);
     CWin32Views views(app.Settings());
-    RunFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals(), views);
+    RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

@@ -1,11 +1,11 @@
-#include "chosen_front_end.h"
-
+// The program on POSIX systems: the front end chosen at start, and 8 bits of exit status.
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
 #include "app/search_notice.h"
+#include "program_system.h"
 #include "ui/front_end_choice.h"
 #include "ui/terminal/terminal_front_end.h"
 #include "ui/terminal/unattended_front_end.h"
@@ -13,7 +13,7 @@
 #include "ui/qt/qt_front_end.h"
 #endif
 
-void RunChosenFrontEnd(CFlashUtilityApp& app) {
+void RunSystemFrontEnd(CFlashUtilityApp& app) {
 #ifdef ORVANE_WITH_QT
     const FrontEndChoice choice = ChooseFrontEnd(std::getenv("ORVANE_UI"), true, QtWindowCanOpen);
 #else
@@ -29,14 +29,19 @@ void RunChosenFrontEnd(CFlashUtilityApp& app) {
     switch (choice.frontEnd) {
         case FrontEnd::Window:
 #ifdef ORVANE_WITH_QT
-            return RunQtFrontEnd(app);
+            return RunQtFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
 #endif
         case FrontEnd::Terminal:
-            return RunTerminalFrontEnd(app);
+            return RunTerminalFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
         case FrontEnd::None:
-            return RunUnattendedFrontEnd(app);
+            return RunUnattendedFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
         case FrontEnd::WindowUnavailable:
             app.SetExitCode(EXIT_NO_TERMINAL, 0);
             return;
     }
+}
+
+int ProcessExitStatus(int32_t exitCode) {
+    // The full code is in the log's exit line.
+    return EightBitExitStatus(exitCode);
 }

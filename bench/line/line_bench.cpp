@@ -1,0 +1,223 @@
+// Flashes N simulated devices at once with orvaneflash-line, each on a line as slow as
+// 115200 baud, and sets the figures beside one device alone, in the same run: the wall time,
+// the processor time of the launcher and its children per device, the devices' longest wait
+// from the ':' of a request to the first byte of its answer, and how much of the machine's
+// processors everything took (the simulated devices included), to tell where scaling stops.
+// Usage: line_bench [IMAGE_KIB [DEVICES...]]   (default: 256 KiB; 16 32 64 devices)
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "child_process.h"
+#include "lateness_watch.h"
+#include "summary_lines.h"
+#include "temp_dir.h"
+
+namespace {
+
+constexpr double kBytesPerSecond = 11520;  // 115200 baud, 10 bits a byte on the wire
+constexpr int kDeviceStartMs = 20000;
+constexpr int kRunTimeoutMs = 900000;
+constexpr int kDeviceEndMs = 60000;
+constexpr int kSampleMs = 200;
+constexpr size_t kAlgorithmBytes = 4096;
+
+struct Figures {
+    std::string label;
+    int devices = 0;
+    int flashed = 0;
+    double wall = 0;
+    double ownCpu = 0;       // the launcher itself
+    double childrenCpu = 0;  // the orvaneflash runs
+    double devicesCpu = 0;   // the simulated devices
+    double answerMaxMs = 0;
+    double answerMedianMs = 0;  // the largest of the devices' medians
+    double machineLateMs = 0;   // the longest a plain sleeper here was woken late meanwhile
+};
+
+void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
+    std::vector<char> bytes(size);
+    for (char& b : bytes) {
+        seed = seed * 1664525u + 1013904223u;
+        b = static_cast<char>(seed >> 24);
+    }
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
+}
+
+// The process's own processor seconds so far, from /proc (0 once it is gone).
+double OwnCpuSeconds(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t end = text.rfind(')');
+    if (end == std::string::npos) return 0;
+    std::istringstream fields(text.substr(end + 2));
+    std::string field;
+    double ticks = 0;
+    for (int i = 3; fields >> field && i <= 15; ++i) {
+        if (i == 14 || i == 15) ticks += std::stod(field);  // utime, stime
+    }
+    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class CDevices {
+  public:
+    CDevices(const std::string& devsim, const std::string& dir, int count) {
+        for (int i = 0; i < count; ++i) {
+            ChildSpec spec;
+            spec.argv = {devsim,
+                         "--byte-rate",
+                         "11520",
+                         "--expect-image",
+                         dir + "/source509.bin",
+                         "--expect-algorithm",
+                         dir + "/flash509.bin",
+                         "--connect-timeout-ms",
+                         "120000"};
+            auto device = std::make_unique<CChildProcess>();
+            if (!device->Start(spec).empty()) break;
+            const std::string first = device->ReadFirstLine(kDeviceStartMs);
+            if (!first.starts_with("PORT ")) break;
+            m_ports.push_back(first.substr(5));
+            m_devices.push_back(std::move(device));
+        }
+    }
+    const std::vector<std::string>& Ports() const { return m_ports; }
+
+    // Waits for every device and adds what they saw to the figures.
+    void Collect(Figures* f) {
+        for (auto& device : m_devices) {
+            const ChildResult result = device->Wait(kDeviceEndMs);
+            auto summary = ParseSummaryLines(result.out);
+            f->devicesCpu += CpuSeconds(result.usage);
+            if (summary["result"] == "ok") ++f->flashed;
+            if (!summary["answer_max_us"].empty()) {
+                f->answerMaxMs =
+                    std::max(f->answerMaxMs, std::stod(summary["answer_max_us"]) / 1000);
+                f->answerMedianMs =
+                    std::max(f->answerMedianMs, std::stod(summary["answer_median_us"]) / 1000);
+            }
+        }
+    }
+
+  private:
+    std::vector<std::unique_ptr<CChildProcess>> m_devices;
+    std::vector<std::string> m_ports;
+};
+
+// Runs spec to its end, sampling its own processor time, which its end takes away.
+ChildResult RunSampled(const ChildSpec& spec, double* ownCpu) {
+    CChildProcess child;
+    if (!child.Start(spec).empty()) return {};
+    while (child.Running()) {
+        *ownCpu = std::max(*ownCpu, OwnCpuSeconds(child.Pid()));
+        child.ReadUntil(ChildStream::Out, "\x01", kSampleMs);
+    }
+    return child.Wait(kRunTimeoutMs);
+}
+
+Figures Alone(const std::string& program, const std::string& devsim, const std::string& dir) {
+    Figures f{"orvaneflash alone", 1};
+    CDevices devices(devsim, dir, 1);
+    ChildSpec spec;
+    spec.argv = {program, "port=" + devices.Ports().at(0), "noninteractive"};
+    spec.workingDir = dir;
+    spec.extraEnv = {"ORVANE_UI=none"};  // as the launcher runs its children
+    double ignored = 0;
+    CLatenessWatch machine;
+    const ChildResult run = RunSampled(spec, &ignored);
+    f.machineLateMs = machine.LongestMs();
+    f.wall = run.seconds;
+    f.childrenCpu = CpuSeconds(run.usage);
+    devices.Collect(&f);
+    return f;
+}
+
+Figures Line(const std::string& line, const std::string& devsim, const std::string& dir,
+             int count) {
+    Figures f{"orvaneflash-line", count};
+    CDevices devices(devsim, dir, count);
+    if (static_cast<int>(devices.Ports().size()) != count) {
+        std::printf("only %zu of %d simulated devices started\n", devices.Ports().size(), count);
+    }
+    ChildSpec spec;
+    spec.argv = {line,
+                 "--jobs",
+                 std::to_string(count),
+                 "--out",
+                 dir + "/out-" + std::to_string(count),
+                 "--journal",
+                 dir + "/journal.sqlite"};
+    spec.argv.insert(spec.argv.end(), devices.Ports().begin(), devices.Ports().end());
+    spec.workingDir = dir;
+    CLatenessWatch machine;
+    const ChildResult run = RunSampled(spec, &f.ownCpu);
+    f.machineLateMs = machine.LongestMs();
+    f.wall = run.seconds;
+    // The launcher's usage holds its children's, which it waited for.
+    f.childrenCpu = CpuSeconds(run.usage) - f.ownCpu;
+    devices.Collect(&f);
+    if (run.status != 0) std::printf("%d devices: the launcher ended with %d\n", count, run.status);
+    return f;
+}
+
+void PrintRow(const Figures& f, const Figures& single, const Figures& alone, long cores) {
+    const double total = f.ownCpu + f.childrenCpu;
+    const double perDevice = total / f.devices;
+    const double aloneCpu = alone.childrenCpu;
+    const double load = (total + f.devicesCpu) / (f.wall * static_cast<double>(cores));
+    std::printf(
+        "%-18s %4d %5d %8.2f %6.3f %8.3f %8.3f %9.4f %6.2f %8.2f %6.0f%% %8.2f %8.2f %8.2f\n",
+        f.label.c_str(), f.devices, f.flashed, f.wall, f.wall / single.wall, f.ownCpu,
+        f.childrenCpu, perDevice, perDevice / aloneCpu, f.devicesCpu, 100 * load, f.answerMedianMs,
+        f.answerMaxMs, f.machineLateMs);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const size_t imageKib = argc > 1 ? std::stoul(argv[1]) : 256;
+    std::vector<int> counts;
+    for (int i = 2; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
+    if (counts.empty()) counts = {16, 32, 64};
+    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+
+    const TempDir work;
+    const std::string& dir = work.Path();
+    std::ofstream(dir + "/orvaneflash.INI")
+        << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
+    WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WriteBytes(dir + "/source509.bin", imageKib * 1024, 2);
+    const double wire = (kAlgorithmBytes + 1604 + imageKib * 1024) / kBytesPerSecond + 2;
+    std::printf(
+        "A %zu KiB image at emulated 115200 baud (%.0f B/s): about %.1f s on the wire with "
+        "the 2 s pause; %ld processors.\n\n",
+        imageKib, kBytesPerSecond, wire, cores);
+
+    const Figures alone = Alone(ORVANEFLASH_PATH, DEVSIM_PATH, dir);
+    const Figures single = Line(LINE_PATH, DEVSIM_PATH, dir, 1);
+    std::vector<Figures> rows{alone, single};
+    for (int count : counts) rows.push_back(Line(LINE_PATH, DEVSIM_PATH, dir, count));
+
+    std::printf("%-18s %4s %5s %8s %6s %8s %8s %9s %6s %8s %7s %8s %8s\n", "run", "devs", "ok",
+                "wall_s", "wall/1", "line_cpu", "runs_cpu", "cpu/dev", "/alone", "sims_cpu", "load",
+                "ans_med", "ans_max");
+    for (const Figures& f : rows) PrintRow(f, single, alone, cores);
+    std::printf(
+        "\nwall/1: wall time over one device's through the launcher (goal at 16: <= 1.1).\n"
+        "cpu/dev: processor seconds of the launcher and its orvaneflash runs per device;\n"
+        "/alone: that over orvaneflash alone (goal at 16: <= 1). sims_cpu: the simulated\n"
+        "devices' own. load: everything's processor time over the wall time of all %ld\n"
+        "processors. ans_med, ans_max: the devices' largest median and longest wait in ms from\n"
+        "the ':' of a request to the first byte of its answer (goal: max < 5). mach_ms: the\n"
+        "longest a thread of this benchmark that sleeps 5 ms at a time was woken late during\n"
+        "the run: what the machine's other work costs any process, to read ans_max against.\n",
+        cores);
+    return 0;
+}
