@@ -35,7 +35,9 @@ class CSimulatedDevice {
     void RequestBlocks();
     void RequestOutOfRangeBlock();
     void RequestMalformedBlock();
+    void TalkOneLine();
     void TalkUntilHangUp();
+    void TrickleUntilHangUp();
     void Conclude();
     // Says why the flash failed the only way the host reads free text: before "ERROR:".
     void ReportError(const std::string& problem);
