@@ -1,5 +1,6 @@
-# What "cmake --install" puts where: the program, the launcher and the simulated device, the
-# manual pages, shell completion, and the documents with a commented example of the settings.
+# What "cmake --install" puts where: the program, the launcher and the simulated device, their
+# manual pages, shell completion, and the documents with a commented example of the settings
+# and the sample files.
 include(GNUInstallDirs)
 
 set(ORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/orvaneflash)
@@ -13,15 +14,14 @@ if(TARGET orvaneflash-devsim)
 endif()
 install(FILES README.md NEWS.md DESTINATION ${ORVANE_DOC_DIR})
 install(FILES docs/examples/orvaneflash.INI DESTINATION ${ORVANE_DOC_DIR}/examples)
+# What the simulated device takes, so that the manual pages' example runs in an empty folder.
+install(FILES samples/orvaneflash.INI samples/flash509.bin samples/source509.bin
+        DESTINATION ${ORVANE_DOC_DIR}/examples/sample)
 
 if(UNIX)
   # Manual pages are installed compressed, without a time stamp in the archive.
   find_program(GZIP_EXECUTABLE gzip REQUIRED)
-  set(manual_pages orvaneflash)
-  if(TARGET orvaneflash-line)
-    list(APPEND manual_pages orvaneflash-line)
-  endif()
-  foreach(page ${manual_pages})
+  function(orvane_install_manual_page page)
     set(man_source ${PROJECT_SOURCE_DIR}/docs/${page}.1)
     set(man_copy ${PROJECT_BINARY_DIR}/docs/${page}.1)
     add_custom_command(
@@ -32,8 +32,20 @@ if(UNIX)
       VERBATIM)
     add_custom_target(${page}_manual ALL DEPENDS ${man_copy}.gz)
     install(FILES ${man_copy}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endfunction()
+
+  # The programs a person types, with their completion.
+  set(manual_pages orvaneflash)
+  if(TARGET orvaneflash-line)
+    list(APPEND manual_pages orvaneflash-line)
+  endif()
+  foreach(page ${manual_pages})
+    orvane_install_manual_page(${page})
     install(FILES completions/${page}.bash
             DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
             RENAME ${page})
   endforeach()
+  if(TARGET orvaneflash-devsim)
+    orvane_install_manual_page(orvaneflash-devsim)
+  endif()
 endif()

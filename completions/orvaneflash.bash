@@ -1,5 +1,6 @@
 # bash completion for orvaneflash                                   -*- shell-script -*-
-# Options, port devices after --port and port=, front ends after --ui=, COM numbers after c=.
+# Options, port devices after --port and port=, front ends after --ui=, COM numbers after c=,
+# folders after --dir.
 
 _orvaneflash_devices() {
     local dev
@@ -16,7 +17,7 @@ _orvaneflash() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     [[ $prev == = && COMP_CWORD -gt 1 ]] && prev=${COMP_WORDS[COMP_CWORD - 2]}=
 
-    local options=$'--help\n-h\n--version\n-V\n--list-ports\n--port\n--port=\n--ui=\nport=\nc=\nstdout\nnoninteractive\nsingleinstance'
+    local options=$'--help\n-h\n--version\n-V\n--list-ports\n--port\n--port=\n--ui=\n--dir=\nport=\nc=\nstdout\nnoninteractive\nsingleinstance'
     local prefix= candidates=
     case $cur in
         --port=* | port=* | -port=* | /port=*)
@@ -27,6 +28,10 @@ _orvaneflash() {
             prefix=--ui=
             candidates=$'window\nterminal\nnone'
             ;;
+        --dir=*)
+            prefix=--dir=
+            candidates=$(compgen -d -- "${cur#--dir=}")
+            ;;
         c=* | -c=* | /c=*)
             prefix=${cur%%=*}=
             candidates=$(seq 1 10)
@@ -34,6 +39,8 @@ _orvaneflash() {
         *)
             if [[ $prev == --port ]]; then
                 candidates=$(_orvaneflash_devices)
+            elif [[ $prev == --dir ]]; then
+                candidates=$(compgen -d -- "$cur")
             else
                 candidates=$options
             fi

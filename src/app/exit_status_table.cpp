@@ -4,6 +4,7 @@
 
 #include "app/exit_code.h"
 #include "app/flash_command_line_info.h"
+#include "app/person_options.h"
 
 namespace {
 
@@ -14,6 +15,7 @@ const std::vector<ExitStatusRow>& Rows() {
         std::vector<ExitStatusRow> all(stages.begin(), stages.end());
         all.push_back({kShortComPortExitCode, "port option too short (c...)"});
         all.push_back({kShortPortExitCode, "port option too short (p...)"});
+        all.push_back({kUnusableFolderExitCode, "--dir names a folder the program cannot work in"});
         return all;
     }();
     return rows;

@@ -1,6 +1,7 @@
 #include "app/person_command_line.h"
 
 #include <cstdio>
+#include <filesystem>
 
 #include "app/app_name.h"
 #include "app/port_listing.h"
@@ -27,18 +28,28 @@ CPersonCommandLine::CPersonCommandLine(int argc, const char* const* argv)
 }
 
 std::optional<int> CPersonCommandLine::Answer() const {
-    switch (m_options.request) {
-        case PersonRequest::Help:
-            Print(stdout, UsageText(m_appName));
-            return 0;
-        case PersonRequest::Version:
-            Print(stdout, VersionText(m_appName));
-            return 0;
-        case PersonRequest::ListPorts:
-            Print(stdout, PortListingText(CProgramSettings::Read(m_appName)));
-            return 0;
-        case PersonRequest::Run:
-            break;
+    if (m_options.request == PersonRequest::Help) {
+        Print(stdout, UsageText(m_appName));
+        return 0;
+    }
+    if (m_options.request == PersonRequest::Version) {
+        Print(stdout, VersionText(m_appName));
+        return 0;
+    }
+    // Everything after this works in the folder: settings, files and relative port paths.
+    if (!m_options.folder.empty()) {
+        std::error_code error;
+        std::filesystem::current_path(m_options.folder, error);
+        if (error) {
+            Print(stderr, m_appName + ": --dir=" + m_options.folder +
+                              ": the program cannot work in this folder: " + error.message() +
+                              "\n");
+            return kUnusableFolderExitCode;
+        }
+    }
+    if (m_options.request == PersonRequest::ListPorts) {
+        Print(stdout, PortListingText(CProgramSettings::Read(m_appName)));
+        return 0;
     }
     for (const std::string& message : m_options.messages) {
         Print(stderr, m_appName + ": " + message + "\n");

@@ -13,8 +13,10 @@ class CPersonCommandLine {
     CPersonCommandLine(int argc, const char* const* argv);
 
     // Help, version or the port list is printed on standard output, and the program ends
-    // with the status returned. Otherwise the messages go to standard error, the front end
-    // chosen with "--ui" is put where ORVANE_UI is read, and nothing is returned.
+    // with the status returned. The folder of "--dir" becomes the current directory first
+    // (the program ends with kUnusableFolderExitCode when it cannot). Otherwise the messages
+    // go to standard error, the front end chosen with "--ui" is put where ORVANE_UI is read,
+    // and nothing is returned.
     std::optional<int> Answer() const;
 
     // The arguments for the program's own processing.

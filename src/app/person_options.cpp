@@ -14,6 +14,7 @@ constexpr size_t kMinComPortOptionLength = 3;  // as the program's own processin
 constexpr size_t kMinPortOptionLength = 7;
 constexpr const char* kPortOption = "--port";
 constexpr const char* kUiOption = "--ui";
+constexpr const char* kDirOption = "--dir";
 constexpr const char* kDevicePrefix = "/dev/";
 constexpr const char* kOptionWords[] = {"stdout", "singleinstance", "noninteractive"};
 // The framework's switches, which this program takes but gives no use of its own.
@@ -84,8 +85,12 @@ std::optional<std::string> ShortPortOptionMessage(const Arg& arg) {
     const char letter = FirstLetter(text);
     const std::string value = IntendedValue(arg);
     if (letter == 'c' && text.size() < kMinComPortOptionLength) {
+        // Only a number can be meant as the port: "-c noninteractive" means no COM port.
+        const bool number = !value.empty() && std::all_of(value.begin(), value.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c)) != 0;
+        });
         return "'" + arg.original + "' is too short for a COM port option (3 characters at " +
-               "least): write " + (value.empty() ? "c=<n>, e.g. c=1 for COM1" : "c=" + value);
+               "least): write " + (number ? "c=" + value : "c=<n>, e.g. c=1 for COM1");
     }
     if (letter != 'p' || IsOptionWord(text) || text.size() >= kMinPortOptionLength) {
         return std::nullopt;
@@ -94,9 +99,10 @@ std::optional<std::string> ShortPortOptionMessage(const Arg& arg) {
         return "'" + arg.original + "' names no port: write --port <device>, e.g. --port " +
                "/dev/ttyUSB0";
     }
+    const bool device = !value.empty() && !IsOptionWord(WithoutSwitch(value));
     return "'" + arg.original +
            "' is too short for a port option (7 characters at least): " + "write " +
-           (value.empty() ? "port=<device>, e.g. port=/dev/ttyUSB0" : "port=" + value);
+           (device ? "port=" + value : "port=<device>, e.g. port=/dev/ttyUSB0");
 }
 
 std::string UnknownMessage(const Arg& arg) {
@@ -163,6 +169,12 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv) {
             } else {
                 result.messages.push_back("ignoring '--ui " + *ui +
                                           "': the front end is window, terminal or none");
+            }
+        } else if (const auto folder = OptionValue(argv, i, kDirOption)) {
+            if (folder->empty()) {
+                result.messages.push_back("ignoring '--dir': write --dir=FOLDER");
+            } else {
+                result.folder = *folder;
             }
         } else if (const auto port = OptionValue(argv, i, kPortOption)) {
             args.push_back({"-port=" + *port, arg, following, true});

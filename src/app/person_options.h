@@ -1,7 +1,8 @@
 #pragma once
 // The command line as a person writes it, read before the program's own command-line
 // processing: help, version and the port list are answered here; "--port X", "--port=X" and
-// a lone device path become the port option "port=X"; "--ui" chooses the front end. Every
+// a lone device path become the port option "port=X"; "--ui" chooses the front end and
+// "--dir" the folder to work in. Every
 // other argument goes on unchanged, so the program's own rules (and its exit statuses for
 // a port option too short) stay as they are. What a person should know about the command
 // line comes back as messages for standard error.
@@ -15,6 +16,7 @@ struct PersonOptions {
     PersonRequest request = PersonRequest::Run;
     std::vector<std::string> args;      // the arguments for the program's own processing
     std::string frontEnd;               // "window", "terminal", "none", or empty
+    std::string folder;                 // "--dir": where to work, as if started there
     std::vector<std::string> messages;  // one line each, without the program's name
 };
 
@@ -23,6 +25,10 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv);
 
 // "stdout", "singleinstance" or "noninteractive", in any letter case.
 bool IsOptionWord(const std::string& text);
+
+// The status when "--dir" names a folder the program cannot work in: it ends before any
+// stage, so stage 0 and this detail.
+inline constexpr int kUnusableFolderExitCode = 2;
 
 // The front ends "--ui" accepts.
 inline constexpr const char* kFrontEnds[] = {"window", "terminal", "none"};

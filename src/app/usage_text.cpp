@@ -71,6 +71,8 @@ std::string UsageText(const std::string& appName) {
            "                       the run ends\n"
            "  singleinstance       end at once (status 144) when another instance runs\n"
            "  --ui=FRONT-END       window, terminal or none (as ORVANE_UI=FRONT-END)\n"
+           "  --dir=FOLDER         work in FOLDER as if started there: its settings file,\n"
+           "                       its files and relative port paths\n"
            "  -h, --help, /?       this text\n"
            "  -V, --version        the version\n"
            "Options work with or without a leading - or /, in any letter case.\n"

@@ -3,6 +3,8 @@
 #include <system_error>
 
 #include "flash/flash_run.h"
+#include "platform/baud_rate_refusal.h"
+#include "platform/program_settings.h"
 #include "platform/serial_device.h"
 
 namespace {
@@ -56,6 +58,13 @@ void CFlashController::AdoptLink(std::unique_ptr<CSerialLink> link) {
     if (link->GetStatus() != 0 || !link->IsOpen()) {
         // The link goes at once; its explanation stays for the person.
         m_openFailure = link->LastOpenFailure();
+        const CProgramSettings& settings = m_app.Settings();
+        if (m_openFailure.reason == BaudRateRefusal(settings.BaudRate())) {
+            // The rate is the settings file's: say which line gave it and how it was read.
+            m_openFailure.reason += " (" + settings.BaudRateReading() +
+                                    "); write a rate the port takes, such as BaudRate=" +
+                                    std::to_string(CProgramSettings::kDefaultBaudRate);
+        }
         return;
     }
     m_link = std::move(link);

@@ -89,6 +89,7 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
             pauses = 0;
         }
         if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
+        NoticeLongWait();
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_context.clock.SleepMilliseconds(flash_timing::kPollPauseMs);
     }
@@ -102,7 +103,17 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
                           ? Silence::TalkWithoutRequest
                           : Silence::NoRequestInTime);
     }
+    NoticeLongWait();
     return Flow::Continue;
+}
+
+void CFlashRun::NoticeLongWait() {
+    if (Interactive() || m_waitNoticeGiven || m_bytesSinceRequest == 0) return;
+    const int64_t waited = m_context.clock.NowMilliseconds() - m_lastRequestMs;
+    if (waited < flash_timing::kWaitNoticeMs) return;
+    m_waitNoticeGiven = true;
+    ShowProblem(run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest),
+                                         waited, m_context.portName, m_app.Settings().BaudRate()));
 }
 
 CFlashRun::Flow CFlashRun::Silent(Silence kind) {
@@ -154,8 +165,8 @@ CFlashRun::Flow CFlashRun::HandleTag() {
 CFlashRun::Flow CFlashRun::HandleParameterOrder() {
     if (m_algorithmSeen) return HandleParameterRequest();
     if (!Interactive()) return End(RunEnding::ParametersFirstNonInteractive);
-    m_window.ShowMessageBox(std::string(flash_text::kParametersBeforeAlgorithm),
-                            m_app.Settings().AppName(), MessageKind::Warning);
+    ShowBox(std::string(flash_text::kParametersBeforeAlgorithm), m_app.Settings().AppName(),
+            MessageKind::Warning);
     return End(RunEnding::ParametersFirstInteractive);
 }
 
@@ -193,13 +204,13 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
 
 CFlashRun::Flow CFlashRun::HandleDeviceError() {
     if (!Interactive()) return End(RunEnding::DeviceErrorNonInteractive);
-    m_window.ShowMessageBox(m_received.DeviceText(), m_caption, MessageKind::Error);
+    ShowBox(m_received.DeviceText(), m_caption, MessageKind::Error);
     return ContinueAfterRequest();
 }
 
 CFlashRun::Flow CFlashRun::HandleDeviceMessage() {
     if (Interactive()) {
-        m_window.ShowMessageBox(m_received.DeviceText(), m_caption, MessageKind::Information);
+        ShowBox(m_received.DeviceText(), m_caption, MessageKind::Information);
     }
     return ContinueAfterRequest();
 }
@@ -208,8 +219,7 @@ CFlashRun::Flow CFlashRun::HandleSuccess() {
     m_tally.Complete();
     ShowRunProgress();
     if (Interactive()) {
-        m_window.ShowMessageBox(std::string(flash_text::kFlashComplete), m_caption,
-                                MessageKind::Information);
+        ShowBox(std::string(flash_text::kFlashComplete), m_caption, MessageKind::Information);
     }
     return End(RunEnding::Success);
 }
@@ -227,12 +237,12 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
     if (Interactive()) {
         // A refusal has always reached the person as a problem; the run goes on.
         if (!refusal.empty()) {
-            m_window.ReportProblem(refusal);
+            ShowProblem(refusal);
         } else {
             m_window.OnFlashOutcome(why);
         }
         if (m_app.ShowErrors()) {
-            m_window.ShowMessageBox(WorkerStatusText(code), m_caption, MessageKind::Error);
+            ShowBox(WorkerStatusText(code), m_caption, MessageKind::Error);
         }
         return ContinueAfterRequest();
     }
@@ -259,6 +269,7 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
     // Counted from the end of the answer: a long transfer is no wait for a request.
     m_bytesSinceRequest = 0;
     m_lastRequestMs = m_context.clock.NowMilliseconds();
+    m_waitNoticeGiven = false;
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -273,7 +284,7 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
     if (!why.empty() && Interactive() &&
         (ending == RunEnding::ImageLayoutRefused || ending == RunEnding::ImageOpenFailed)) {
         // An interactive window has always shown these as a problem the person confirms.
-        m_window.ReportProblem(why);
+        ShowProblem(why);
     } else if (ending != RunEnding::Success) {
         m_window.OnFlashOutcome(why.empty() ? Why(ending) : why);
     }
@@ -281,8 +292,10 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
     const int64_t now = m_context.clock.NowMilliseconds();
     std::optional<int32_t> exitCode;
     if (record.exitCode) exitCode = ComposeExitCode(record.exitCode->stage, record.exitCode->code);
-    m_window.OnFlashOutcome(
-        run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs, Place()));
+    // The time a box stayed open is the person's, not the flash's.
+    m_window.OnFlashOutcome(run_reason::Summary(ending, exitCode, m_tally.Snapshot(now),
+                                                now - m_startMs - m_boxOpenMs, Place(),
+                                                m_boxOpenMs));
     m_window.OnFlashEnded();
     m_outcome.result = record.result;
     return Flow::Ended;
@@ -297,7 +310,8 @@ std::string CFlashRun::Why(RunEnding ending) const {
         case RunEnding::Cancelled:
             return run_reason::Stopped(Place());
         case RunEnding::DeviceSilent:
-            return run_reason::Silent(m_silence, Place(), m_bytesSinceRequest > 0,
+            return run_reason::Silent(m_silence, Place(),
+                                      static_cast<uint64_t>(m_bytesSinceRequest),
                                       m_context.portName, m_app.Settings().BaudRate());
         case RunEnding::ParametersFirstNonInteractive:
         case RunEnding::ParametersFirstInteractive:
@@ -321,9 +335,22 @@ std::string CFlashRun::Why(RunEnding ending) const {
     return {};
 }
 
+void CFlashRun::ShowBox(const std::string& text, const std::string& caption, MessageKind kind) {
+    const int64_t opened = m_context.clock.NowMilliseconds();
+    m_window.ShowMessageBox(text, caption, kind);
+    m_boxOpenMs += m_context.clock.NowMilliseconds() - opened;
+}
+
+void CFlashRun::ShowProblem(const std::string& text) {
+    // An interactive window shows a problem in a box the person confirms.
+    const int64_t opened = m_context.clock.NowMilliseconds();
+    m_window.ReportProblem(text);
+    m_boxOpenMs += m_context.clock.NowMilliseconds() - opened;
+}
+
 void CFlashRun::ReportEmptySetting(const std::string& key) {
     // An empty value is kept as it is written, so the file name is the suffix alone.
-    m_window.ReportProblem(run_reason::EmptySetting(key, m_app.Settings().FilePath()));
+    ShowProblem(run_reason::EmptySetting(key, m_app.Settings().FilePath()));
 }
 
 void CFlashRun::ReportError(int32_t stage, int32_t code) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "flash/device_lines.h"
+#include "flash/flash_window.h"
 #include "flash/receive_window.h"
 #include "flash/run_context.h"
 #include "flash/run_ending.h"
@@ -47,6 +48,8 @@ class CFlashRun : private IProgressWindow {
     Flow Silent(Silence kind);
     // A non-interactive run that has waited too long, or read too much, for a request.
     bool WaitedTooLongForARequest() const;
+    // Says once per wait that a talking device has sent no request for a while.
+    void NoticeLongWait();
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -59,6 +62,9 @@ class CFlashRun : private IProgressWindow {
     Flow RefuseBlockRequest(const std::string& reason);
     Flow RefuseImageLayout(const std::string& reason);
     Flow ContinueAfterRequest();
+    // A box, or a problem the window may show in one; the time it stays open is counted.
+    void ShowBox(const std::string& text, const std::string& caption, MessageKind kind);
+    void ShowProblem(const std::string& text);
     void ReportEmptySetting(const std::string& key);
     // why: the reason, when the ending does not give it by itself.
     Flow End(RunEnding ending, int32_t code = 0, const std::string& why = {});
@@ -76,12 +82,14 @@ class CFlashRun : private IProgressWindow {
     int m_readFailures = 0;
     int m_bytesSinceRequest = 0;
     int64_t m_lastRequestMs = 0;
+    bool m_waitNoticeGiven = false;
     std::string m_message;
     std::string m_caption;
     RunOutcome m_outcome;
     IProgressWindow* m_transferProgress = nullptr;  // where the link sent progress before
     CRunTally m_tally;
     int64_t m_startMs = 0;
+    int64_t m_boxOpenMs = 0;    // how long the run's boxes waited for the person
     std::string m_sendingFile;  // the algorithm or image file of the current transfer
     std::string m_refusal;      // why the current request was refused, for the person
     Silence m_silence = Silence::NoByte;

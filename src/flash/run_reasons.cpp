@@ -28,12 +28,21 @@ std::string Rate(uint64_t bytesPerSecond) {
     return Tenths(static_cast<int64_t>(bytesPerSecond)) + " kB/s";
 }
 
-std::string TimeLeft(int64_t seconds) {
-    if (seconds < 60) return Number(static_cast<uint64_t>(seconds)) + " s left";
+// "40 s", "4 min 05 s".
+std::string Duration(int64_t seconds) {
+    if (seconds < 60) return Number(static_cast<uint64_t>(seconds)) + " s";
     char text[48];
-    std::snprintf(text, sizeof text, "%lld min %02lld s left", static_cast<long long>(seconds / 60),
+    std::snprintf(text, sizeof text, "%lld min %02lld s", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
     return text;
+}
+
+std::string TimeLeft(int64_t seconds) { return Duration(seconds) + " left"; }
+
+std::string Bytes(uint64_t count) { return Number(count) + (count == 1 ? " byte" : " bytes"); }
+
+std::string LineSettings(const std::string& port, int baudRate) {
+    return " (port " + port + ", BaudRate " + std::to_string(baudRate) + ")";
 }
 
 std::string ImageBlocks(uint64_t count) {
@@ -145,9 +154,10 @@ std::string HandshakeFailed(const std::string& port) {
 
 std::string Stopped(const RunPlace& place) { return "Stopped " + Where(place) + "."; }
 
-std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::string& port,
-                   int baudRate) {
-    const std::string line = " (port " + port + ", BaudRate " + std::to_string(baudRate) + ")";
+std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
+                   const std::string& port, int baudRate) {
+    const bool heard = heardBytes > 0;
+    const std::string line = LineSettings(port, baudRate);
     switch (kind) {
         case Silence::NoByte:
             if (place.phase == RunPhase::WakingUp && heard) {
@@ -169,9 +179,22 @@ std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::s
         case Silence::NoRequestInTime:
             break;
     }
-    return "The device sent no request for " +
-           std::to_string(flash_timing::kRequestWaitLimitMs / 60000) + " minutes " + Where(place) +
-           line + "; check that the device is in download mode.";
+    return "The device sent " + (heard ? Bytes(heardBytes) + " but " : std::string()) +
+           "no request for " + std::to_string(flash_timing::kRequestWaitLimitMs / 60000) +
+           " minutes " + Where(place) + line + "; check that the device is in download mode.";
+}
+
+std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, int64_t waitedMs,
+                         const std::string& port, int baudRate) {
+    const int64_t leftMs = flash_timing::kRequestWaitLimitMs - waitedMs;
+    return "The device has sent " + Bytes(heardBytes) + " but no request for " +
+           Number(static_cast<uint64_t>(waitedMs / 1000)) + " s " + Where(place) +
+           LineSettings(port, baudRate) + "; the run waits for one " +
+           Duration(leftMs < 0 ? 0 : (leftMs + 999) / 1000) + " more at most (" +
+           std::to_string(flash_timing::kRequestWaitLimitMs / 60000) +
+           " minutes in all), less if " +
+           std::to_string(flash_timing::kTalkWithoutRequestLimitBytes / 1024) +
+           " KiB come without one.";
 }
 
 std::string ParametersFirst() {
@@ -256,14 +279,18 @@ std::string EmptySetting(const std::string& key, const std::string& settingsPath
 }
 
 std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const RunProgress& progress,
-                    int64_t elapsedMs, const RunPlace& place) {
+                    int64_t elapsedMs, const RunPlace& place, int64_t boxOpenMs) {
+    constexpr int64_t kBoxTimeWorthSayingMs = 1000;
+    const std::string waited = boxOpenMs >= kBoxTimeWorthSayingMs
+                                   ? " (and " + Seconds(boxOpenMs) + " with a message box open)"
+                                   : "";
     if (ending == RunEnding::Success) {
         std::string text = "Flash complete: " + Number(progress.bytesSent) + " bytes";
         if (progress.blocks > 0) {
             text += " (" + ImageBlocks(progress.blocks) +
                     ", the algorithm file and the parameter block)";
         }
-        return text + " sent in " + Seconds(elapsedMs) + ".";
+        return text + " sent in " + Seconds(elapsedMs) + waited + ".";
     }
     std::string text =
         ending == RunEnding::Cancelled ? "Run stopped " + Where(place) : "Run failed";
@@ -272,7 +299,7 @@ std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const Run
         text += ", code " + std::to_string(*exitCode);
         if (!meaning.empty()) text += ": " + std::string(meaning);
     }
-    return text + "; " + SentPart(progress) + " in " + Seconds(elapsedMs) + ".";
+    return text + "; " + SentPart(progress) + " in " + Seconds(elapsedMs) + waited + ".";
 }
 
 std::string Progress(const RunProgress& progress) {

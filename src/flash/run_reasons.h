@@ -39,9 +39,12 @@ std::string WhatWasSent(const RunSent& sent);
 std::string NoLink();
 std::string HandshakeFailed(const std::string& port);
 std::string Stopped(const RunPlace& place);
-// heard: the device sent something since its last request (or since the wake-up).
-std::string Silent(Silence kind, const RunPlace& place, bool heard, const std::string& port,
-                   int baudRate);
+// heardBytes: what the device sent since its last request (or since the wake-up).
+std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
+                   const std::string& port, int baudRate);
+// A device that talks without a request, told once while the run still waits for one.
+std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, int64_t waitedMs,
+                         const std::string& port, int baudRate);
 std::string ParametersFirst();
 std::string NoMemory(const std::string& file);
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);
@@ -62,9 +65,11 @@ std::string BlockOutOfRange(long number, uint32_t count);
 std::string BlockOutsideImage(long number);
 std::string EmptySetting(const std::string& key, const std::string& settingsPath);
 
-// The run's last line: success with its totals, or the exit code with its meaning.
+// The run's last line: success with its totals, or the exit code with its meaning. elapsedMs
+// is the run's own time; boxOpenMs, the time its message boxes waited for the person, is
+// said apart when it is a second or more.
 std::string Summary(RunEnding ending, std::optional<int32_t> exitCode, const RunProgress& progress,
-                    int64_t elapsedMs, const RunPlace& place);
+                    int64_t elapsedMs, const RunPlace& place, int64_t boxOpenMs);
 
 // The overall progress: block n of N, bytes of the total, rate and time left.
 std::string Progress(const RunProgress& progress);

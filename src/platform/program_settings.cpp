@@ -1,5 +1,6 @@
 #include "platform/program_settings.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +22,19 @@ int ParseBaudRate(const std::string& text) {
     return static_cast<int>(value);
 }
 
+// Why text reads as value, when that is not plain to see: atoi's reading explained.
+std::string HowRead(const std::string& text, int value) {
+    const size_t start = std::min(text.find_first_not_of(" \t"), text.size());
+    const size_t digits = text.find_first_not_of("+-", start) == start + 1 ? start + 1 : start;
+    const size_t end = std::min(text.find_first_not_of("0123456789", digits), text.size());
+    if (end == digits) return ": a value that does not begin with a number reads as 0";
+    if (value == 0 && text.find_first_not_of('0', digits) < end) {
+        return ": a number too large for the setting reads as 0";
+    }
+    if (end < text.size()) return ": only the number at its beginning counts";
+    return {};
+}
+
 std::string ComKey(int number) { return "COM" + std::to_string(number); }
 
 }  // namespace
@@ -38,13 +52,23 @@ CProgramSettings CProgramSettings::Read(std::string appName) {
     settings.m_imageFile = file.GetString("Image", kDefaultImageFile, kValueBufferSize);
     settings.m_blockSize = file.GetInt("BlockSize", kDefaultBlockSize);
     settings.m_baseAddress = file.GetInt("BaseAddress", kDefaultBaseAddress);
-    settings.m_baudRate = ParseBaudRate(
-        file.GetString("BaudRate", std::to_string(kDefaultBaudRate), kValueBufferSize));
+    settings.m_baudRateText = file.Find("BaudRate", kValueBufferSize);
+    settings.m_baudRate =
+        ParseBaudRate(settings.m_baudRateText.value_or(std::to_string(kDefaultBaudRate)));
     for (int number = 1; number <= kComPortCount; ++number) {
         settings.m_comDevices[static_cast<size_t>(number - 1)] =
             file.GetString(ComKey(number), "", kValueBufferSize);
     }
     return settings;
+}
+
+std::string CProgramSettings::BaudRateReading() const {
+    if (!m_baudRateText) {
+        return "BaudRate is not set in " + m_filePath + ", so the default " +
+               std::to_string(kDefaultBaudRate) + " is used";
+    }
+    return "the setting BaudRate=" + *m_baudRateText + " in " + m_filePath + " is read as " +
+           std::to_string(m_baudRate) + HowRead(*m_baudRateText, m_baudRate);
 }
 
 std::string CProgramSettings::ComDevice(int number) const {

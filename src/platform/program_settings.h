@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/settings_file.h"
@@ -40,6 +41,9 @@ class CProgramSettings {
     int32_t BaseAddress() const { return m_baseAddress; }
     // Read as atoi reads text: 0 when the value has no leading digits or does not fit.
     int BaudRate() const { return m_baudRate; }
+    // Where BaudRate came from and how its text was read, for a person: "the setting
+    // BaudRate=abc in /home/ann/orvaneflash.INI is read as 0: ...".
+    std::string BaudRateReading() const;
     // The value of key "COMn" for n from 1 to kComPortCount; empty when the file has none.
     std::string ComDevice(int number) const;
 
@@ -61,5 +65,6 @@ class CProgramSettings {
     int32_t m_blockSize = kDefaultBlockSize;
     int32_t m_baseAddress = kDefaultBaseAddress;
     int m_baudRate = kDefaultBaudRate;
+    std::optional<std::string> m_baudRateText;  // as written; nothing when the key is missing
     std::array<std::string, kComPortCount> m_comDevices;
 };

@@ -143,6 +143,13 @@ int32_t ParseProfileInt(const std::string& text) {
     return static_cast<int32_t>(negative ? 0u - value : value);
 }
 
+// What a caller's buffer of bufferSize characters holds of value, with its terminator.
+std::string CutToBuffer(std::string value, size_t bufferSize) {
+    if (bufferSize == 0) return {};
+    if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
+    return value;
+}
+
 }  // namespace
 
 CSettingsFile::CSettingsFile(std::string appName) : m_appName(std::move(appName)) {}
@@ -155,10 +162,13 @@ std::string CSettingsFile::Path() const {
 
 std::string CSettingsFile::GetString(const std::string& key, const std::string& def,
                                      size_t bufferSize) const {
-    std::string value = FindValue(Path(), m_appName, key).value_or(def);
-    if (bufferSize == 0) return {};
-    if (value.size() > bufferSize - 1) value.resize(bufferSize - 1);
-    return value;
+    return Find(key, bufferSize).value_or(CutToBuffer(def, bufferSize));
+}
+
+std::optional<std::string> CSettingsFile::Find(const std::string& key, size_t bufferSize) const {
+    const std::optional<std::string> value = FindValue(Path(), m_appName, key);
+    if (!value) return value;
+    return CutToBuffer(*value, bufferSize);
 }
 
 std::string CSettingsFile::Ignored() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // The program's read-only settings file: "<current directory>/<application name>.INI",
@@ -18,6 +19,8 @@ class CSettingsFile {
 
     // The value cut to bufferSize - 1 characters, or def when the file, section or key is missing.
     std::string GetString(const std::string& key, const std::string& def, size_t bufferSize) const;
+    // The same, with nothing when the file, section or key is missing.
+    std::optional<std::string> Find(const std::string& key, size_t bufferSize) const;
     // Optional sign, then decimal digits (base 16, 8 or 2 after "0x", "0o" or "0b") up to
     // the first other character; def when the key is missing or empty.
     int32_t GetInt(const std::string& key, int32_t def) const;

@@ -104,6 +104,14 @@ TEST_F(ProgramTest, PortOptionTooShortEndsWithItsStatusAndOneLineOnWhatToWrite) 
          24,
          "'-c' is too short for a COM port option (3 characters at least): "
          "write c=3"},
+        {{"-c", "noninteractive"},
+         24,
+         "'-c' is too short for a COM port option (3 characters at least): "
+         "write c=<n>, e.g. c=1 for COM1"},
+        {{"-p", "stdout"},
+         23,
+         "'-p' is too short for a port option (7 characters at "
+         "least): write port=<device>, e.g. port=/dev/ttyUSB0"},
         {{"/stdout", "p=COM2"},
          23,
          "'p=COM2' is too short for a port option (7 characters at "
@@ -176,6 +184,40 @@ TEST_F(ProgramTest, CommandLinesForPeople) {
             // The port forms are options, not unknown words.
             EXPECT_EQ(child.err.find("ignoring"), std::string::npos) << child.err;
         }
+    }
+}
+
+TEST_F(ProgramTest, DirWorksInTheFolderAsIfStartedThereOrEndsWithItsStatus) {
+    TempDir folder;
+    const std::string port = folder.File("port-of-that-folder");
+    folder.Write("orvaneflash.INI", "[orvaneflash]\nCOM1=" + port + "\n");
+    const std::string missing = folder.File("no-such-folder");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string out;
+        std::string err;
+    } cases[] = {
+        {{"--dir=" + folder.Path(), "noninteractive", "c=1"},
+         17,
+         "",
+         "Cannot open the port COM1 (" + port + "): device missing."},
+        {{"--dir", folder.Path(), "--list-ports"},
+         0,
+         "COM names (settings " + folder.File("orvaneflash.INI") + "):",
+         ""},
+        {{"--dir=" + missing, "noninteractive", "c=1"},
+         2,
+         "",
+         "orvaneflash: --dir=" + missing +
+             ": the program cannot work in this folder: No such file or directory\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        const ChildResult child = RunChild(Options(c.args), kQuickRunMs);
+        EXPECT_EQ(child.status, c.status);
+        EXPECT_NE(child.out.find(c.out), std::string::npos) << child.out;
+        EXPECT_NE(child.err.find(c.err), std::string::npos) << child.err;
     }
 }
 

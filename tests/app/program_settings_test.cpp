@@ -49,18 +49,33 @@ TEST_F(ProgramSettingsTest, UnusableBlockSizeIsKeptForTheFlashRunToRefuse) {
     }
 }
 
-TEST_F(ProgramSettingsTest, BaudRateIsReadAsAtoiReadsText) {
-    EXPECT_EQ(CProgramSettings::Read("Flash").BaudRate(), 38400);  // no file
-    const std::pair<const char*, int> cases[] = {
-        {"115200", 115200}, {" 57600 baud", 57600},
-        {"fast", 0},         // no digits: a rate the port refuses
-        {"99999999999", 0},  // no int holds it: refused the same way
-        {"-9600", -9600},
+TEST_F(ProgramSettingsTest, BaudRateIsReadAsAtoiReadsTextAndSaysHow) {
+    const CProgramSettings defaults = CProgramSettings::Read("Flash");  // no file
+    EXPECT_EQ(defaults.BaudRate(), 38400);
+    EXPECT_EQ(defaults.BaudRateReading(),
+              "BaudRate is not set in " + defaults.FilePath() + ", so the default 38400 is used");
+    const struct {
+        const char* value;
+        int rate;
+        const char* how;  // after "is read as <rate>"
+    } cases[] = {
+        {"115200", 115200, ""},
+        {" 57600 baud", 57600, ": only the number at its beginning counts"},
+        {"0x9600", 0, ": only the number at its beginning counts"},
+        {"fast", 0, ": a value that does not begin with a number reads as 0"},
+        {"", 0, ": a value that does not begin with a number reads as 0"},
+        {"99999999999", 0, ": a number too large for the setting reads as 0"},
+        {"-9600", -9600, ""},
     };
-    for (const auto& [value, expected] : cases) {
-        SCOPED_TRACE(value);
-        WriteIni(std::string("[Flash]\nBaudRate=") + value + "\n");
-        EXPECT_EQ(CProgramSettings::Read("Flash").BaudRate(), expected);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        WriteIni(std::string("[Flash]\nBaudRate=") + c.value + "\n");
+        const CProgramSettings settings = CProgramSettings::Read("Flash");
+        EXPECT_EQ(settings.BaudRate(), c.rate);
+        const std::string written = std::string(c.value).substr(c.value[0] == ' ' ? 1 : 0);
+        EXPECT_EQ(settings.BaudRateReading(), "the setting BaudRate=" + written + " in " +
+                                                  settings.FilePath() + " is read as " +
+                                                  std::to_string(c.rate) + c.how);
     }
 }
 

@@ -102,7 +102,8 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
 
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
-    program.workingDir = m_work.Path();
+    program.argv.insert(program.argv.end(), m_programArgs.begin(), m_programArgs.end());
+    program.workingDir = m_programDir.empty() ? m_work.Path() : m_programDir;
     program.extraEnv = m_programEnv;
     if (channel == LogChannel::Stdout) {
         program.argv.push_back("stdout");
@@ -134,7 +135,8 @@ double FlashE2E::StopWhenSending(CChildProcess& program) {
 ChildResult FlashE2E::RunProgramOnly(const std::string& port) {
     ChildSpec program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
-    program.workingDir = m_work.Path();
+    program.argv.insert(program.argv.end(), m_programArgs.begin(), m_programArgs.end());
+    program.workingDir = m_programDir.empty() ? m_work.Path() : m_programDir;
     program.logFifoDir = m_work.Path();
     return RunChild(program, kProgramTimeoutMs);
 }

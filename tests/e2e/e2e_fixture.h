@@ -48,6 +48,10 @@ class FlashE2E : public ::testing::Test {
     // from its start to the signal.
     static double StopWhenSending(CChildProcess& program);
 
+    // More of the program's arguments, and the folder it starts in (empty: the files').
+    std::vector<std::string> m_programArgs;
+    std::string m_programDir;
+
     static constexpr int kProgramTimeoutMs = 40000;
     std::vector<std::string> m_programEnv;        // "NAME=value" for the program of each run
     static constexpr size_t kImageBytes = 70000;  // three blocks of the default size

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "pty_pair.h"
 
 namespace {
 
@@ -210,6 +211,33 @@ TEST_F(FlashE2E, PortThatDoesNotExistEndsWithStageOne) {
 
     EXPECT_EQ(program.status, 17);  // stage 1, detail 1
     EXPECT_EQ(program.logOut, "Error reported from serial port during open.\n");
+}
+
+TEST_F(FlashE2E, DirFlashesWithTheFolderSettingsAndFilesFromAnywhere) {
+    TempDir elsewhere;
+    m_programDir = elsewhere.Path();
+    m_programArgs = {"--dir=" + m_work.Path()};
+
+    FlashRun run = Run({});
+
+    EXPECT_EQ(run.program.status, 0) << run.program.logErr;
+    EXPECT_EQ(run.device["algorithm"], "matches");
+    EXPECT_EQ(run.device["result"], "ok") << run.sim.out;
+}
+
+TEST_F(FlashE2E, BaudRateThePortRefusesNamesTheSettingItsFileAndHowItWasRead) {
+    WriteSettings({"BaudRate=abc"});
+    CPtyPair line;
+
+    ChildResult program = RunProgramOnly(line.SlavePath());
+
+    EXPECT_EQ(program.status, 17);
+    EXPECT_NE(program.logErr.find(": baud rate 0 cannot be set (the setting BaudRate=abc in " +
+                                  Path("orvaneflash.INI") +
+                                  " is read as 0: a value that does not begin with a number reads "
+                                  "as 0); write a rate the port takes, such as BaudRate=38400."),
+              std::string::npos)
+        << program.logErr;
 }
 
 }  // namespace

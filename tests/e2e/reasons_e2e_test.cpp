@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -102,14 +103,34 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FlashE2E, SigtermSaysWhereTheRunWasStopped) {
-    FlashRun run =
-        Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs,
-            [](CChildProcess& program) { StopWhenSending(program); });
+    FlashRun run = Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs,
+                       [](CChildProcess& program) { StopWhenSending(program); });
 
     const std::string& err = run.program.logErr;
     EXPECT_EQ(Occurrences(err, "Stopped while sending the algorithm file "), 1u) << err;
     EXPECT_EQ(Occurrences(err, "Run stopped while sending the algorithm file "), 1u) << err;
     EXPECT_NE(err.find(", code 1536: cancelled: "), std::string::npos) << err;
+}
+
+TEST_F(FlashE2E, ATricklingDeviceIsToldOnceWithWhatIsAwaitedAndForHowLong) {
+    constexpr const char* kNoticeEnd = "KiB come without one.";
+    FlashRun run = Run({"--scenario", "trickle", "--linger-ms", "60000"}, LogChannel::ParentFifos,
+                       kProgramTimeoutMs, [&](CChildProcess& program) {
+                           program.ReadUntil(ChildStream::LogErr, kNoticeEnd, kProgramTimeoutMs);
+                           kill(program.Pid(), SIGTERM);
+                       });
+
+    const std::string& err = run.program.logErr;
+    EXPECT_EQ(Occurrences(err, kNoticeEnd), 1u) << err;
+    EXPECT_NE(err.find(" but no request for 20 s while waiting for the device's answer to the "
+                       "wake-up (port "),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(", BaudRate 115200); the run waits for one 4 min 40 s more at most (5 "
+                       "minutes in all), less if 64 KiB come without one."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(run.device["result"], "failed: trickled by script");
 }
 
 }  // namespace

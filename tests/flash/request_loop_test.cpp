@@ -1,5 +1,6 @@
 // The handshake on the wire, what the device receives, and the loop's waiting rules.
 #include <algorithm>
+#include <regex>
 
 #include "flash/parameter_block.h"
 #include "run_fixture.h"
@@ -158,6 +159,48 @@ TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceTalksWithoutAReque
         EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
         EXPECT_LE(clock.NowMilliseconds() - start, 2000 + c.endsAfterMs + 1000);
     }
+}
+
+TEST_F(RunFixture, ADeviceThatTricklesWithoutARequestIsToldOnceAndInTheWhyLine) {
+    MakeController({{std::string(400, '.'), false, 0, 1000}, {"ALLOK:"}});
+
+    EXPECT_EQ(RunOnce(), -1);
+    std::vector<std::string> notices;
+    for (const std::string& event : window.Events()) {
+        if (event.starts_with("PROBLEM ")) notices.push_back(event);
+    }
+    ASSERT_EQ(notices.size(), 1u) << ::testing::PrintToString(window.Events());
+    EXPECT_TRUE(std::regex_match(
+        notices[0],
+        std::regex("PROBLEM The device has sent 2[01] bytes but no request for 20 s while "
+                   "waiting for the device's answer to the wake-up \\(port COM1, BaudRate "
+                   "38400\\); the run waits for one 4 min 40 s more at most \\(5 minutes in "
+                   "all\\), less if 64 KiB come without one\\.")))
+        << notices[0];
+    ASSERT_FALSE(window.Outcomes().empty());
+    EXPECT_TRUE(std::regex_match(window.Outcomes()[0],
+                                 std::regex("The device sent 30[01] bytes but no request for 5 "
+                                            "minutes while waiting for the device's answer to the "
+                                            "wake-up \\(port COM1, BaudRate 38400\\); check that "
+                                            "the device is in download mode\\.")))
+        << window.Outcomes()[0];
+}
+
+TEST_F(RunFixture, TheSummaryCountsTheFlashAndTheTimeBoxesStayedOpenApart) {
+    app.interactive = true;
+    window.onEvent = [&](const std::string& event) {
+        if (event.starts_with("BOX ")) clock.Advance(30000);  // the person reads slowly
+    };
+    MakeController({{"MESSG:"}, {"ALLOK:"}});
+
+    EXPECT_EQ(RunOnce(), 0);
+    ASSERT_FALSE(window.Outcomes().empty());
+    const std::string summary = window.Outcomes().back();
+    EXPECT_TRUE(
+        std::regex_match(summary, std::regex("Flash complete: 0 bytes sent in [2-5]\\.[0-9] "
+                                             "s \\(and 60\\.0 s with a message box "
+                                             "open\\)\\.")))
+        << summary;
 }
 
 TEST_F(RunFixture, ADeviceThatPrintsWhileItWorksKeepsTheRunGoing) {

@@ -107,10 +107,14 @@ TEST(RunReasons, SayWhereTheRunStoodAndWhatFailed) {
     sent.blocks = 8;
     sent.bytesSent = 70000;
     sent.bytesTotal = 264000;
-    EXPECT_EQ(run_reason::Summary(RunEnding::Cancelled, 1536, sent, 5150, block),
+    EXPECT_EQ(run_reason::Summary(RunEnding::Cancelled, 1536, sent, 5150, block, 999),
               "Run stopped while sending block 3 of 8, code 1536: cancelled: Stop, closing the "
               "window, or SIGINT, SIGTERM, SIGHUP; 70000 of 264000 bytes (2 of 8 blocks) sent in "
               "5.1 s.");
+    EXPECT_EQ(run_reason::Summary(RunEnding::Cancelled, 1536, sent, 5150, block, 29450),
+              "Run stopped while sending block 3 of 8, code 1536: cancelled: Stop, closing the "
+              "window, or SIGINT, SIGTERM, SIGHUP; 70000 of 264000 bytes (2 of 8 blocks) sent in "
+              "5.1 s (and 29.4 s with a message box open).");
 }
 
 TEST(RunReasons, SayTruthfullyWhatWasSentBeforeARefusal) {

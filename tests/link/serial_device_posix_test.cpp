@@ -1,6 +1,8 @@
 // The termios serial device and the link on a pseudo-terminal pair.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -96,8 +98,62 @@ TEST(PosixSerialDevice, ASecondOpenerIsRefusedAndToldWhoHoldsThePort) {
     EXPECT_FALSE(second->IsOpen());
     EXPECT_EQ(second->LastOsError(), std::errc::device_or_resource_busy);
     EXPECT_EQ(second->LastOpenFailure().path, pty.SlavePath());
-    EXPECT_EQ(second->LastOpenFailure().reason,
-              "port busy (held by process " + std::to_string(getpid()) + ")");
+    EXPECT_TRUE(second->LastOpenFailure().reason.starts_with("port busy, held by process " +
+                                                             std::to_string(getpid()) + " ("))
+        << second->LastOpenFailure().reason;
+}
+
+// A process that holds the port open without a lock, beside a master of some other
+// pseudo-terminal: a reader, not the bridge that plays this port's far end.
+class CPortReader {
+  public:
+    explicit CPortReader(const CPtyPair& pty) {
+        int gate[2];
+        int ready[2];
+        if (pipe(gate) != 0 || pipe(ready) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(gate[1]);
+            close(pty.Master());
+            const int otherMaster = posix_openpt(O_RDWR | O_NOCTTY);
+            char byte = 0;
+            (void)!write(ready[1], &byte, 1);
+            (void)!read(gate[0], &byte, 1);  // until the test lets go
+            close(otherMaster);
+            _exit(0);
+        }
+        close(gate[0]);
+        close(ready[1]);
+        m_gate = gate[1];
+        char byte = 0;
+        (void)!read(ready[0], &byte, 1);
+        close(ready[0]);
+    }
+    ~CPortReader() {
+        if (m_gate >= 0) close(m_gate);
+        if (m_pid > 0) waitpid(m_pid, nullptr, 0);
+    }
+    CPortReader(const CPortReader&) = delete;
+    CPortReader& operator=(const CPortReader&) = delete;
+    pid_t Pid() const { return m_pid; }
+
+  private:
+    pid_t m_pid = -1;
+    int m_gate = -1;
+};
+
+TEST(PosixSerialDevice, AProcessThatAlreadyReadsThePortMakesItBusy) {
+    CPtyPair pty;
+    CPortReader reader(pty);
+    ASSERT_GT(reader.Pid(), 0);
+
+    const auto link = OpenLink(pty.SlavePath(), 38400);
+
+    EXPECT_FALSE(link->IsOpen());
+    EXPECT_EQ(link->LastOsError(), std::errc::device_or_resource_busy);
+    EXPECT_TRUE(link->LastOpenFailure().reason.starts_with("port busy, held by process " +
+                                                           std::to_string(reader.Pid()) + " ("))
+        << link->LastOpenFailure().reason;
 }
 
 TEST(PosixSerialDevice, APortIsFreeAgainOnceClosed) {

@@ -54,6 +54,28 @@ for program in orvaneflash orvaneflash-line; do
     fi
 done
 
+page=$root/usr/share/man/man1/orvaneflash-devsim.1.gz
+[ -f "$page" ] || fail "no manual page for orvaneflash-devsim"
+MANWIDTH=80 man --warnings -E UTF-8 -l -Tutf8 -Z "$page" >/dev/null 2>"$work/man-warnings"
+[ ! -s "$work/man-warnings" ] || { cat "$work/man-warnings"; fail "orvaneflash-devsim.1 warnings"; }
+
+# The manual pages' "without hardware" example, as written, in an empty folder (the
+# installed paths under the scratch root).
+try=$work/try
+mkdir "$try"
+example_of() {
+    MANWIDTH=200 man -P cat -l "$root/usr/share/man/man1/$1.1.gz" 2>/dev/null |
+        sed -n '/^ *cp .*examples\/sample/,/echo \$?/p' | sed 's/^ *//'
+}
+example=$(example_of orvaneflash)
+[ "$(echo "$example" | wc -l)" = 4 ] || fail "the example is not the four lines expected: $example"
+[ "$(example_of orvaneflash-devsim)" = "$example" ] || fail "the two manual pages' examples differ"
+example=${example//\/usr\//$root\/usr\/}
+out=$(cd "$try" && PATH="$root/usr/bin:$PATH" ORVANE_UI=none timeout 60 bash -c "$example" \
+    2>"$work/example.err") || true
+grep -qx 0 <<<"$out" || { cat "$work/example.err"; fail "the example did not print 0: $out"; }
+grep -qx result=ok <<<"$out" || fail "the simulated device did not take the flash: $out"
+
 if command -v apt-get >/dev/null; then
     apt-get --simulate install "$deb" >"$work/apt.log" 2>&1 ||
         { cat "$work/apt.log"; fail "apt-get could not install the package"; }

@@ -25,6 +25,7 @@ enum class Scenario {
     Hangup,          // closes the line in the middle of the transfer of block 0
     VerifyFail,      // finds the flashed image bad and reports it with "ERROR:"
     Mute,            // asks for the algorithm, then never answers the transfer
+    Trickle,         // a byte now and then after the handshake, and never a request
 };
 
 struct SimOptions {
@@ -51,6 +52,7 @@ struct SimOptions {
     bool talkFromOpen = false;        // endless-talk: from the host's first byte on
     std::string blockTag = "BLabc:";  // malformed-block: the tag asked with
     int hangupAfter = 1;              // hangup: packets of block 0 accepted before it
+    int trickleMs = 1000;             // trickle: the time between two bytes
 };
 
 struct ParsedOptions {

@@ -104,7 +104,7 @@ SimReport CSimulatedDevice::Run() {
         m_options.scenario == Scenario::Vanish || m_options.scenario == Scenario::Hangup;
     if (!m_report.failure.empty() && m_device.Connected() && !m_device.HungUp() && !gone &&
         m_options.scenario != Scenario::Silent && m_options.scenario != Scenario::EndlessTalk &&
-        m_options.scenario != Scenario::Mute) {
+        m_options.scenario != Scenario::Mute && m_options.scenario != Scenario::Trickle) {
         ReportError(m_report.failure);
     }
     if (!gone && m_device.Connected()) WaitForHangUp();
@@ -245,6 +245,10 @@ void CSimulatedDevice::RunRequests() {
             TalkUntilHangUp();
             Fail("talked by script");
             return;
+        case Scenario::Trickle:
+            TrickleUntilHangUp();
+            Fail("trickled by script");
+            return;
         case Scenario::Error:
             Say("Flash controller reports a fault\r\n");
             SendTag("ERROR:");
@@ -349,6 +353,18 @@ void CSimulatedDevice::TalkUntilHangUp() {
     uint8_t byte = 0;
     while (!m_device.HungUp() && SimClock::now() < deadline) {
         Say(kTalkLine);
+        while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
+        }
+    }
+}
+
+// A device busy with something of its own: a dot now and then, never a request.
+void CSimulatedDevice::TrickleUntilHangUp() {
+    auto deadline = SimClock::now() + std::chrono::milliseconds(m_options.lingerMs);
+    uint8_t byte = 0;
+    while (!m_device.HungUp() && SimClock::now() < deadline) {
+        Say(".");
+        m_link.WaitReadable(m_options.trickleMs);
         while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
         }
     }

@@ -36,6 +36,7 @@ class CSimulatedDevice {
     void RequestOutOfRangeBlock();
     void RequestMalformedBlock();
     void TalkUntilHangUp();
+    void TrickleUntilHangUp();
     void Conclude();
     // Says why the flash failed the only way the host reads free text: before "ERROR:".
     void ReportError(const std::string& problem);

@@ -11,8 +11,10 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/baud_rate_refusal.h"
 #include "platform/permission_advice.h"
 #include "platform/posix/port_holder.h"
+#include "platform/posix/process_description.h"
 #include "platform/posix/termios_speed.h"
 
 namespace {
@@ -20,7 +22,8 @@ namespace {
 constexpr int kFlushLimitMs = 1000;    // a port whose output never drains must not hang us
 constexpr int kFlushCheckEveryMs = 5;  // how often the output queue is looked at meanwhile
 
-std::string FailureReason(int error, const std::string& path, int baudRate) {
+// holder: the process already known to hold the port, 0 to look it up.
+std::string FailureReason(int error, const std::string& path, int baudRate, pid_t holder) {
     switch (error) {
         case ENOENT:
         case ENODEV:
@@ -29,13 +32,12 @@ std::string FailureReason(int error, const std::string& path, int baudRate) {
         case EACCES:
         case EPERM:
             return DevicePermissionHint(path);
-        case EBUSY: {
-            const pid_t holder = FindPortHolder(path);
+        case EBUSY:
+            if (holder == 0) holder = FindPortHolder(path);
             if (holder == 0) return "port busy";
-            return "port busy (held by process " + std::to_string(holder) + ")";
-        }
+            return "port busy, held by " + DescribeProcess(holder);
         case EINVAL:
-            return "baud rate " + std::to_string(baudRate) + " cannot be set";
+            return BaudRateRefusal(baudRate);
         case ENOTTY:
             return "not a serial port";
         default:
@@ -96,11 +98,16 @@ std::error_code CPosixSerialDevice::Open(const std::string& path, int baudRate,
     // flag keeps out programs that do not look at locks.
     if (error == 0 && flock(fd, LOCK_EX | LOCK_NB) != 0)
         error = errno == EWOULDBLOCK ? EBUSY : errno;
+    // The exclusive flag only stops later opens; a reader already there would stay, so it
+    // is looked for before the line or its exclusive flag is touched.
+    pid_t opener = 0;
+    if (error == 0 && isatty(fd) != 0) opener = FindOtherPortOpener(path);
+    if (opener != 0) error = EBUSY;
     if (error == 0) error = ApplyLineSettings(fd, baudRate);
     if (error == 0 && ioctl(fd, TIOCEXCL) != 0) error = errno;
     if (error != 0) {
         if (fd >= 0) close(fd);
-        if (reason != nullptr) *reason = FailureReason(error, path, baudRate);
+        if (reason != nullptr) *reason = FailureReason(error, path, baudRate, opener);
         return SystemError(error);
     }
     SetModemLines(fd, true);

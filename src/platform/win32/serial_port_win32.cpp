@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/baud_rate_refusal.h"
 #include "platform/system_error_text.h"
 
 namespace {
@@ -17,7 +18,7 @@ std::string FailureReason(DWORD error, int baudRate) {
         case ERROR_SHARING_VIOLATION:
             return "port busy or access denied";
         case ERROR_INVALID_PARAMETER:
-            return "baud rate " + std::to_string(baudRate) + " cannot be set";
+            return BaudRateRefusal(baudRate);
         default: {
             std::string text = SystemErrorText(static_cast<int>(error));
             while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();

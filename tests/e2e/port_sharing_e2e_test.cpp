@@ -1,0 +1,96 @@
+// A port that another program already reads is busy, as a locked one is; a bridge that
+// plays the port's far end (socat with two pseudo-terminals) is no competitor.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "e2e_fixture.h"
+#include "summary_lines.h"
+
+namespace {
+
+constexpr int kStartMs = 10000;
+
+// Waits, with a bound, until process pid has path open.
+bool WaitUntilOpenedBy(pid_t pid, const std::string& path) {
+    struct stat device {};
+    if (stat(path.c_str(), &device) != 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
+            struct stat target {};
+            if (stat(entry.path().c_str(), &target) == 0 && target.st_rdev == device.st_rdev) {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+ChildSpec Command(std::vector<std::string> argv) {
+    ChildSpec spec;
+    spec.argv = std::move(argv);
+    return spec;
+}
+
+bool WaitUntilExists(const std::string& path) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
+    while (!std::filesystem::exists(path)) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
+TEST_F(FlashE2E, APortThatAnotherProgramReadsIsBusyAndTheReaderIsNamed) {
+    CChildProcess sim;
+    ASSERT_EQ(sim.Start(Command({DEVSIM_PATH, "--connect-timeout-ms", "20000"})), "");
+    const std::string portLine = sim.ReadFirstLine(kStartMs);
+    ASSERT_TRUE(portLine.starts_with("PORT /")) << portLine;
+    const std::string port = portLine.substr(5);
+    CChildProcess reader;
+    ASSERT_EQ(reader.Start(Command({"/bin/cat", port})), "");
+    ASSERT_TRUE(WaitUntilOpenedBy(reader.Pid(), port));
+
+    const ChildResult program = RunProgramOnly(port);
+
+    EXPECT_EQ(program.status, 17);  // stage 1, detail 1: the port could not be opened
+    EXPECT_EQ(program.logOut, "Error reported from serial port during open.\n");
+    EXPECT_NE(program.logErr.find("port busy, held by process " + std::to_string(reader.Pid()) +
+                                  " (cat, user "),
+              std::string::npos)
+        << program.logErr;
+}
+
+TEST_F(FlashE2E, ASocatBridgeThatHoldsBothEndsOfItsPortIsTheDevicesSide) {
+    const std::string hostEnd = Path("host-end");
+    const std::string deviceEnd = Path("device-end");
+    CChildProcess bridge;
+    ASSERT_EQ(bridge.Start(Command({"/usr/bin/socat", "pty,raw,echo=0,link=" + hostEnd,
+                                    "pty,raw,echo=0,link=" + deviceEnd})),
+              "");
+    ASSERT_TRUE(WaitUntilExists(hostEnd) && WaitUntilExists(deviceEnd));
+    CChildProcess sim;
+    ASSERT_EQ(sim.Start(Command({DEVSIM_PATH, "--port", deviceEnd, "--linger-ms", "1000",
+                                 "--expect-image", Path("source509.bin")})),
+              "");
+    ASSERT_TRUE(sim.ReadFirstLine(kStartMs).starts_with("PORT ")) << "the simulator did not start";
+
+    const ChildResult program = RunProgramOnly(hostEnd);
+
+    EXPECT_EQ(program.status, 0) << program.err;
+    EXPECT_EQ(ParseSummaryLines(sim.Wait(kProgramTimeoutMs).out)["result"], "ok");
+}
+
+}  // namespace
