@@ -23,6 +23,7 @@ constexpr int64_t kMinPauseMs = 2000;
 constexpr int64_t kPauseToleranceMs = 1000;
 constexpr int kPauseWaitMs = 10000;
 constexpr int kCommandByteTimeoutMs = 5000;
+constexpr int kTalkWriteMs = 100;  // a host that stops reading leaves the talk waiting no longer
 constexpr size_t kPacketBytes = 128;
 constexpr size_t kAlgorithmCapacity = 4 * 1024 * 1024;
 constexpr size_t kParameterCapacity =
@@ -130,7 +131,7 @@ bool CSimulatedDevice::ReadByteWithin(int timeoutMs, uint8_t* out, SimClock::tim
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimClock::now());
         if (left.count() <= 0) return false;
         if (m_talking) {
-            Say(kTalkLine);
+            TalkOneLine();
             m_link.WaitReadable(0);
         } else {
             m_link.WaitReadable(static_cast<int>(left.count()));
@@ -347,12 +348,19 @@ void CSimulatedDevice::RequestMalformedBlock() {
                               : "the host sent data for " + m_options.blockTag);
 }
 
+// In one write: byte by byte, a busy machine slowed the talk so much that the host's bound in
+// bytes took longer to reach than the tests allow.
+void CSimulatedDevice::TalkOneLine() {
+    m_device.Write(reinterpret_cast<const uint8_t*>(kTalkLine.data()), kTalkLine.size(),
+                   kTalkWriteMs);
+}
+
 void CSimulatedDevice::TalkUntilHangUp() {
     m_talking = true;
     auto deadline = SimClock::now() + std::chrono::milliseconds(m_options.lingerMs);
     uint8_t byte = 0;
     while (!m_device.HungUp() && SimClock::now() < deadline) {
-        Say(kTalkLine);
+        TalkOneLine();
         while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
         }
     }

@@ -35,6 +35,7 @@ class CSimulatedDevice {
     void RequestBlocks();
     void RequestOutOfRangeBlock();
     void RequestMalformedBlock();
+    void TalkOneLine();
     void TalkUntilHangUp();
     void TrickleUntilHangUp();
     void Conclude();
