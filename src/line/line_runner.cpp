@@ -15,6 +15,7 @@
 namespace {
 
 constexpr size_t kStreamsPerChild = 3;
+constexpr size_t kFirstChildFd = 2;  // after the signals and standard output
 
 void ResetLiveView(PortSlot* slot) {
     slot->request.clear();
@@ -114,14 +115,15 @@ void CLineRunner::FailWithoutChild(size_t index, const std::string& why) {
 }
 
 void CLineRunner::WaitAndHandle() {
-    std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0}};
+    std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0}, m_services.output.PollEntry()};
     for (const auto& child : m_running) child->AddPollFds(&fds);
     const int timeout = m_services.view.Refresh(MonotonicSeconds());
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) HandleSignals();
+    if (fds[1].revents != 0) m_services.output.Pump();
     for (size_t i = 0; i < m_running.size(); ++i) {
         const size_t slotIndex = m_running[i]->SlotIndex();
-        m_running[i]->ReadReady(fds, 1 + i * kStreamsPerChild,
+        m_running[i]->ReadReady(fds, kFirstChildFd + i * kStreamsPerChild,
                                 [&](const std::string& line) { OnEventLine(slotIndex, line); });
     }
     if (m_childEnded) ReapEnded();
@@ -172,7 +174,7 @@ void CLineRunner::EndAttempt(size_t runningIndex, int waitStatus) {
     SettleSlot(index);
 }
 
-void CLineRunner::RecordAttempt(PortSlot& slot, AttemptRecord& attempt) {
+void CLineRunner::RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt) {
     std::string error;
     const JournalRow row = MakeJournalRow(m_setup.station, slot, attempt, m_services.settings);
     if (!m_services.journal.Add(row, &error)) m_problems.push_back(error);

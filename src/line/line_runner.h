@@ -13,6 +13,7 @@
 #include "line/journal.h"
 #include "line/line_view.h"
 #include "line/output_folder.h"
+#include "line/output_queue.h"
 #include "line/port_slot.h"
 #include "line/running_child.h"
 #include "line/signal_watch.h"
@@ -32,6 +33,7 @@ struct LineServices {
     const COutputFolder& folder;
     CJournal& journal;
     ILineView& view;
+    COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
 };
 
@@ -53,7 +55,7 @@ class CLineRunner {
     void HandleSignals();
     void ReapEnded();
     void EndAttempt(size_t runningIndex, int waitStatus);
-    void RecordAttempt(PortSlot& slot, AttemptRecord& attempt);
+    void RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt);
     void SettleSlot(size_t index);
     void OnEventLine(size_t index, const std::string& line);
     void Stop();

@@ -7,14 +7,15 @@ ViewKind ChooseView(int fd, bool json) {
     return isatty(fd) ? ViewKind::Table : ViewKind::Plain;
 }
 
-std::unique_ptr<ILineView> MakeView(ViewKind kind, int fd, const std::vector<PortSlot>& slots) {
+std::unique_ptr<ILineView> MakeView(ViewKind kind, COutputQueue& out,
+                                    const std::vector<PortSlot>& slots) {
     switch (kind) {
         case ViewKind::Table:
-            return MakeTableView(fd, slots);
+            return MakeTableView(out, slots);
         case ViewKind::Json:
-            return MakeJsonView(fd, slots);
+            return MakeJsonView(out, slots);
         case ViewKind::Plain:
             break;
     }
-    return MakePlainView(fd, slots);
+    return MakePlainView(out, slots);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "line/event_effects.h"
+#include "line/output_queue.h"
 #include "line/port_slot.h"
 
 class ILineView {
@@ -27,10 +28,11 @@ class ILineView {
 
 enum class ViewKind { Table, Plain, Json };
 
-std::unique_ptr<ILineView> MakeTableView(int fd, const std::vector<PortSlot>& slots);
-std::unique_ptr<ILineView> MakePlainView(int fd, const std::vector<PortSlot>& slots);
-std::unique_ptr<ILineView> MakeJsonView(int fd, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakeJsonView(COutputQueue& out, const std::vector<PortSlot>& slots);
 
 // The table when fd is a terminal, plain lines otherwise; json when asked for.
 ViewKind ChooseView(int fd, bool json);
-std::unique_ptr<ILineView> MakeView(ViewKind kind, int fd, const std::vector<PortSlot>& slots);
+std::unique_ptr<ILineView> MakeView(ViewKind kind, COutputQueue& out,
+                                    const std::vector<PortSlot>& slots);

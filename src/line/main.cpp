@@ -18,6 +18,7 @@
 #include "line/line_view.h"
 #include "line/open_file_limit.h"
 #include "line/output_folder.h"
+#include "line/output_queue.h"
 #include "line/port_identity.h"
 #include "line/prestart_checks.h"
 #include "line/program_path.h"
@@ -31,6 +32,8 @@ extern char** environ;
 namespace {
 
 constexpr const char* kJournalName = "journal.sqlite";
+// How long the end waits for a slow reader of standard output to take the rest of the view.
+constexpr int kOutputDrainMs = 10000;
 
 int Say(const std::string& text, LineExitStatus status) {
     std::cerr << "orvaneflash-line: " << text << '\n';
@@ -96,14 +99,15 @@ bool PassChecks(const CProgramSettings& settings, bool force) {
     return false;
 }
 
-void PrintEnding(std::ostream& out, const std::vector<PortSlot>& slots, const LaunchFacts& f) {
-    out << CountsLine(slots) << '\n'
-        << "Summary: " << f.folder << "/summary.txt, journal " << f.journal << '\n';
+// The counts, where the summary is, and the command for what is left.
+std::string EndingText(const std::vector<PortSlot>& slots, const LaunchFacts& f) {
+    std::string text =
+        CountsLine(slots) + "\nSummary: " + f.folder + "/summary.txt, journal " + f.journal + "\n";
     if (!f.retryCommand.empty()) {
-        out << "To flash the ports that were not flashed, from " << f.directory << ":\n  "
-            << f.retryCommand << '\n';
+        text += "To flash the ports that were not flashed, from " + f.directory + ":\n  " +
+                f.retryCommand + "\n";
     }
-    out.flush();
+    return text;
 }
 
 int Export(const LineOptions& options) {
@@ -146,11 +150,12 @@ int Flash(const LineOptions& options) {
     if (!room.empty()) std::cerr << "orvaneflash-line: " << room << '\n';
     CSignalWatch signals;
     const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
-    const std::unique_ptr<ILineView> view = MakeView(viewKind, STDOUT_FILENO, slots);
+    COutputQueue output(STDOUT_FILENO);
+    const std::unique_ptr<ILineView> view = MakeView(viewKind, output, slots);
     LineSetup setup{program, ChildEnvironment(fifos->Path()), facts.station, JobCount(options),
                     options.retries};
     CLineRunner runner(std::move(setup), slots,
-                       LineServices{settings, *fifos, *folder, *journal, *view, signals});
+                       LineServices{settings, *fifos, *folder, *journal, *view, output, signals});
     const bool stopped = runner.Run();
 
     const LineExitStatus status = Outcome(slots, stopped);
@@ -166,7 +171,18 @@ int Flash(const LineOptions& options) {
     for (const std::string& problem : facts.problems) {
         std::cerr << "orvaneflash-line: " << problem << '\n';
     }
-    PrintEnding(viewKind == ViewKind::Json ? std::cerr : std::cout, slots, facts);
+    const std::string ending = EndingText(slots, facts);
+    if (viewKind == ViewKind::Json) {
+        std::cerr << ending;
+    } else {
+        output.Write(ending);
+    }
+    output.Drain(kOutputDrainMs);
+    if (output.DroppedBytes() > 0) {
+        std::cerr << "orvaneflash-line: standard output's reader did not keep up; "
+                  << output.DroppedBytes()
+                  << " bytes of the view were dropped (the output folder holds everything)\n";
+    }
     return StatusValue(status);
 }
 

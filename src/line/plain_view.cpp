@@ -3,7 +3,6 @@
 
 #include "line/line_view.h"
 #include "line/slot_texts.h"
-#include "line/write_all.h"
 
 namespace {
 
@@ -18,10 +17,11 @@ std::string LocalClock() {
 
 class CPlainView : public ILineView {
   public:
-    CPlainView(int fd, const std::vector<PortSlot>& slots) : m_fd(fd), m_slots(slots) {}
+    CPlainView(COutputQueue& out, const std::vector<PortSlot>& slots)
+        : m_out(out), m_slots(slots) {}
 
     void SlotChanged(size_t index, bool stateChanged) override {
-        if (stateChanged) WriteAll(m_fd, LocalClock() + PlainLine(m_slots[index]) + "\n");
+        if (stateChanged) m_out.Write(LocalClock() + PlainLine(m_slots[index]) + "\n");
     }
     void EventArrived(size_t, int, const Event&) override {}
     int Refresh(double) override { return -1; }
@@ -29,12 +29,12 @@ class CPlainView : public ILineView {
     void Finish(double) override {}
 
   private:
-    int m_fd;
+    COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
 };
 
 }  // namespace
 
-std::unique_ptr<ILineView> MakePlainView(int fd, const std::vector<PortSlot>& slots) {
-    return std::make_unique<CPlainView>(fd, slots);
+std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots) {
+    return std::make_unique<CPlainView>(out, slots);
 }

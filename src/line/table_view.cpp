@@ -8,7 +8,6 @@
 
 #include "line/line_view.h"
 #include "line/table_text.h"
-#include "line/write_all.h"
 
 namespace {
 
@@ -21,7 +20,9 @@ constexpr const char* kClearBelow = "\x1b[J";
 
 class CTableView : public ILineView {
   public:
-    CTableView(int fd, const std::vector<PortSlot>& slots) : m_fd(fd), m_slots(slots) { Resized(); }
+    CTableView(COutputQueue& out, const std::vector<PortSlot>& slots) : m_out(out), m_slots(slots) {
+        Resized();
+    }
 
     void SlotChanged(size_t, bool) override { m_dirty = true; }
     void EventArrived(size_t, int, const Event&) override {}
@@ -31,13 +32,15 @@ class CTableView : public ILineView {
         if (!m_dirty && !clockMoved) return AnyRunning() ? MillisecondsToNextSecond(now) : -1;
         const double wait = m_drawnAt + kLeastRedrawSeconds - now;
         if (wait > 0) return static_cast<int>(std::ceil(wait * 1000));
+        // A terminal that takes nothing (Ctrl-S) gets the next frame once it took the last.
+        if (!m_out.Empty()) return static_cast<int>(kLeastRedrawSeconds * 1000);
         Draw(now);
         return AnyRunning() ? MillisecondsToNextSecond(now) : -1;
     }
 
     void Resized() override {
         winsize size{};
-        const bool known = ioctl(m_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
+        const bool known = ioctl(m_out.Fd(), TIOCGWINSZ, &size) == 0 && size.ws_col > 0;
         m_columns = known ? size.ws_col : kFallbackColumns;
         m_rows = known && size.ws_row > 0 ? size.ws_row : kFallbackRows;
         m_dirty = true;
@@ -71,13 +74,13 @@ class CTableView : public ILineView {
         if (m_drawnLines > 0) frame += "\r\x1b[" + std::to_string(m_drawnLines) + "A";
         for (const std::string& line : lines) frame += "\r" + line + kClearToLineEnd + "\n";
         frame += kClearBelow;
-        WriteAll(m_fd, frame);
+        m_out.Write(frame);
         m_drawnLines = lines.size();
         m_drawnAt = now;
         m_dirty = false;
     }
 
-    int m_fd;
+    COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
     size_t m_columns = kFallbackColumns;
     size_t m_rows = kFallbackRows;
@@ -88,6 +91,6 @@ class CTableView : public ILineView {
 
 }  // namespace
 
-std::unique_ptr<ILineView> MakeTableView(int fd, const std::vector<PortSlot>& slots) {
-    return std::make_unique<CTableView>(fd, slots);
+std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots) {
+    return std::make_unique<CTableView>(out, slots);
 }

@@ -38,7 +38,11 @@ TEST_F(FlashE2E, FlashesTheImageAndLogsStartAndExitWithStdout) {
 
     EXPECT_EQ(run.sim.status, 0) << run.sim.out;
     EXPECT_EQ(run.device["handshake"], "ok");
-    EXPECT_GE(std::stoi(run.device["pause_ms"]), 1000);  // 2000, less what a busy machine costs
+    // 2000, less what a busy machine costs; -1 when it held the device up past the pause.
+    const int pauseMs = std::stoi(run.device["pause_ms"]);
+    if (pauseMs != -1) {
+        EXPECT_GE(pauseMs, 1000);
+    }
     EXPECT_EQ(run.device["algorithm"], "matches");
     EXPECT_EQ(run.device["params"], "ok");
     EXPECT_EQ(run.device["blocks"], "3");

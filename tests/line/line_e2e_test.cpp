@@ -1,5 +1,7 @@
 // The launcher against simulated devices: endings side by side, retries, Ctrl-C and SIGKILL.
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -195,6 +197,29 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
               std::string::npos)
         << line.out;
     EXPECT_NE(DeviceReports()[0].rfind("result=ok"), std::string::npos);
+}
+
+TEST_F(LineE2E, AReaderOfStandardOutputThatTakesNothingNeverHoldsTheRuns) {
+    const std::string first = StartDevice({});
+    const std::string second = StartDevice({});
+    int pipeEnds[2];
+    ASSERT_EQ(pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string fill(64 * 1024, 'x');
+    while (write(pipeEnds[1], fill.data(), fill.size()) > 0) {
+    }  // full: a plain write to it would wait for ever
+    fcntl(pipeEnds[1], F_SETFL, 0);
+    ChildSpec spec = Launcher({"--out", Out(), first, second});
+    spec.stdoutFd = pipeEnds[1];
+    const ChildResult line = RunChild(spec, kLauncherTimeoutMs);
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    ASSERT_FALSE(line.timedOut);
+    EXPECT_EQ(line.status, 0) << line.err;
+    EXPECT_NE(line.err.find("standard output's reader did not keep up"), std::string::npos)
+        << line.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 2u);
+    for (const JournalRecord& row : rows) EXPECT_EQ(row.at("result"), "ok");
 }
 
 TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {

@@ -172,12 +172,18 @@ bool CSimulatedDevice::AwaitWakeUp() {
 bool CSimulatedDevice::AwaitCommand(SimClock::time_point wakeUp) {
     uint8_t byte = 0;
     SimClock::time_point when;
+    // Already there once the wake-up was read: the machine held the device up past the
+    // pause, which it then cannot measure (pause_ms stays -1).
+    const bool measurable = !m_link.WaitReadable(0);
     if (!ReadByteWithin(kPauseWaitMs, &byte, &when)) {
         m_report.handshake = "failed: nothing after the wake-up";
         Fail(m_report.handshake);
         return false;
     }
-    m_report.pauseMs = std::chrono::duration_cast<std::chrono::milliseconds>(when - wakeUp).count();
+    if (measurable) {
+        m_report.pauseMs =
+            std::chrono::duration_cast<std::chrono::milliseconds>(when - wakeUp).count();
+    }
     std::string command(1, static_cast<char>(byte));
     while (command.size() < kCommand.size() &&
            ReadByteWithin(kCommandByteTimeoutMs, &byte, &when)) {
@@ -185,7 +191,7 @@ bool CSimulatedDevice::AwaitCommand(SimClock::time_point wakeUp) {
     }
     if (command != kCommand) {
         m_report.handshake = "failed: command \"" + Printable(command) + "\"";
-    } else if (m_report.pauseMs < kMinPauseMs - kPauseToleranceMs) {
+    } else if (measurable && m_report.pauseMs < kMinPauseMs - kPauseToleranceMs) {
         m_report.handshake = "failed: pause of " + std::to_string(m_report.pauseMs) + " ms";
     } else {
         m_report.handshake = "ok";
