@@ -17,7 +17,7 @@ _orvaneflash() {
     ((COMP_CWORD > 0)) && prev=${COMP_WORDS[COMP_CWORD - 1]}
     [[ $prev == = && COMP_CWORD -gt 1 ]] && prev=${COMP_WORDS[COMP_CWORD - 2]}=
 
-    local options=$'--help\n-h\n--version\n-V\n--list-ports\n--port\n--port=\n--ui=\n--dir=\nport=\nc=\nstdout\nnoninteractive\nsingleinstance'
+    local options=$'--help\n-h\n--version\n-V\n--list-ports\n--port\n--port=\n--ui=\n--dir=\n--events=\nport=\nc=\nstdout\nnoninteractive\nsingleinstance'
     local prefix= candidates=
     case $cur in
         --port=* | port=* | -port=* | /port=*)
@@ -31,6 +31,10 @@ _orvaneflash() {
         --dir=*)
             prefix=--dir=
             candidates=$(compgen -d -- "${cur#--dir=}")
+            ;;
+        --events=*)
+            prefix=--events=
+            candidates=$(compgen -f -- "${cur#--events=}")
             ;;
         c=* | -c=* | /c=*)
             prefix=${cur%%=*}=

@@ -6,5 +6,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 googletest
-          fonts-wine xvfb xauth imagemagick fonts-dejavu-core python3 socat)
+          fonts-wine xvfb xauth imagemagick fonts-dejavu-core python3 socat
+          nlohmann-json3-dev python3-jsonschema)
 "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" --no-install-recommends "${packages[@]}"

@@ -1,6 +1,8 @@
 // The program on POSIX systems: the front end chosen at start, and 8 bits of exit status.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/exit_code.h"
 #include "app/flash_utility_app.h"
@@ -42,6 +44,17 @@ void RunSystemFrontEnd(CFlashUtilityApp& app) {
 }
 
 int ProcessExitStatus(int32_t exitCode) {
-    // The full code is in the log's exit line.
-    return EightBitExitStatus(exitCode);
+    // The full code is in the log's exit line; the command line's negative codes keep their
+    // low byte, as the runtime's exit leaves it.
+    return ShellExitStatus(exitCode);
+}
+
+std::string SystemFrontEndName() {
+    const char* asked = std::getenv("ORVANE_UI");
+    std::string name = asked != nullptr ? asked : "";
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* known : {"window", "terminal", "none"}) {
+        if (name == known) return name;
+    }
+    return "auto";  // as the program chooses without ORVANE_UI, or with a value it ignores
 }

@@ -3,6 +3,7 @@
 // program_posix.cpp and program_win32.cpp.
 
 #include <cstdint>
+#include <string>
 
 class CFlashUtilityApp;
 
@@ -14,3 +15,7 @@ void RunSystemFrontEnd(CFlashUtilityApp& app);
 // The status the process ends with for the program's exit code: as much of it as the system
 // keeps.
 int ProcessExitStatus(int32_t exitCode);
+
+// The front end as the event stream's program start names it: "window", "terminal", "none",
+// or on POSIX systems "auto" when none was asked for (a window where one can be opened).
+std::string SystemFrontEndName();

@@ -8,3 +8,5 @@ void RunSystemFrontEnd(CFlashUtilityApp& app) {
 }
 
 int ProcessExitStatus(int32_t exitCode) { return exitCode; }
+
+std::string SystemFrontEndName() { return "window"; }

@@ -16,6 +16,8 @@ const std::vector<ExitStatusRow>& Rows() {
         all.push_back({kShortComPortExitCode, "port option too short (c...)"});
         all.push_back({kShortPortExitCode, "port option too short (p...)"});
         all.push_back({kUnusableFolderExitCode, "--dir names a folder the program cannot work in"});
+        all.push_back({kUnusableEventsExitCode,
+                       "--events names no place the event stream can go (or - with stdout)"});
         return all;
     }();
     return rows;

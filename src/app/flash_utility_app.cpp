@@ -3,12 +3,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "app/app_name.h"
 #include "app/exit_code.h"
+#include "app/usage_text.h"
 #include "flash/printable_text.h"
 #include "platform/debug_output.h"
 #include "platform/instance_lock.h"
@@ -47,14 +49,55 @@ void CFlashUtilityApp::ParseFlagLetters(const CCommandLineInfo& info) {
 bool CFlashUtilityApp::InitInstance(int argc, const char* const* argv) {
     m_settings = CProgramSettings(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : ""));
     ParseCommandLine(argc, argv, m_cmdInfo);
-    // The runtime's normal exit: nothing has been logged or locked yet.
-    if (const std::optional<int> code = m_cmdInfo.EarlyExitCode()) std::exit(*code);
-    AttachLog();
     ParseFlagLetters(m_cmdInfo);
+    // Read before the lock so that the event stream's first event can hold the values; what
+    // the reading passed over is said only once the lock is passed, as it always was.
+    m_settings = CProgramSettings::Read(m_settings.AppName());
+    TellProgramStart();
+    // The runtime's normal exit: nothing has been logged or locked yet.
+    if (const std::optional<int> code = m_cmdInfo.EarlyExitCode()) {
+        TellProgramEnd(*code);
+        std::exit(*code);
+    }
+    AttachLog();
     if (!PassInstanceLock()) return false;
-    ReadSettings();
+    SayHowSettingsWereRead();
     if (m_mainWindowRunner) m_mainWindowRunner(*this);
     return false;
+}
+
+IRunEvents& CFlashUtilityApp::Events() { return m_events ? *m_events : NoRunEvents(); }
+
+void CFlashUtilityApp::UseEventStream(std::unique_ptr<CJsonEventStream> stream,
+                                      std::vector<std::string> args, std::string frontEnd) {
+    m_events = std::move(stream);
+    m_eventArgs = std::move(args);
+    m_frontEnd = std::move(frontEnd);
+}
+
+void CFlashUtilityApp::TellProgramStart() {
+    if (!m_events) return;
+    std::error_code error;
+    const std::filesystem::path cwd = std::filesystem::current_path(error);
+    std::string flags;
+    if (m_showErrors) flags += 'D';
+    if (m_autoSearch) flags += 'S';
+    m_events->ProgramStarted({.version = ProgramVersion(),
+                              .args = m_eventArgs,
+                              .cwd = error ? "" : cwd.string(),
+                              .settingsFile = m_settings.FilePath(),
+                              .baudRate = m_settings.BaudRate(),
+                              .blockSize = m_settings.BlockSize(),
+                              .baseAddress = m_settings.BaseAddress(),
+                              .algorithmFile = m_settings.AlgorithmFile(),
+                              .imageFile = m_settings.ImageFile(),
+                              .frontEnd = m_frontEnd,
+                              .interactive = m_cmdInfo.IsInteractive(),
+                              .flags = flags});
+}
+
+void CFlashUtilityApp::TellProgramEnd(int32_t exitCode) {
+    if (m_events) m_events->ProgramEnded(exitCode);
 }
 
 void CFlashUtilityApp::AttachLog() {
@@ -95,8 +138,7 @@ void CFlashUtilityApp::ExplainInstanceLock(int error) const {
     std::fflush(stderr);
 }
 
-void CFlashUtilityApp::ReadSettings() {
-    m_settings = CProgramSettings::Read(m_settings.AppName());
+void CFlashUtilityApp::SayHowSettingsWereRead() {
     DebugOutput(m_settings.FilePath());
     if (!m_settings.Ignored().empty()) {
         std::fputs((AppName() + ": settings file " + m_settings.FilePath() + ": " +

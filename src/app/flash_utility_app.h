@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/flash_command_line_info.h"
+#include "app/json_event_stream.h"
 #include "app/log.h"
 #include "flash/flash_app.h"
 #include "platform/program_settings.h"
@@ -30,6 +33,14 @@ class CFlashUtilityApp : public IFlashApp {
     bool IsInteractive() const override { return m_cmdInfo.IsInteractive(); }
     const CProgramSettings& Settings() const override { return m_settings; }
     IRunLog& Log() override { return m_log; }
+    IRunEvents& Events() override;
+
+    // The event stream for programs, told about the whole program: args as the process
+    // received them, frontEnd as the program start names it.
+    void UseEventStream(std::unique_ptr<CJsonEventStream> stream, std::vector<std::string> args,
+                        std::string frontEnd);
+    // The stream's last event, with the code the program ends with.
+    void TellProgramEnd(int32_t exitCode);
 
     // Flag letters D and S from the first plain parameter, when the shell command is open
     // and that parameter is not a port option (a device path holds both letters).
@@ -52,10 +63,12 @@ class CFlashUtilityApp : public IFlashApp {
 
   private:
     void AttachLog();
+    void TellProgramStart();
     bool PassInstanceLock();
     // One line on standard error, beside the log's fixed row: who holds the lock.
     void ExplainInstanceLock(int error) const;
-    void ReadSettings();
+    // What the settings' reading passed over, once the lock is passed.
+    void SayHowSettingsWereRead();
 
     CStopSignals m_stopSignals;
     CStdoutLog m_log;
@@ -67,4 +80,7 @@ class CFlashUtilityApp : public IFlashApp {
     bool m_autoSearch = false;
     std::atomic<int32_t> m_exitCode = 0;  // written by the worker, read at exit
     CFlashCommandLineInfo m_cmdInfo;
+    std::unique_ptr<CJsonEventStream> m_events;
+    std::vector<std::string> m_eventArgs;
+    std::string m_frontEnd;
 };

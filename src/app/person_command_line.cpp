@@ -22,7 +22,8 @@ void Print(FILE* stream, const std::string& text) {
 
 CPersonCommandLine::CPersonCommandLine(int argc, const char* const* argv)
     : m_appName(AppNameFromPath(argc > 0 && argv[0] != nullptr ? argv[0] : "")),
-      m_options(ReadPersonOptions(std::vector<std::string>(argv, argv + argc))) {
+      m_received(argv, argv + argc),
+      m_options(ReadPersonOptions(m_received)) {
     for (const std::string& arg : m_options.args) m_argv.push_back(arg.c_str());
     m_argv.push_back(nullptr);  // as argv ends
 }

@@ -22,9 +22,14 @@ class CPersonCommandLine {
     // The arguments for the program's own processing.
     int Argc() const { return static_cast<int>(m_argv.size()) - 1; }
     const char* const* Argv() const { return m_argv.data(); }
+    const PersonOptions& Options() const { return m_options; }
+    const std::string& AppName() const { return m_appName; }
+    // The arguments as the process received them, the program's path first.
+    const std::vector<std::string>& ReceivedArgs() const { return m_received; }
 
   private:
     std::string m_appName;
+    std::vector<std::string> m_received;
     PersonOptions m_options;
     std::vector<const char*> m_argv;  // into m_options.args, closed by a null
 };

@@ -15,6 +15,8 @@ constexpr size_t kMinPortOptionLength = 7;
 constexpr const char* kPortOption = "--port";
 constexpr const char* kUiOption = "--ui";
 constexpr const char* kDirOption = "--dir";
+constexpr const char* kEventsOption = "--events";
+constexpr const char* kStdoutWord = "stdout";
 constexpr const char* kDevicePrefix = "/dev/";
 constexpr const char* kOptionWords[] = {"stdout", "singleinstance", "noninteractive"};
 // The framework's switches, which this program takes but gives no use of its own.
@@ -176,6 +178,8 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv) {
             } else {
                 result.folder = *folder;
             }
+        } else if (const auto events = OptionValue(argv, i, kEventsOption)) {
+            result.events = *events;
         } else if (const auto port = OptionValue(argv, i, kPortOption)) {
             args.push_back({"-port=" + *port, arg, following, true});
         } else if (IsDevicePath(arg)) {
@@ -193,6 +197,7 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv) {
     CUseOfArguments use;
     for (const Arg& arg : args) {
         result.args.push_back(arg.text);
+        if (EqualsIgnoringCase(WithoutSwitch(arg.text), kStdoutWord)) result.logOnStdout = true;
         // The program's own processing ends at this one; it reads nothing after it.
         if (const auto message = ShortPortOptionMessage(arg)) {
             result.messages.push_back(*message);

@@ -4,9 +4,11 @@
 // a lone device path become the port option "port=X"; "--ui" chooses the front end and
 // "--dir" the folder to work in. Every
 // other argument goes on unchanged, so the program's own rules (and its exit statuses for
-// a port option too short) stay as they are. What a person should know about the command
-// line comes back as messages for standard error.
+// a port option too short) stay as they are; "--events" is taken here too, so the program's
+// own processing and its log never see it. What a person should know about the command line
+// comes back as messages for standard error.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@ struct PersonOptions {
     std::vector<std::string> args;      // the arguments for the program's own processing
     std::string frontEnd;               // "window", "terminal", "none", or empty
     std::string folder;                 // "--dir": where to work, as if started there
+    std::optional<std::string> events;  // "--events": where the event stream goes
+    bool logOnStdout = false;           // the option word "stdout" is among the arguments
     std::vector<std::string> messages;  // one line each, without the program's name
 };
 
@@ -29,6 +33,10 @@ bool IsOptionWord(const std::string& text);
 // The status when "--dir" names a folder the program cannot work in: it ends before any
 // stage, so stage 0 and this detail.
 inline constexpr int kUnusableFolderExitCode = 2;
+
+// The status when "--events" names nothing the event stream can be written to, or standard
+// output while the log goes there: it ends before any stage, like "--dir".
+inline constexpr int kUnusableEventsExitCode = 3;
 
 // The front ends "--ui" accepts.
 inline constexpr const char* kFrontEnds[] = {"window", "terminal", "none"};

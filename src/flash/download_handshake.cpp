@@ -21,24 +21,25 @@ std::string SerialLogLine(const CSerialLink* link) {
 // Discards what the device printed during the pause. Ends at the first empty read, on
 // cancel, when the port keeps failing (the request loop then ends the run), or once it has
 // taken its limit of time or bytes from a device that does not stop.
-void DrainInput(const RunContext& context) {
+// Returns the bytes discarded.
+uint64_t DrainInput(const RunContext& context) {
     CSerialLink& link = *context.link;
     const int64_t start = context.clock.NowMilliseconds();
     int failures = 0;
-    int drained = 0;
+    uint64_t drained = 0;
     for (;;) {
         uint8_t discarded = 0;
         const int32_t result = link.ReadByte(&discarded);
-        if (result == LINK_NO_DATA || context.CancelRequested()) return;
+        if (result == LINK_NO_DATA || context.CancelRequested()) return drained;
         if (result == LINK_OK) {
             failures = 0;
-            if (++drained >= flash_timing::kDrainLimitBytes ||
+            if (++drained >= static_cast<uint64_t>(flash_timing::kDrainLimitBytes) ||
                 context.clock.NowMilliseconds() - start >= flash_timing::kDrainLimitMs) {
-                return;
+                return drained;
             }
             continue;
         }
-        if (++failures >= flash_timing::kReadFailureLimit) return;
+        if (++failures >= flash_timing::kReadFailureLimit) return drained;
         context.clock.SleepMilliseconds(flash_timing::kReadFailurePauseMs);
     }
 }
@@ -69,10 +70,13 @@ int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& lo
     return 1;
 }
 
-bool EnterDownloadMode(const RunContext& context) {
+bool EnterDownloadMode(const RunContext& context, HandshakeFacts* facts) {
     IRunLog& log = context.app.Log();
     if (SendSerialString(context.link, std::string(flash_text::kWakeUp), log) == 0) return false;
+    const int64_t pauseStart = context.clock.NowMilliseconds();
     context.clock.SleepMilliseconds(flash_timing::kHandshakePauseMs);
-    DrainInput(context);
+    const int64_t pauseMs = context.clock.NowMilliseconds() - pauseStart;
+    const uint64_t discarded = DrainInput(context);
+    if (facts != nullptr) *facts = {pauseMs, discarded};
     return SendSerialString(context.link, std::string(flash_text::kDownloadCommand), log) == 1;
 }

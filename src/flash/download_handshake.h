@@ -11,6 +11,12 @@ struct RunContext;
 // logs the link first, and the failure. Returns 1, or 0 when there is no usable link.
 int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log);
 
+// What the handshake measured, for the event stream.
+struct HandshakeFacts {
+    int64_t pauseMs = 0;     // the pause after the wake-up, as the clock saw it
+    uint64_t discarded = 0;  // bytes the device printed meanwhile, drained unread
+};
+
 // Wakes the device ("\r\r"), pauses, drains what it printed and sends "program_download\r".
 // False when the link could not be used (there is none, or a write threw).
-bool EnterDownloadMode(const RunContext& context);
+bool EnterDownloadMode(const RunContext& context, HandshakeFacts* facts = nullptr);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "flash/run_events.h"
 #include "flash/run_log.h"
 #include "platform/program_settings.h"
 
@@ -26,4 +27,6 @@ class IFlashApp {
     virtual bool IsInteractive() const = 0;
     virtual const CProgramSettings& Settings() const = 0;
     virtual IRunLog& Log() = 0;
+    // The event stream for programs; nowhere unless the host has one.
+    virtual IRunEvents& Events() { return NoRunEvents(); }
 };

@@ -4,8 +4,11 @@
 
 #include "flash/flash_run.h"
 #include "platform/baud_rate_refusal.h"
+#include "platform/port_holder_pid.h"
+#include "platform/port_usb_identity.h"
 #include "platform/program_settings.h"
 #include "platform/serial_device.h"
+#include "platform/system_error_name.h"
 
 namespace {
 
@@ -33,15 +36,23 @@ CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
                                    IProgressWindow* progressTarget)
     : m_portName(portName), m_app(app), m_clock(SystemClock()) {
     const CProgramSettings& settings = m_app.Settings();
-    AdoptLink(std::make_unique<CSerialLink>(
-        CreateSerialDevice(), settings.PortDevicePath(m_portName), settings.BaudRate(),
-        &m_cancelRequested, progressTarget, m_clock));
+    const std::string path = settings.PortDevicePath(m_portName);
+    TellPortChosen(path);
+    AdoptLink(std::make_unique<CSerialLink>(CreateSerialDevice(), path, settings.BaudRate(),
+                                            &m_cancelRequested, progressTarget, m_clock));
 }
 
 CFlashController::CFlashController(const std::string& portName, IFlashApp& app,
                                    const LinkFactory& makeLink, const IClock& clock)
     : m_portName(portName), m_app(app), m_clock(clock) {
+    TellPortChosen(m_portName);
     AdoptLink(makeLink(&m_cancelRequested));
+}
+
+void CFlashController::TellPortChosen(const std::string& path) {
+    IRunEvents& events = m_app.Events();
+    // Looking the adapter up reads the system's device tables: only for someone watching.
+    if (events.Enabled()) events.PortChosen(path, PortUsbIdentity(path));
 }
 
 CFlashController::~CFlashController() {
@@ -65,9 +76,21 @@ void CFlashController::AdoptLink(std::unique_ptr<CSerialLink> link) {
                                     "); write a rate the port takes, such as BaudRate=" +
                                     std::to_string(CProgramSettings::kDefaultBaudRate);
         }
+        TellPortFailed();
         return;
     }
     m_link = std::move(link);
+    m_app.Events().PortOpened();
+}
+
+void CFlashController::TellPortFailed() {
+    IRunEvents& events = m_app.Events();
+    if (!events.Enabled()) return;
+    const std::error_code& error = m_openFailure.error;
+    const bool busy = error == std::errc::device_or_resource_busy;
+    events.PortFailed(SystemErrorName(error),
+                      m_openFailure.reason.empty() ? error.message() : m_openFailure.reason,
+                      busy ? PortHolderPid(m_openFailure.path) : 0);
 }
 
 int32_t CFlashController::ClearCancel() {

@@ -51,6 +51,9 @@ class CFlashController : public CLinkStatus, public IFlashController {
 
   private:
     void AdoptLink(std::unique_ptr<CSerialLink> link);
+    // The event stream's side of the port: which one, and why it did not open.
+    void TellPortChosen(const std::string& path);
+    void TellPortFailed();
     void RunWorker();
 
     std::atomic<int32_t> m_cancelRequested{0};

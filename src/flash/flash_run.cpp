@@ -1,7 +1,10 @@
 #include "flash/flash_run.h"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <utility>
+#include <vector>
 
 #include "flash/download_handshake.h"
 #include "flash/exit_stage.h"
@@ -10,19 +13,28 @@
 #include "flash/flash_timing.h"
 #include "flash/flash_window.h"
 #include "flash/input_file.h"
+#include "flash/prewake_checks.h"
+#include "flash/printable_text.h"
 #include "flash/request_tag.h"
+#include "flash/run_event_words.h"
 #include "flash/run_reasons.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
 
 CFlashRun::CFlashRun(const RunContext& context)
-    : m_context(context), m_app(context.app), m_window(context.window), m_link(context.link) {}
+    : m_context(context),
+      m_app(context.app),
+      m_window(context.window),
+      m_events(context.app.Events()),
+      m_link(context.link) {}
 
 bool CFlashRun::Interactive() const { return m_app.IsInteractive(); }
 
 RunOutcome CFlashRun::Run() {
     m_caption = m_window.GetCaption();
     m_startMs = m_context.clock.NowMilliseconds();
+    m_events.RunStarted();
+    TellPrewakeWarnings();
     if (m_link == nullptr) {
         End(RunEnding::NoLink);
         return m_outcome;
@@ -35,10 +47,13 @@ RunOutcome CFlashRun::Run() {
 
 void CFlashRun::RunRequests() {
     m_window.OnFlashStarted();
-    if (!EnterDownloadMode(m_context)) {
+    HandshakeFacts handshake;
+    if (!EnterDownloadMode(m_context, &handshake)) {
+        m_events.HandshakeFailed();
         End(RunEnding::HandshakeFailed);
         return;
     }
+    m_events.HandshakeDone(handshake.pauseMs, handshake.discarded);
     m_received.Clear();
     m_lastRequestMs = m_context.clock.NowMilliseconds();
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
@@ -52,9 +67,60 @@ void CFlashRun::OnFlashProgress(int percent) {
 }
 
 void CFlashRun::ShowRunProgress() {
-    if (const auto progress = m_tally.Changed(m_context.clock.NowMilliseconds())) {
-        m_window.OnFlashRunProgress(*progress);
+    const int64_t now = m_context.clock.NowMilliseconds();
+    if (const auto progress = m_tally.Changed(now)) m_window.OnFlashRunProgress(*progress);
+    if (!m_events.Enabled()) return;
+    const RunProgress progress = m_tally.Snapshot(now);
+    if (m_progressPace.Due(progress, now)) m_events.Progress(progress);
+}
+
+void CFlashRun::TellPrewakeWarnings() {
+    if (!m_events.Enabled()) return;
+    for (const PrewakeFinding& finding : PrewakeFindings(m_app)) {
+        m_events.PrewakeWarning(finding.code, finding.text);
     }
+}
+
+void CFlashRun::TellRequest() {
+    const RequestKind kind = ClassifyTag(m_received.Tag());
+    std::optional<long> block;
+    if (kind == RequestKind::Block) block = BlockNumber(m_received.Tag());
+    m_events.Request(PrintableLine(m_message), RequestKindWord(kind), block, m_tally.Blocks());
+    if (kind == RequestKind::DeviceError || kind == RequestKind::DeviceMessage) {
+        m_events.DeviceText(RequestKindWord(kind), PrintableText(m_received.DeviceText()));
+    }
+}
+
+void CFlashRun::TellTransferStart(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
+                                  std::span<const uint8_t> data) {
+    TransferStartFacts facts;
+    facts.kind = phase == RunPhase::SendingAlgorithm    ? TransferKind::Algorithm
+                 : phase == RunPhase::SendingParameters ? TransferKind::Parameters
+                                                        : TransferKind::Block;
+    if (facts.kind == TransferKind::Block) {
+        facts.block = blockIndex;
+        facts.blocks = m_tally.Blocks();
+    }
+    facts.file = ResolvedPath(m_sendingFile);
+    facts.bytes = bytes;
+    AddDataChecks(data, &facts);
+    m_events.TransferStarted(facts);
+}
+
+void CFlashRun::TellTransferEnd(uint64_t bytes, bool delivered, int64_t startMs) {
+    const SendReport& report = m_link->LastSend();
+    const int64_t ms = m_context.clock.NowMilliseconds() - startMs;
+    m_events.TransferEnded({report.outcome, report.packets, report.resends, report.crc,
+                            delivered ? bytes : 0, static_cast<double>(ms) / 1000.0});
+}
+
+void CFlashRun::TellRunEnd(RunEnding ending, std::optional<int32_t> exitCode,
+                           const std::string& why, const std::string& summary) {
+    const int32_t code = exitCode.value_or(0);
+    const int64_t now = m_context.clock.NowMilliseconds();
+    m_events.RunEnded({ResultWord(ending), StageWord((code >> 8) & 0x7F), DetailWord(code & 0x7F),
+                       why, summary, m_tally.BytesDone(),
+                       static_cast<double>(now - m_startMs) / 1000.0});
 }
 
 RunPlace CFlashRun::Place() const {
@@ -142,6 +208,7 @@ CFlashRun::Flow CFlashRun::HandleTag() {
     m_deviceLines.Flush();
     m_tally.RequestSeen();
     m_message = m_received.TagText();
+    TellRequest();
     m_window.OnFlashCommand(m_message);
     switch (ClassifyTag(m_received.Tag())) {
         case RequestKind::Parameters:
@@ -191,7 +258,12 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
     }
     std::error_code sizeError;
     const uintmax_t size = std::filesystem::file_size(name, sizeError);
-    return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0, [&] {
+    std::vector<uint8_t> content;  // read for its checks only when someone watches
+    if (m_events.Enabled()) {
+        std::ifstream file(name, std::ios::binary);
+        content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0, content, [&] {
         const int32_t result = m_link->SendXmodemFile(name);
         // Asked only once the open has failed: the person learns which file and why.
         if (result == LINK_FILE_OPEN_ERROR) {
@@ -230,6 +302,9 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
     std::string why = refusal;
     if (why.empty() && code == LINK_UNSUPPORTED_COMMAND) {
         why = run_reason::UnsupportedRequest(m_message);
+    }
+    if (code == LINK_UNSUPPORTED_COMMAND) {
+        m_events.RequestRefused(PrintableLine(m_message), why);
     } else if (why.empty()) {
         const std::error_code error = m_link->LastOsError();
         why = run_reason::TransferFailed(code, Place(), error ? error.message() : "");
@@ -251,12 +326,16 @@ CFlashRun::Flow CFlashRun::HandleTransferResult(int32_t code) {
 }
 
 CFlashRun::Flow CFlashRun::Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
+                                    std::span<const uint8_t> data,
                                     const std::function<int32_t()>& send) {
-    m_tally.StartTransfer(phase, bytes, m_context.clock.NowMilliseconds(), blockIndex);
+    const int64_t startMs = m_context.clock.NowMilliseconds();
+    if (m_events.Enabled()) TellTransferStart(phase, bytes, blockIndex, data);
+    m_tally.StartTransfer(phase, bytes, startMs, blockIndex);
     ShowRunProgress();
     const int32_t result = send();
     // A stopped transfer reports success; the run then ends where it stood, in the transfer.
     const bool stopped = m_context.CancelRequested();
+    if (m_events.Enabled()) TellTransferEnd(bytes, result == LINK_OK && !stopped, startMs);
     // The place stays that of the transfer until its result has been told.
     const Flow flow = HandleTransferResult(result);
     if (stopped) return flow;
@@ -281,21 +360,24 @@ CFlashRun::Flow CFlashRun::End(RunEnding ending, int32_t code, const std::string
     const EndingRecord record = DescribeEnding(ending, code);
     if (record.status) m_outcome.status = record.status;
     if (record.exitCode) m_app.SetExitCode(record.exitCode->stage, record.exitCode->code);
+    const std::string reason = ending == RunEnding::Success ? "" : why.empty() ? Why(ending) : why;
     if (!why.empty() && Interactive() &&
         (ending == RunEnding::ImageLayoutRefused || ending == RunEnding::ImageOpenFailed)) {
         // An interactive window has always shown these as a problem the person confirms.
         ShowProblem(why);
     } else if (ending != RunEnding::Success) {
-        m_window.OnFlashOutcome(why.empty() ? Why(ending) : why);
+        m_window.OnFlashOutcome(reason);
     }
     for (const ErrorReport& error : record.errors) ReportError(error.stage, error.code);
     const int64_t now = m_context.clock.NowMilliseconds();
     std::optional<int32_t> exitCode;
     if (record.exitCode) exitCode = ComposeExitCode(record.exitCode->stage, record.exitCode->code);
     // The time a box stayed open is the person's, not the flash's.
-    m_window.OnFlashOutcome(run_reason::Summary(ending, exitCode, m_tally.Snapshot(now),
-                                                now - m_startMs - m_boxOpenMs, Place(),
-                                                m_boxOpenMs));
+    const std::string summary =
+        run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs - m_boxOpenMs,
+                            Place(), m_boxOpenMs);
+    m_window.OnFlashOutcome(summary);
+    TellRunEnd(ending, exitCode, reason, summary);
     m_window.OnFlashEnded();
     m_outcome.result = record.result;
     return Flow::Ended;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "flash/device_lines.h"
@@ -10,6 +11,8 @@
 #include "flash/receive_window.h"
 #include "flash/run_context.h"
 #include "flash/run_ending.h"
+#include "flash/run_event_facts.h"
+#include "flash/run_events.h"
 #include "flash/run_progress.h"
 #include "flash/run_reasons.h"
 #include "link/progress_window.h"
@@ -34,9 +37,17 @@ class CFlashRun : private IProgressWindow {
 
     void OnFlashProgress(int percent) override;
     void RunRequests();
-    // One transfer of bytes: counted in the run's progress, its result handled.
+    // One transfer of bytes: counted in the run's progress, its result handled. data: the
+    // bytes it sends, for the event stream (may be empty when nothing watches).
     Flow Transfer(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
-                  const std::function<int32_t()>& send);
+                  std::span<const uint8_t> data, const std::function<int32_t()>& send);
+    void TellTransferStart(RunPhase phase, uint64_t bytes, uint32_t blockIndex,
+                           std::span<const uint8_t> data);
+    void TellTransferEnd(uint64_t bytes, bool delivered, int64_t startMs);
+    void TellPrewakeWarnings();
+    void TellRequest();
+    void TellRunEnd(RunEnding ending, std::optional<int32_t> exitCode, const std::string& why,
+                    const std::string& summary);
     void ShowRunProgress();
     RunPlace Place() const;
     RunSent Sent() const;
@@ -74,6 +85,8 @@ class CFlashRun : private IProgressWindow {
     const RunContext& m_context;
     IFlashApp& m_app;
     IFlashWindow& m_window;
+    IRunEvents& m_events;
+    CProgressPace m_progressPace;
     CSerialLink* m_link;
     std::string m_suffix;  // the algorithm's, once the device has asked for it
     CReceiveWindow m_received;

@@ -69,7 +69,7 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     m_tally.ImageDescribed(std::move(lengths));
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
-    return Transfer(RunPhase::SendingParameters, parameters->size(), 0, [&] {
+    return Transfer(RunPhase::SendingParameters, parameters->size(), 0, *parameters, [&] {
         return m_link->SendXmodemBuffer(parameters->data(),
                                         static_cast<int32_t>(parameters->size()));
     });
@@ -104,7 +104,8 @@ CFlashRun::Flow CFlashRun::HandleBlockRequest() {
 
     m_window.OnFlashFile(SendingBlockText(number));
     m_window.OnFlashStatus(std::string(flash_text::kSendingImageBlock));
-    return Transfer(RunPhase::SendingBlock, length, index, [&] {
+    const std::span<const uint8_t> data(image->data() + offset, length);
+    return Transfer(RunPhase::SendingBlock, length, index, data, [&] {
         return m_link->SendXmodemBuffer(image->data() + offset, static_cast<int32_t>(length));
     });
 }

@@ -82,7 +82,7 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
     if (settings.FileMissing()) {
         findings.push_back({"The settings file " + settings.FilePath() +
                                 " was not found; the built-in defaults are in use.",
-                            false});
+                            false, "settings_missing"});
     }
 
     // The algorithm's name is read again at the request, so the file's value now is the one.
@@ -90,20 +90,21 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
     if (PossibleFiles(SplitForSuffix(algorithm)).empty()) {
         findings.push_back(
             {NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"),
-             true});
+             true, "no_algorithm_file"});
     }
 
     const std::string& image = app.GetImageFile();
     const std::vector<std::string> images = PossibleFiles(SplitForSuffix(image));
     if (images.empty()) {
-        findings.push_back(
-            {NoFileText("image", image, "the algorithm's suffix is added to"), true});
+        findings.push_back({NoFileText("image", image, "the algorithm's suffix is added to"), true,
+                            "no_image_file"});
     }
 
     const int32_t blockSize = app.GetBlockSize();
     const std::string unusable = CheckImageLayout(0, blockSize);
     if (!unusable.empty()) {
-        findings.push_back({unusable + " No image can be sent with it.", true});
+        findings.push_back(
+            {unusable + " No image can be sent with it.", true, "block_size_unusable"});
         return findings;
     }
     std::vector<PrewakeFinding> oversized;
@@ -111,7 +112,7 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
         std::error_code error;
         const uintmax_t size = fs::file_size(path, error);
         if (!error && !CheckImageLayout(size, blockSize).empty()) {
-            oversized.push_back({OversizedText(path, size, blockSize), false});
+            oversized.push_back({OversizedText(path, size, blockSize), false, "image_too_large"});
         }
     }
     // Another suffix's image may still fit; only when none does can no run succeed.

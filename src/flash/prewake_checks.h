@@ -12,6 +12,9 @@ struct PrewakeFinding {
     // No run can flash a device with what is there: a program that wakes many devices
     // spares them the wake-up.
     bool stopsEveryRun = false;
+    // For programs: settings_missing, no_algorithm_file, no_image_file, block_size_unusable
+    // or image_too_large.
+    std::string code;
 };
 
 // Findings, in this order: the settings file was not found; no algorithm or image file that

@@ -26,6 +26,16 @@ struct OpenFailure {
                          // "port busy (held by process 1234)"
 };
 
+// How the last transfer sent went, for a program that watches the run. The outcome is a
+// fixed word: delivered, stopped, timeout, invalid_answer, cancelled_by_device, write_failed,
+// read_failed, refused_too_often, start_repeated, or not_sent when no packet could go.
+struct SendReport {
+    const char* outcome = "not_sent";
+    int packets = 0;  // acknowledged
+    int resends = 0;  // packets sent again after a refusal
+    bool crc = false;
+};
+
 // The status (GetStatus) holds LinkStatus codes only: LINK_NOT_OPEN after a failed open,
 // and how a send failed when its file could not be read or its receiver timed out,
 // cancelled or sent something else. The system's errors are kept apart (LastOsError,
@@ -52,6 +62,7 @@ class CSerialLink : public CLinkStatus {
     const OpenFailure& LastOpenFailure() const;
     // The error of the last platform call of this link that failed; empty when none did.
     std::error_code LastOsError() const { return m_osError; }
+    const SendReport& LastSend() const { return m_lastSend; }
 
     // Receives one transfer into destination (CRC mode), at most capacity bytes.
     virtual ReceiveResult ReceiveXmodem(uint8_t* destination, size_t capacity);
@@ -83,4 +94,5 @@ class CSerialLink : public CLinkStatus {
     const IClock& m_clock;
     OpenFailure m_openFailure;
     std::error_code m_osError;
+    SendReport m_lastSend;
 };

@@ -9,6 +9,36 @@
 #include "link/xmodem_sender.h"
 #include "platform/clock.h"
 
+namespace {
+
+const char* SendOutcomeWord(CXmodemSender::End end) {
+    switch (end) {
+        case CXmodemSender::End::Eot:
+            return "delivered";
+        case CXmodemSender::End::Cancelled:
+            return "stopped";
+        case CXmodemSender::End::Timeout:
+            return "timeout";
+        case CXmodemSender::End::InvalidCharacter:
+            return "invalid_answer";
+        case CXmodemSender::End::Aborted:
+            return "cancelled_by_device";
+        case CXmodemSender::End::WriteFailed:
+            return "write_failed";
+        case CXmodemSender::End::ReadFailed:
+            return "read_failed";
+        case CXmodemSender::End::ErrorLimit:
+            return "refused_too_often";
+        case CXmodemSender::End::StartLimit:
+            return "start_repeated";
+        case CXmodemSender::End::None:
+            break;
+    }
+    return "not_sent";
+}
+
+}  // namespace
+
 XmodemStep CSerialLink::Perform(IXmodemEngine& engine, const XmodemStep& step) {
     switch (step.kind) {
         case XmodemStep::Kind::Write:
@@ -31,11 +61,14 @@ XmodemStep CSerialLink::Perform(IXmodemEngine& engine, const XmodemStep& step) {
 }
 
 LinkStatus CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
+    m_lastSend = {};
     if (!IsOpen()) return LINK_NOT_OPEN;
     const size_t size = length > 0 ? static_cast<size_t>(length) : 0;
     CXmodemSender sender(std::span<const uint8_t>(data, size), m_cancelFlag);
     XmodemStep step = sender.Start(m_clock.NowSeconds());
     while (step.kind != XmodemStep::Kind::Done) step = Perform(sender, step);
+    m_lastSend = {SendOutcomeWord(sender.Ending()), sender.PacketsAcknowledged(), sender.Resends(),
+                  sender.UsesCrc()};
     switch (sender.Ending()) {
         // What the receiver did, or failed to do, is kept as the status. A failed write
         // left its error in LastOsError; the two limits leave the status as it was.
@@ -51,6 +84,7 @@ LinkStatus CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
 }
 
 LinkStatus CSerialLink::SendXmodemFile(const std::string& path) {
+    m_lastSend = {};
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         SetStatus(LINK_FILE_OPEN_ERROR);

@@ -61,6 +61,7 @@ XmodemStep CXmodemSender::OnControl(uint8_t control) {
             // nothing.
             if (m_starting && m_crcRequests == 0) return m_step;
             ++m_number;
+            ++m_acknowledged;
             m_offset += xmodem::kDataSize;
             m_starting = false;
             m_refusals = 0;
@@ -72,12 +73,14 @@ XmodemStep CXmodemSender::OnControl(uint8_t control) {
                 return Prepare();
             }
             ++m_refusals;
+            ++m_resends;
             return Send(std::nullopt);
         default:  // "C"
             if (!m_starting) {
                 // Once the transfer runs, a "C" can only mean the last packet was not taken:
                 // send it again and count it like a NAK.
                 ++m_refusals;
+                ++m_resends;
                 return Send(std::nullopt);
             }
             if (++m_crcRequests > xmodem::kStartRequestLimit) {

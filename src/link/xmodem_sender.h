@@ -46,6 +46,11 @@ class CXmodemSender final : public IXmodemEngine {
     // LINK_OK for Eot and Cancelled; the write's or read's result for WriteFailed and
     // ReadFailed; else the failure.
     LinkStatus Result() const { return m_result; }
+    // Packets the receiver acknowledged, packets sent again after a refusal, and whether
+    // the receiver asked for CRC packets.
+    int PacketsAcknowledged() const { return m_acknowledged; }
+    int Resends() const { return m_resends; }
+    bool UsesCrc() const { return m_crc; }
 
   private:
     enum class State { Ready, AwaitControl, SendingPacket, SendingEot, Done };
@@ -70,6 +75,8 @@ class CXmodemSender final : public IXmodemEngine {
     int m_refusals = 0;      // of the current packet, once the start is over
     bool m_starting = true;  // until the first ACK or NAK
     int m_crcRequests = 0;   // "C" requests while starting
+    int m_acknowledged = 0;
+    int m_resends = 0;
     bool m_crc = false;
     std::array<uint8_t, xmodem::kCrcPacketSize> m_wire{};
     XmodemStep m_step;

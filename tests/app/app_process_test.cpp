@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -438,6 +439,47 @@ TEST_F(SecondInstanceTest, ChannelReachedThroughASymbolicLinkIsNotUsed) {
     EXPECT_EQ(ReadAvailable(reader), "");
     EXPECT_EQ(second.out, "");  // discarded, not inherited
     close(reader);
+}
+
+TEST_F(SecondInstanceTest, EventsThatCannotGoWhereAskedEndTheProgramBeforeThePortAndTheLock) {
+    // Another instance holds the lock and COM1 is missing: status 3 shows neither was reached.
+    std::filesystem::create_symlink(m_work.File("orvaneflash.INI"), m_work.File("planted"));
+    const struct {
+        std::vector<std::string> args;
+        std::string value;
+        std::string why;
+    } cases[] = {
+        {{"--events=" + m_channels.Path()}, m_channels.Path(), "it is a folder"},
+        {{"--events=planted"}, "planted", "it is a symbolic link, which is not followed"},
+        {{"--events", "fd:57"}, "fd:57", "descriptor 57 is not open"},
+        {{"--events=-", "/stdout"}, "-", "the log is on standard output (stdout)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"singleinstance", "c=1", "noninteractive"});
+        const ChildResult child = RunChild(Options(args), kQuickRunMs);
+        EXPECT_EQ(child.status, 3);
+        EXPECT_EQ(child.err, "orvaneflash: --events=" + c.value +
+                                 ": the event stream cannot go there: " + c.why + "\n");
+        EXPECT_EQ(child.out, "");
+    }
+    EXPECT_TRUE(m_first->Running());
+}
+
+TEST_F(ProgramTest, EventsOnStandardOutputTellWhyThePortDidNotOpenAndNothingElseIsThere) {
+    const ChildResult child =
+        RunChild(Options({"--events=-", "c=1", "noninteractive"}), kQuickRunMs);
+    EXPECT_EQ(child.status, kOpenFailedStatus);
+    const std::string& out = child.out;
+    EXPECT_TRUE(out.starts_with("{\"v\":1,\"seq\":0,")) << out;
+    EXPECT_NE(out.find("\"type\":\"port_failed\",\"port\":\"" + AbsentDevice() +
+                       "\",\"errno_name\":\"ENOENT\",\"reason\":\"device missing\"}\n"),
+              std::string::npos)
+        << out;
+    EXPECT_TRUE(out.ends_with("\"type\":\"program_end\",\"port\":\"" + AbsentDevice() +
+                              "\",\"code\":257,\"exit_status\":17,\"dropped\":0}\n"))
+        << out;
 }
 
 }  // namespace

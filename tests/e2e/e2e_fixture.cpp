@@ -59,6 +59,14 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
     return ::testing::AssertionSuccess();
 }
 
+::testing::AssertionResult EventsAgree(const std::string& path, int status) {
+    ChildSpec spec;
+    spec.argv = {PYTHON_PATH, EVENTS_CHECK_PATH, EVENTS_SCHEMA_PATH, path, std::to_string(status)};
+    const ChildResult check = RunChild(spec, kSimEndMs);
+    if (check.status != 0) return ::testing::AssertionFailure() << check.out << check.err;
+    return ::testing::AssertionSuccess() << check.out;
+}
+
 void FlashE2E::SetUp() {
     WriteSettings({"Algorithm=flash.bin", "Image=source.bin", "BaudRate=115200"});
     WriteFile("flash509.bin", PatternBytes(kAlgorithmBytes, 1));

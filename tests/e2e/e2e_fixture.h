@@ -62,3 +62,6 @@ class FlashE2E : public ::testing::Test {
 std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 // The log rows of a run whose handshake sent both texts: two "Serial <id>" lines with one id.
 ::testing::AssertionResult HasTwoSerialRows(const std::string& log, std::string* rest);
+// The event stream at path is valid by its JSON Schema and agrees with status, the process's
+// (check_events.py says what it checks).
+::testing::AssertionResult EventsAgree(const std::string& path, int status);

@@ -25,7 +25,10 @@ void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 class DeviceEndings : public FlashE2E, public ::testing::WithParamInterface<EndingCase> {};
 
 TEST_F(FlashE2E, FlashesTheImageAndLogsStartAndExitWithStdout) {
+    // The event stream beside the log changes none of its rows.
+    m_programArgs = {"--events=" + Path("run.jsonl")};
     FlashRun run = Run({}, LogChannel::Stdout);
+    EXPECT_TRUE(EventsAgree(Path("run.jsonl"), run.program.status));
 
     EXPECT_EQ(run.program.status, 0) << run.program.err;
     const std::string start =
@@ -52,9 +55,11 @@ TEST_F(FlashE2E, FlashesTheImageAndLogsStartAndExitWithStdout) {
 
 TEST_P(DeviceEndings, EndWithTheirStatusLogAndWhatTheDeviceReceived) {
     const EndingCase& c = GetParam();
+    m_programArgs = {"--events=" + Path("run.jsonl")};
     FlashRun run = Run(c.simArgs);
 
     EXPECT_EQ(run.program.status, c.status) << run.program.err << run.sim.out;
+    EXPECT_TRUE(EventsAgree(Path("run.jsonl"), c.status));
     std::string rest;
     ASSERT_TRUE(HasTwoSerialRows(run.log, &rest));
     EXPECT_EQ(rest, c.logAfterSerialRows);

@@ -36,7 +36,9 @@ TEST_P(RunReasons, StandardErrorSaysWhyOnceAndEndsWithTheSummary) {
     const ReasonCase& c = GetParam();
     if (!c.settings.empty()) WriteSettings(c.settings);
     if (c.removed != nullptr) RemoveFile(c.removed);
+    m_programArgs = {"--events=" + Path("run.jsonl")};
     FlashRun run = Run(c.simArgs);
+    EXPECT_TRUE(EventsAgree(Path("run.jsonl"), run.program.status));
 
     std::string why = c.why;
     if (const size_t at = why.find("{dir}"); at != std::string::npos) {
@@ -103,8 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST_F(FlashE2E, SigtermSaysWhereTheRunWasStopped) {
+    m_programArgs = {"--events=" + Path("run.jsonl")};
     FlashRun run = Run({"--scenario", "mute"}, LogChannel::ParentFifos, kProgramTimeoutMs,
                        [](CChildProcess& program) { StopWhenSending(program); });
+    EXPECT_TRUE(EventsAgree(Path("run.jsonl"), run.program.status));
 
     const std::string& err = run.program.logErr;
     EXPECT_EQ(Occurrences(err, "Stopped while sending the algorithm file "), 1u) << err;

@@ -7,15 +7,7 @@
 #include <cerrno>
 #include <chrono>
 
-namespace {
-
-// Small enough that a pipe or terminal that reports room takes it without blocking, even on a
-// descriptor in blocking mode (which another process may share, so its mode is left alone).
-constexpr size_t kChunk = 512;
-
-}  // namespace
-
-bool WriteWithin(int fd, std::string_view text, int timeoutMs) {
+bool WriteWithin(int fd, std::string_view text, int timeoutMs, size_t piece) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!text.empty()) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -24,7 +16,7 @@ bool WriteWithin(int fd, std::string_view text, int timeoutMs) {
         const int ready = poll(&room, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0 || (room.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return false;
-        const ssize_t written = write(fd, text.data(), std::min(text.size(), kChunk));
+        const ssize_t written = write(fd, text.data(), std::min(text.size(), piece));
         if (written > 0) {
             text.remove_prefix(static_cast<size_t>(written));
         } else if (written < 0 && errno != EINTR && errno != EAGAIN) {
