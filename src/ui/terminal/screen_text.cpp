@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flash/printable_text.h"
+#include "ui/shown_text.h"
 
 namespace {
 
@@ -36,14 +36,7 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string ScreenSafeText(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (c == '\t') c = ' ';
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    }
-    return PrintableText(shown);
-}
+std::string ScreenSafeText(std::string_view text) { return ShownLine(text); }
 
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
                                    const std::string& footer, int width) {
