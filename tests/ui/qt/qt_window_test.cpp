@@ -49,6 +49,14 @@ const std::string kVersionAnswer = R"(V1.3.d\r\nOK\r\n> \r)";
 
 CQtFlashWindow* Main() { return Visible<CQtFlashWindow>(); }
 QMessageBox* Box() { return Visible<QMessageBox>(); }
+// The question Escape or the close box asks while a run goes.
+QMessageBox* Question() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box != nullptr && box->isVisible() && box->icon() == QMessageBox::Question) return box;
+    }
+    return nullptr;
+}
 
 QString Text(CQtFlashWindow* window, int id) { return window->Layout().Get<QLabel>(id)->text(); }
 int Progress(CQtFlashWindow* window) {
@@ -308,7 +316,11 @@ class QtWindowTest : public QObject {
                 [&] { checkAndClose(Qt::Key_Escape); })
             .Then(
                 "the About box closed again", [&] { return aboutBox() == nullptr; },
-                [] { Press(Main(), Qt::Key_Escape); });
+                [] { Press(Main(), Qt::Key_Escape); })
+            // The run still waits for its success box to be answered.
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
     }
@@ -346,7 +358,10 @@ class QtWindowTest : public QObject {
             .Then(
                 "the main window on COM10",
                 [] { return Main() != nullptr && Main()->windowTitle() == kMainCaption + "COM10"; },
-                [] { Press(Main(), Qt::Key_Escape); });
+                [] { Press(Main(), Qt::Key_Escape); })
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, "", stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
     }
@@ -508,8 +523,8 @@ class QtWindowTest : public QObject {
             });
         if (how == "escape" || how == "close") {
             script.Then(
-                "the question", [] { return Box() != nullptr; },
-                [] { Click(Box()->button(QMessageBox::Yes)); });
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         }
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
@@ -531,9 +546,9 @@ class QtWindowTest : public QObject {
                 "an image block going out", [] { return ShowsStatus("Sending Image Block."); },
                 [] { Press(Main(), Qt::Key_Escape); })
             .Then(
-                "the question", [] { return Box() != nullptr; },
+                "the question", [] { return Question() != nullptr; },
                 [] {
-                    QMessageBox* box = Box();
+                    QMessageBox* box = Question();
                     QCOMPARE(box->text(), QStringLiteral("Stop the run and quit?"));
                     QCOMPARE(box->icon(), QMessageBox::Question);
                     QVERIFY(box->focusWidget() == box->button(QMessageBox::No));
@@ -544,7 +559,7 @@ class QtWindowTest : public QObject {
                 [] { return Box() == nullptr && Progress(Main()) > 0 && Button(Main()) == "Stop"; },
                 [] { Main()->close(); })
             .Then(
-                "asked again", [] { return Box() != nullptr; }, [] { std::raise(SIGTERM); });
+                "asked again", [] { return Question() != nullptr; }, [] { std::raise(SIGTERM); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QVERIFY(Box() == nullptr && Main() == nullptr);
@@ -559,8 +574,12 @@ class QtWindowTest : public QObject {
         TestApp app;
         CStopSignals stopSignals;
         CSessionScript script;
-        script.Then(
-            "the device's message", [] { return Box() != nullptr; }, [] { Main()->close(); });
+        script
+            .Then(
+                "the device's message", [] { return Box() != nullptr; }, [] { Main()->close(); })
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QVERIFY(Box() == nullptr);
