@@ -15,6 +15,12 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import check_events  # noqa: E402  the Linux runs' judge of event streams
+
+SCHEMA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "docs",
+                      "events.schema.json")
+
 SUCCESS_LOG = ["Parameter ::stdout::  Last One ? TRUE ", "", "I am here.", "COMM:{port}",
                "Console:1"]
 EXIT_LOG = ["CWinApp Exit Code 0", "Orvane Dev Exit Code {code}"]
@@ -187,6 +193,18 @@ def case_short_port_options(h):
         run = h.run(*arguments, cwd=h.workdir())
         expect(run.code == code, "%r: exit code %d" % (arguments, run.code))
         expect(run.log == [], "%r: nothing is logged before the exit: %r" % (arguments, run.log))
+
+
+def case_events_to_a_file(h):
+    """The event stream in a file, judged as the Linux runs' streams are."""
+    device, pty = h.device()
+    h.map_port("COM7", pty)
+    run = h.run("port=COM7", "noninteractive", "--events=run.jsonl", cwd=h.workdir())
+    report = h.summary(device)
+    expect(run.code == 0, "exit code %d\n%s" % (run.code, run.output))
+    expect("result=ok" in report, "the device saw:\n" + report)
+    problems = check_events.check(SCHEMA, os.path.join(h.work, "run.jsonl"), run.code)
+    expect(not problems, "\n".join(problems))
 
 
 def case_only_cout_pipe(h):
