@@ -138,6 +138,11 @@ void CFlashUtilityApp::ExplainInstanceLock(int error) const {
     std::fflush(stderr);
 }
 
+void CFlashUtilityApp::ReadSettings() {
+    m_settings = CProgramSettings::Read(m_settings.AppName());
+    SayHowSettingsWereRead();
+}
+
 void CFlashUtilityApp::SayHowSettingsWereRead() {
     DebugOutput(m_settings.FilePath());
     if (!m_settings.Ignored().empty()) {

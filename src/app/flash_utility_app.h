@@ -60,6 +60,9 @@ class CFlashUtilityApp : public IFlashApp {
     bool InitInstance(int argc, const char* const* argv);
     // Exit processing; returns ExitCode.
     int32_t ExitInstance();
+    // The settings file of the current folder; again after the window moved the program to
+    // the folder a person chose.
+    void ReadSettings();
 
   private:
     void AttachLog();
