@@ -1,6 +1,7 @@
 // Flashes a 1 MiB image onto the simulated device with the real program and prints how close
 // the run comes to the line's limit, the program's CPU time and the device's wait for answers,
-// for the terminal front end and, where the program has one, the window (drawn off-screen).
+// for the terminal front end and, where the program has one, the window (drawn off-screen);
+// and the terminal's run with the event stream on beside the same run without it.
 // Usage: flash_bench [orvaneflash [orvaneflash-devsim]]
 
 #include <chrono>
@@ -29,9 +30,11 @@ struct FrontEnd {
     const char* name;
     std::vector<std::string> env;
     bool stallProbe = false;
+    bool events = false;  // the event stream into a file
 };
 
 const FrontEnd kTerminal{"terminal", {"ORVANE_UI=terminal"}};
+const FrontEnd kTerminalWithEvents{"terminal with --events", {"ORVANE_UI=terminal"}, false, true};
 // The window on Qt's off-screen platform.
 const FrontEnd kWindow{"window", {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen"}};
 // The same with the interface thread's stall probe, whose timer would weigh on the figures
@@ -44,7 +47,18 @@ const FrontEnd kProbedWindow{
 struct RunFigures {
     double ratio = 0;  // run time over the wire-time bound (throttled runs only)
     double answerMedianUs = 0;
+    int events = 0;  // lines of the event stream
+    int progressEvents = 0;
 };
+
+// How many lines the stream has, and how many of them are progress events.
+void CountEvents(const std::string& path, RunFigures* figures) {
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        ++figures->events;
+        if (line.find("\"type\":\"progress\"") != std::string::npos) ++figures->progressEvents;
+    }
+}
 
 void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
     std::vector<char> bytes(size);
@@ -81,6 +95,8 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
     flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
     flash.workingDir = dir;
     flash.extraEnv = frontEnd.env;
+    const std::string eventsPath = dir + "/events.jsonl";
+    if (frontEnd.events) flash.argv.push_back("--events=" + eventsPath);
     // The same late-wake-up measure on a plain thread of this process: how long the machine
     // itself keeps a sleeper waiting, to read the interface thread's figure against.
     std::optional<CLatenessWatch> machine;
@@ -96,6 +112,7 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
     }
     RunFigures figures;
     figures.answerMedianUs = std::stod(summary["answer_median_us"]);
+    if (frontEnd.events) CountEvents(eventsPath, &figures);
     double wireBytes = std::stod(summary["bytes_from_host"]) + std::stod(summary["bytes_to_host"]);
     double cpu = CpuSeconds(run.usage);
     std::printf("%s\n", label.c_str());
@@ -117,6 +134,10 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
                 summary["pause_ms"].c_str());
     std::printf("  ':' to answer       %8s us median over %s requests (goal: < 1000)\n",
                 summary["answer_median_us"].c_str(), summary["answers"].c_str());
+    if (frontEnd.events) {
+        std::printf("  events              %8d lines, %d of them progress\n", figures.events,
+                    figures.progressEvents);
+    }
     const std::string stall = StallMicroseconds(run.err);
     if (!stall.empty()) {
         std::printf(
@@ -152,6 +173,25 @@ bool Compare(const std::string& program, const std::string& devsim, const std::s
     return run(kProbedWindow).has_value();
 }
 
+// The same run without and with the event stream, one right after the other.
+bool CompareEvents(const std::string& program, const std::string& devsim, const std::string& dir,
+                   double byteRate, const std::string& line) {
+    const auto off = RunOnce(program, devsim, dir, byteRate, kTerminal, line + ", terminal");
+    const auto on = RunOnce(program, devsim, dir, byteRate, kTerminalWithEvents,
+                            line + ", terminal with --events");
+    if (!off || !on) return false;
+    std::printf("Events on against off, %s\n", line.c_str());
+    if (byteRate > 0) {
+        std::printf("  ratio               %8.4f against %.4f: %+.2f %% (goal: within 1 %%)\n",
+                    on->ratio, off->ratio, 100 * (on->ratio / off->ratio - 1));
+    }
+    std::printf("  ':' to answer       %+8.0f us median\n",
+                on->answerMedianUs - off->answerMedianUs);
+    std::printf("  progress events     %8d for the 1 MiB flash (goal: a few hundred at most)\n",
+                on->progressEvents);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -166,6 +206,8 @@ int main(int argc, char** argv) {
     std::printf("Flash of a %zu-byte image (%zu blocks) and a %zu-byte algorithm\n", kImageBytes,
                 kImageBytes / 32768, kAlgorithmBytes);
     bool ok = Compare(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
-              Compare(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
+              CompareEvents(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&
+              Compare(program, devsim, dir, 0, "Unthrottled pseudo-terminal") &&
+              CompareEvents(program, devsim, dir, 0, "Unthrottled pseudo-terminal");
     return ok ? 0 : 1;
 }
