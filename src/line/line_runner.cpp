@@ -140,10 +140,9 @@ void CLineRunner::WaitAndHandle() {
                                 [&](const std::string& line) { OnEventLine(slotIndex, line); });
     }
     if (m_childEnded) ReapEnded();
-    const bool due = station != nullptr && station->WaitMs(MonotonicSeconds()) == 0;
-    if (!m_stopping && (fds[kStationFd].revents != 0 || due || m_attemptEnded)) {
-        LookForDevices();
-    }
+    if (station == nullptr || m_stopping) return;
+    const bool due = station->WaitMs(MonotonicSeconds()) == 0;
+    if (fds[kStationFd].revents != 0 || due || m_attemptEnded) LookForDevices();
 }
 
 void CLineRunner::LookForDevices() {
