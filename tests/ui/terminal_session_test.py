@@ -173,9 +173,9 @@ class Session:
         with self.lock:
             return self.shown.display()
 
-    def wait_for_display(self, condition, what):
+    def wait_for_display(self, condition, what, wait_s=WAIT_S):
         """Waits until the emulated terminal's rows satisfy condition; returns them."""
-        deadline = time.monotonic() + WAIT_S
+        deadline = time.monotonic() + wait_s
         while time.monotonic() < deadline:
             rows = self.display()
             if condition("\n".join(rows)):
@@ -615,6 +615,32 @@ def eighty_columns_stop(workdir, devices):
     return session
 
 
+def eighty_columns_silent_device(workdir, devices):
+    device = devices(Device("--scenario", "silent", "--linger-ms", "60000"))
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path], columns=80)
+    # The hint comes after 20 s of silence.
+    rows = session.wait_for_display(lambda t: "until Stop." in words(t), "the silent device's hint",
+                                    wait_s=20 + WAIT_S)
+    fits(rows)
+    show("silent device", rows)
+    text = words("\n".join(rows))
+    hint = ("The device answered the wake-up but has sent nothing since, for 20 s (port "
+            "%s, BaudRate 38400); check the port, the baud rate, that the device is powered "
+            "and that it is in download mode. The run waits for it until Stop." % device.path)
+    if hint not in text or "Status: Waiting for request." not in text:
+        fail("the hint is not shown whole:\n" + "\n".join(rows))
+    session.type(" ")
+    session.wait_for("Stop the run? y/n")
+    session.type("y")
+    rows = session.wait_for_display(lambda t: "Status: Idle" in words(t), "the stopped run")
+    if "until Stop." in words("\n".join(rows)):
+        fail("the hint outlived its run:\n" + "\n".join(rows))
+    session.type("q")
+    expect_status(session, 6 * 16)
+    return session
+
+
 def no_terminal_for_selection(workdir, devices):
     write_files(workdir, {})
     session = Session(workdir, ["noninteractive"], terminal=False)
@@ -633,6 +659,7 @@ CASES = {f.__name__: f for f in [
     search_without_answer_shows_selection, signal_stops_unattended_run,
     success_shows_overall_progress_and_summary, missing_image_says_why,
     eighty_columns_success, eighty_columns_failure, eighty_columns_stop,
+    eighty_columns_silent_device,
     no_terminal_for_selection]}
 
 

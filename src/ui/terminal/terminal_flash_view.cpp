@@ -82,6 +82,7 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
             4);
     }
     if (!m_notice.empty()) add("  " + ScreenSafeText(m_notice), 4);
+    if (!m_hint.empty()) add("  i " + ScreenSafeText(m_hint), 4);
     if (!m_prompt.empty()) add("  ? " + ScreenSafeText(m_prompt), 4);
     if (m_problemsDropped > 0) {
         add("  ! (" + std::to_string(m_problemsDropped) + " earlier problems not shown)", 4);
@@ -233,6 +234,13 @@ void CTerminalFlashView::SetRunProgress(const RunProgress& progress) {
                                           m_printedRunProgress.phase != RunPhase::Complete));
     if (started || worthALine) m_printedRunProgress = progress;
     if (worthALine) PlainLine(ScreenSafeText(m_runProgress));
+}
+
+void CTerminalFlashView::ShowHint(const std::string& text) {
+    if (text == m_hint) return;
+    m_hint = text;
+    if (m_inPlace) return Redraw();
+    if (!text.empty()) PlainLine(ScreenSafeText(text));
 }
 
 void CTerminalFlashView::ShowAbout() { CAboutDlg().DoModal(*this); }

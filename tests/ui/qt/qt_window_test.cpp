@@ -567,6 +567,36 @@ class QtWindowTest : public QObject {
         QVERIFY(PortReleased(device.Path()));
     }
 
+    // A device that stays silent: after 20 s the window's bottom line says what to check, and
+    // Stop takes it away with the run.
+    void silentDeviceHint() {
+        SimDevice device({"--scenario", "silent", "--linger-ms", "60000"});
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script(40000);
+        script
+            .Then(
+                "the hint",
+                [] { return Main() != nullptr && !Main()->PortLine()->text().isEmpty(); },
+                [&] {
+                    const QString hint = Main()->PortLine()->text();
+                    QVERIFY2(hint.startsWith("The device answered the wake-up but has sent "
+                                             "nothing since, for 20 s (port " +
+                                             QString::fromStdString(device.Path())),
+                             qPrintable(hint));
+                    QVERIFY(hint.endsWith("in download mode. The run waits for it until Stop."));
+                    QCOMPARE(Text(Main(), IDC_STATUS), QStringLiteral("Waiting for request."));
+                    Click(Main()->StartStopButton());
+                })
+            .Then(
+                "idle without the hint",
+                [] { return Idle() && Main()->PortLine()->text().isEmpty(); },
+                [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
     // Closing the window while the run waits on a box closes the box too: no deadlock.
     void closingWhileBoxOpen() {
         SimDevice device({"--scenario", "messg"});
