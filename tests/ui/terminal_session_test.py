@@ -602,12 +602,13 @@ def eighty_columns_stop(workdir, devices):
     show("stopped", rows)
     text = words("\n".join(rows))
     # Every stop line counts the blocks alike, from 1; the device's tag only in brackets.
-    stopped = re.search(r"Run stopped while sending block (\d) of 4 \(device tag BL00(\d):\)", text)
-    if not stopped or int(stopped.group(2)) != int(stopped.group(1)) - 1:
+    # (A loaded machine may take the answer between two blocks.)
+    stopped = re.search(r"Run stopped (while sending block (\d) of 4|while waiting for the "
+                        r"device's next request) \(device tag BL00(\d):\)", text)
+    if not stopped or (stopped.group(2) and int(stopped.group(3)) != int(stopped.group(2)) - 1):
         fail("no stop line in the run's numbering:\n" + "\n".join(rows))
-    block = stopped.group(1)
-    for shown in ["Stopped while sending block %s of 4." % block,
-                  "Run stopped while sending block %s of 4, code 1536: cancelled" % block]:
+    where = stopped.group(1)
+    for shown in ["Stopped %s." % where, "Run stopped %s, code 1536: cancelled" % where]:
         if shown not in text:
             fail("%r is missing:\n%s" % (shown, "\n".join(rows)))
     session.type("q")

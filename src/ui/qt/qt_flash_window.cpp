@@ -174,8 +174,17 @@ void CQtFlashWindow::ShowHint(const std::string& text) {
     ShowBottomLine();
 }
 
+void CQtFlashWindow::SetWorkFolder(const std::string& folder) {
+    m_workFolderLine = folder.empty() ? "" : "Working in " + folder + ", the folder chosen for "
+                                             "starts where none of the files are.";
+    ShowBottomLine();
+}
+
 void CQtFlashWindow::ShowBottomLine() {
-    m_portLine->setText(QString::fromStdString(ShownLine(m_hint.empty() ? m_portProblem : m_hint)));
+    const std::string& line = !m_hint.empty()          ? m_hint
+                              : !m_portProblem.empty() ? m_portProblem
+                                                       : m_workFolderLine;
+    m_portLine->setText(QString::fromStdString(ShownLine(line)));
     m_portLine->setToolTip(m_portLine->text());
 }
 

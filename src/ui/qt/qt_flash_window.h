@@ -54,6 +54,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void ShowOutcome(const std::string& line) override;
     void SetRunProgress(const RunProgress& progress) override;
     void ShowHint(const std::string& text) override;
+    // The folder chosen at the start, shown on the bottom line when nothing else is.
+    void SetWorkFolder(const std::string& folder);
     void ShowAbout() override;
     void EndDialog(int result) override;
 
@@ -69,7 +71,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void CloseOpenBoxes();
     // Escape and the close box: a run that is going ends only when the person says so.
     void CancelAsked();
-    // The bottom line: a silent device's hint, else why the port did not open.
+    // The bottom line: a silent device's hint, else why the port did not open, else the
+    // folder chosen at the start.
     void ShowBottomLine();
 
     CQtDialogLayout m_layout;
@@ -89,5 +92,6 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     bool m_asking = false;
     std::string m_hint;
     std::string m_portProblem;
+    std::string m_workFolderLine;
     int m_result = 0;
 };

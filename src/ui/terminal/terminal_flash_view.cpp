@@ -135,19 +135,14 @@ void CTerminalFlashView::ShowTexts(const std::string& status, const std::string&
 }
 
 std::string CTerminalFlashView::WhereTheRunStands() const {
-    if (!m_command.empty()) {
-        const RunPhase phase = m_lastProgress.phase;
-        const bool sending = phase == RunPhase::SendingAlgorithm ||
-                             phase == RunPhase::SendingParameters ||
-                             phase == RunPhase::SendingBlock;
-        // The run's own numbering first, as the reason and the summary count; the device's tag
-        // counts blocks from 0.
-        if (sending) {
-            return run_reason::Where({phase, m_lastProgress.block, m_lastProgress.blocks, m_file}) +
-                   " (device tag " + m_command + ")";
-        }
-        return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
+    if (!m_command.empty() && m_lastProgress.phase != RunPhase::WakingUp) {
+        // Said as the reason and the summary say it, in the run's block numbering; the
+        // device's tag, which counts blocks from 0, only in brackets.
+        const RunPlace place{m_lastProgress.phase, m_lastProgress.block, m_lastProgress.blocks,
+                             m_file};
+        return run_reason::Where(place) + " (device tag " + m_command + ")";
     }
+    if (!m_command.empty()) return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
     if (m_requestSeen) return "while waiting for the device's next request";
     return m_status.empty() ? "before the device's first request"
                             : "before the device's first request (" + m_status + ")";
