@@ -1,6 +1,7 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
-# --journal and --program, CSV or JSON after --export.
+# --journal and --program, CSV or JSON after --export; nothing after --database (a connection
+# string is the user's to type).
 
 _orvaneflash_line_ports() {
     local dev
@@ -27,12 +28,12 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -W $'CSV\nJSON' -- "$cur"))
             return 0
             ;;
-        -j | --jobs | -r | --retry | --station)
+        -j | --jobs | -r | --retry | --station | --database)
             return 0
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--json\n--force\n--program\n--export\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--json\n--force\n--program\n--export\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))
