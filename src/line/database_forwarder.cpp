@@ -1,5 +1,8 @@
 #include "line/database_forwarder.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include "line/database_outbox.h"
 #include "line/database_session.h"
 #include "line/utc_time.h"
@@ -15,9 +18,16 @@ constexpr auto kLongestRetry = std::chrono::seconds(8);
 }  // namespace
 
 CDatabaseForwarder::CDatabaseForwarder(DatabaseTarget target, std::string journalPath)
-    : m_target(std::move(target)),
-      m_journalPath(std::move(journalPath)),
-      m_thread([this] { Loop(); }) {}
+    : m_target(std::move(target)), m_journalPath(std::move(journalPath)) {
+    // The thread takes no signal: the launcher's loop reads them all (a child's end among
+    // them), and one taken here would be lost to it.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &before);
+    m_thread = std::thread([this] { Loop(); });
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
 
 CDatabaseForwarder::~CDatabaseForwarder() { Finish(); }
 

@@ -51,7 +51,7 @@ class CDatabaseForwarder {
     bool m_nudged = true;  // rows of earlier launches may wait
     bool m_finishing = false;
     ForwardingReport m_report;
-    std::thread m_thread;  // last: started once everything it uses is there
+    std::thread m_thread;
 };
 
 // "host=db dbname=line: 4 attempts sent, none waiting", for the summary.

@@ -175,11 +175,6 @@ int Flash(const LineOptions& options) {
     CLineRunner runner(std::move(setup), slots,
                        LineServices{settings, *fifos, *folder, *journal, *view, output, signals});
     const bool stopped = runner.Run();
-    if (forwarder) {
-        const ForwardingReport report = forwarder->Finish();
-        facts.database = ForwardingLine(database->shown, report);
-        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
-    }
 
     const LineExitStatus status = Outcome(slots, stopped);
     facts.endedUtc = Rfc3339Utc(WallClock::now());
@@ -187,6 +182,11 @@ int Flash(const LineOptions& options) {
     facts.stopped = stopped;
     facts.retryCommand = RetryCommand(slots, options, facts.journal);
     facts.problems = runner.Problems();
+    if (forwarder) {
+        const ForwardingReport report = forwarder->Finish();
+        facts.database = ForwardingLine(database->shown, report);
+        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
+    }
     for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(slots, facts)},
                                      std::pair{"summary.json", SummaryJson(slots, facts)}}) {
         if (!ReplaceFile(folder->File(name), text, &error)) facts.problems.push_back(error);

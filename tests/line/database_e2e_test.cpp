@@ -70,7 +70,7 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
         Launcher({"--out", Out(), "--station", "bay 1", "--database", m_server.Connection(), ok,
                   error, Path("no-such-port")}),
         kLauncherTimeoutMs);
-    ASSERT_FALSE(line.timedOut);
+    ASSERT_FALSE(line.timedOut) << line.out << line.err;
     EXPECT_EQ(line.status, 1) << line.out << line.err;
 
     const std::vector<JournalRecord> journal = ReadJournal(Out() + "/journal.sqlite");
@@ -78,12 +78,14 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     ExpectSameRows(journal, m_server.Rows(kDatabaseRowsSql));
     EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "1");
     EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "SELECT count(*) FROM forwarded"), "3");
-    EXPECT_NE(line.out.find("Shared database host="), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("Shared database user=postgres dbname=line host="), std::string::npos)
+        << line.out;
     EXPECT_NE(line.out.find(": 3 attempts sent, none waiting"), std::string::npos) << line.out;
     EXPECT_NE(ReadText(Out() + "/summary.txt").find(": 3 attempts sent, none waiting"),
               std::string::npos);
     // The retry command sends its rows to the same database.
-    EXPECT_NE(line.out.find("--database='host="), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("'--database=user=postgres dbname=line host="), std::string::npos)
+        << line.out;
 }
 
 TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIsBack) {
@@ -97,7 +99,8 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
 
     // Flashing goes on without the database: three attempts end and are journaled.
     const std::string journalPath = Out() + "/journal.sqlite";
-    ASSERT_TRUE(WaitUntil(kArriveMs, [&] { return ReadJournal(journalPath).size() == 3; }));
+    ASSERT_TRUE(WaitUntil(kArriveMs, [&] { return ReadJournal(journalPath).size() == 3; }))
+        << line.ReadUntil(ChildStream::Out, "", 0) << line.ReadUntil(ChildStream::Err, "", 0);
     EXPECT_EQ(QueryJournal(journalPath, "SELECT count(*) FROM forwarded"), "0");
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
@@ -131,12 +134,12 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
         RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--database",
                            m_server.Connection(), StartDevice({}), StartDevice({})}),
                  kLauncherTimeoutMs);
-    ASSERT_FALSE(first.timedOut);
+    ASSERT_FALSE(first.timedOut) << first.out << first.err;
     EXPECT_EQ(first.status, 0) << first.out << first.err;  // the runs flashed; rows wait
     EXPECT_NE(first.err.find("0 attempts sent, 2 attempts waiting in the journal (cannot "
                              "connect: "),
               std::string::npos)
-        << first.err;
+        << first.out << first.err;
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
     const ChildResult second =
@@ -200,7 +203,9 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
         kLauncherTimeoutMs);
     EXPECT_EQ(good.status, 1) << good.out << good.err;
     EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_attempts"), "2");
-    EXPECT_NE(good.out.find("--database='host=127.0.0.1 port="), std::string::npos) << good.out;
+    EXPECT_NE(good.out.find("'--database=user=station dbname=line host=127.0.0.1 port="),
+              std::string::npos)
+        << good.out;
     const std::string shown = EverythingShown(good, Path("good"));
     EXPECT_EQ(shown.find(password), std::string::npos);
     EXPECT_EQ(shown.find("Tr0ub4dor%26"), std::string::npos);

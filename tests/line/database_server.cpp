@@ -130,9 +130,11 @@ bool CPostgresServer::RunTool(const std::string& tool, const std::vector<std::st
 }
 
 bool CPostgresServer::Start() {
-    // Another program may take the free port before the server does: then another one.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        m_port = FreePort();
+    // Another program may take the free port before the server first starts: then another
+    // one. A restart keeps its port, which the launchers' connection strings name.
+    const bool first = m_port == 0;
+    for (int attempt = 0; attempt < (first ? 3 : 1); ++attempt) {
+        if (first) m_port = FreePort();
         const std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder +
                                     " -c listen_addresses=127.0.0.1 -c fsync=off";
         if (RunTool("pg_ctl", {"-D", m_folder + "/data", "-l", m_folder + "/server.log", "-w",
