@@ -30,10 +30,9 @@ std::unique_ptr<CDatabaseSession> CDatabaseSession::Connect(const DatabaseTarget
     values.push_back(nullptr);
     PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 0);
     if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
-        *error = "cannot connect: " + Scrubbed(connection != nullptr
-                                                   ? PQerrorMessage(connection)
-                                                   : "out of memory",
-                                               target.secrets);
+        *error = "cannot connect: " +
+                 Scrubbed(connection != nullptr ? PQerrorMessage(connection) : "out of memory",
+                          target.secrets);
         PQfinish(connection);
         return nullptr;
     }
@@ -72,7 +71,8 @@ bool CDatabaseSession::PrepareSchema(std::string* error) {
                   {}, error) &&
               Run("SELECT coalesce(max(version), 0) FROM orvaneflash_schema", {}, error, &version);
     if (ok && version == "0") {
-        for (const char* statement : kDatabaseSchemaStatements) ok = ok && Run(statement, {}, error);
+        for (const char* statement : kDatabaseSchemaStatements)
+            ok = ok && Run(statement, {}, error);
         ok = ok && Run("INSERT INTO orvaneflash_schema (version) VALUES ($1::integer)",
                        {ours.c_str()}, error);
     } else if (ok && std::stoi(version) > kDatabaseSchemaVersion) {

@@ -10,10 +10,13 @@ namespace {
 
 // A dead server or network holds no attempt: a connection gives up after these, and an
 // answer that does not come ends it (keepalives; tcp_user_timeout for unacknowledged sends).
-const std::pair<const char*, const char*> kDefaults[] = {
-    {"connect_timeout", "5"},   {"keepalives", "1"},         {"keepalives_idle", "10"},
-    {"keepalives_interval", "3"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "20000"},
-    {"application_name", "orvaneflash-line"}};
+const std::pair<const char*, const char*> kDefaults[] = {{"connect_timeout", "5"},
+                                                         {"keepalives", "1"},
+                                                         {"keepalives_idle", "10"},
+                                                         {"keepalives_interval", "3"},
+                                                         {"keepalives_count", "3"},
+                                                         {"tcp_user_timeout", "20000"},
+                                                         {"application_name", "orvaneflash-line"}};
 
 bool IsSecret(const std::string& keyword) {
     return keyword == "password" || keyword == "sslpassword";
@@ -57,8 +60,9 @@ std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection,
     const std::unique_ptr<PQconninfoOption, OptionsFree> options(
         PQconninfoParse(connection.c_str(), &message));
     if (!options) {
-        *error = "--database is not a connection string libpq reads (host=... dbname=... or "
-                 "postgresql://...)";
+        *error =
+            "--database is not a connection string libpq reads (host=... dbname=... or "
+            "postgresql://...)";
         if (message != nullptr) {
             *error += ": " + Scrubbed(WithoutQuotedParts(message), {});
             PQfreemem(message);

@@ -12,15 +12,14 @@ struct DatabaseTarget {
     // leaves out (bounded timeouts, the application's name).
     std::vector<std::string> keywords;
     std::vector<std::string> values;
-    std::string shown;  // key=value pairs without password or sslpassword
-    std::string key;    // host, port and database: the journal's name of the target
+    std::string shown;                 // key=value pairs without password or sslpassword
+    std::string key;                   // host, port and database: the journal's name of the target
     std::vector<std::string> secrets;  // the values that Scrubbed hides
 };
 
 // Reads a connection string (key=value pairs or a postgresql:// URI); on an error says why
 // in words that do not repeat any part of the string.
-std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection,
-                                                 std::string* error);
+std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection, std::string* error);
 
 // Text from libpq or the server on one line, with each of the secrets replaced.
 std::string Scrubbed(const std::string& text, const std::vector<std::string>& secrets);

@@ -47,7 +47,8 @@ std::string RetryCommand(const std::vector<PortSlot>& slots, const LineOptions& 
     std::string ignored;
     const auto database =
         options.database.empty() ? std::nullopt : ReadDatabaseTarget(options.database, &ignored);
-    if (database) add("--database=" + database->shown);  // the attempts of both launches in one place
+    if (database)
+        add("--database=" + database->shown);  // the attempts of both launches in one place
     if (std::any_of(ports.begin(), ports.end(), [](const std::string& p) { return p[0] == '-'; })) {
         command += " --";
     }

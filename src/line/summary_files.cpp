@@ -145,13 +145,20 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
 std::string SummaryJson(const std::vector<PortSlot>& slots, const LaunchFacts& f) {
     Json ports = Json::array();
     for (const PortSlot& slot : slots) ports.push_back(PortJson(slot));
-    const Json summary{{"program", "orvaneflash-line"}, {"version", f.version},
-                       {"station", f.station},          {"directory", f.directory},
-                       {"flash_program", f.program},    {"started", f.startedUtc},
-                       {"ended", f.endedUtc},           {"folder", f.folder},
-                       {"journal", f.journal},          {"database", Text(f.database)},
+    const Json summary{{"program", "orvaneflash-line"},
+                       {"version", f.version},
+                       {"station", f.station},
+                       {"directory", f.directory},
+                       {"flash_program", f.program},
+                       {"started", f.startedUtc},
+                       {"ended", f.endedUtc},
+                       {"folder", f.folder},
+                       {"journal", f.journal},
+                       {"database", Text(f.database)},
                        {"exit_status", f.exitStatus},
-                       {"stopped", f.stopped},          {"ports", ports},
-                       {"problems", f.problems},        {"retry_command", Text(f.retryCommand)}};
+                       {"stopped", f.stopped},
+                       {"ports", ports},
+                       {"problems", f.problems},
+                       {"retry_command", Text(f.retryCommand)}};
     return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

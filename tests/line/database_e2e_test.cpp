@@ -66,10 +66,10 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     ASSERT_EQ(m_server.Error(), "");
     const std::string ok = StartDevice({});
     const std::string error = StartDevice({"--scenario", "error"});
-    const ChildResult line = RunChild(
-        Launcher({"--out", Out(), "--station", "bay 1", "--database", m_server.Connection(), ok,
-                  error, Path("no-such-port")}),
-        kLauncherTimeoutMs);
+    const ChildResult line =
+        RunChild(Launcher({"--out", Out(), "--station", "bay 1", "--database",
+                           m_server.Connection(), ok, error, Path("no-such-port")}),
+                 kLauncherTimeoutMs);
     ASSERT_FALSE(line.timedOut) << line.out << line.err;
     EXPECT_EQ(line.status, 1) << line.out << line.err;
 
@@ -115,15 +115,16 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
     const std::vector<DatabaseRecord> rows = m_server.Rows(kDatabaseRowsSql);
     ExpectSameRows(journal, rows);
     // In the order the journal has them (the three that waited, then the slow one).
-    const std::string order = QueryJournal(
-        journalPath, "SELECT group_concat(attempt_id, ' ') FROM (SELECT attempt_id FROM "
+    const std::string order =
+        QueryJournal(journalPath,
+                     "SELECT group_concat(attempt_id, ' ') FROM (SELECT attempt_id FROM "
                      "attempts ORDER BY rowid)");
     std::string arrived;
-    for (const DatabaseRecord& row : rows) arrived += (arrived.empty() ? "" : " ") + row.at("attempt_id");
+    for (const DatabaseRecord& row : rows)
+        arrived += (arrived.empty() ? "" : " ") + row.at("attempt_id");
     EXPECT_EQ(arrived, order);
     EXPECT_EQ(QueryJournal(journalPath, "SELECT count(*) FROM forwarded"), "4");
-    EXPECT_NE(result.out.find(": 4 attempts sent, none waiting"), std::string::npos)
-        << result.out;
+    EXPECT_NE(result.out.find(": 4 attempts sent, none waiting"), std::string::npos) << result.out;
 }
 
 TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWhatWaited) {
@@ -147,8 +148,7 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
                            m_server.Connection(), StartDevice({})}),
                  kLauncherTimeoutMs);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
-    EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos)
-        << second.out;
+    EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos) << second.out;
     ExpectSameRows(ReadJournal(journalPath), m_server.Rows(kDatabaseRowsSql));
 }
 
@@ -157,8 +157,8 @@ TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
     // Neither finds the table: both make the schema at once, and both send their rows.
     std::vector<std::unique_ptr<CChildProcess>> stations;
     for (const std::string name : {"north", "south"}) {
-        std::vector<std::string> args = {"--out",      Path(name),          "--station",
-                                         name,         "--database",        m_server.Connection()};
+        std::vector<std::string> args = {"--out", Path(name),   "--station",
+                                         name,    "--database", m_server.Connection()};
         for (int i = 0; i < 3; ++i) args.push_back(StartDevice({}));
         stations.push_back(std::make_unique<CChildProcess>());
         ASSERT_EQ(stations.back()->Start(Launcher(args)), "");
@@ -213,19 +213,18 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     // A wrong one: the server's refusal is shown, the password is not.
     const std::string wrong = "host=127.0.0.1 port=" + std::to_string(m_server.Port()) +
                               " dbname=line user=station password='Wr0ng pass'";
-    const ChildResult refused = RunChild(
-        Launcher({"--out", Path("refused"), "--database", wrong, StartDevice({})}),
-        kLauncherTimeoutMs);
+    const ChildResult refused =
+        RunChild(Launcher({"--out", Path("refused"), "--database", wrong, StartDevice({})}),
+                 kLauncherTimeoutMs);
     EXPECT_EQ(refused.status, 0) << refused.out << refused.err;
-    EXPECT_NE(refused.err.find("password authentication failed"), std::string::npos)
-        << refused.err;
+    EXPECT_NE(refused.err.find("password authentication failed"), std::string::npos) << refused.err;
     EXPECT_EQ(EverythingShown(refused, Path("refused")).find("Wr0ng"), std::string::npos);
 
     // One libpq cannot read: its message leaves out the part it could not read.
-    const ChildResult unreadable = RunChild(
-        Launcher({"--out", Path("bad"), "--database", "postgresql://station:Se%zzcret@h/line",
-                  Path("nothing")}),
-        kLauncherTimeoutMs);
+    const ChildResult unreadable =
+        RunChild(Launcher({"--out", Path("bad"), "--database",
+                           "postgresql://station:Se%zzcret@h/line", Path("nothing")}),
+                 kLauncherTimeoutMs);
     EXPECT_EQ(unreadable.status, 2);
     EXPECT_NE(unreadable.err.find("invalid percent-encoded token"), std::string::npos)
         << unreadable.err;

@@ -62,7 +62,7 @@ TEST(DatabaseOutbox, GivesTheWaitingRowsOldestFirstAndEachDatabaseItsOwn) {
     ASSERT_TRUE(first) << error;
     EXPECT_EQ(Ids(*first), (std::vector<std::string>{"c", "a"}));  // as written, not by id
     EXPECT_EQ((*first)[0].values.size(), kDatabaseColumns.size());
-    EXPECT_EQ((*first)[0].values[26], "9.25");        // seconds
+    EXPECT_EQ((*first)[0].values[26], "9.25");       // seconds
     EXPECT_EQ((*first)[0].values[6], std::nullopt);  // usb_vendor is NULL
     ASSERT_TRUE(outbox->MarkSent(*first, "2026-11-01T10:01:00.000Z", &error)) << error;
 

@@ -85,19 +85,19 @@ CPostgresServer::CPostgresServer() : m_bin(ServerBin()) {
             return;
         }
     }
-    if (!RunTool("initdb", {"-D", m_folder + "/data", "-U", "postgres", "-A", "trust",
-                            "--no-sync", "-E", "UTF8", "--locale=C"})) {
+    if (!RunTool("initdb", {"-D", m_folder + "/data", "-U", "postgres", "-A", "trust", "--no-sync",
+                            "-E", "UTF8", "--locale=C"})) {
         return;
     }
     std::ofstream(m_folder + "/data/pg_hba.conf", std::ios::trunc) << kHostsFile;
     if (!Start()) return;
     const std::string password = kStationPassword;
-    for (const std::string& sql :
-         {"CREATE ROLE station LOGIN PASSWORD '" + password + "'",
-          std::string("CREATE DATABASE line OWNER station")}) {
-        const std::unique_ptr<PGconn, ConnectionFinish> connection(PQconnectdb(
-            ("host=" + m_folder + " port=" + std::to_string(m_port) + " user=postgres dbname=postgres")
-                .c_str()));
+    for (const std::string& sql : {"CREATE ROLE station LOGIN PASSWORD '" + password + "'",
+                                   std::string("CREATE DATABASE line OWNER station")}) {
+        const std::unique_ptr<PGconn, ConnectionFinish> connection(
+            PQconnectdb(("host=" + m_folder + " port=" + std::to_string(m_port) +
+                         " user=postgres dbname=postgres")
+                            .c_str()));
         const std::unique_ptr<PGresult, ResultClear> result(PQexec(connection.get(), sql.c_str()));
         if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
             m_error = sql + ": " + PQerrorMessage(connection.get());
@@ -137,8 +137,8 @@ bool CPostgresServer::Start() {
         if (first) m_port = FreePort();
         const std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder +
                                     " -c listen_addresses=127.0.0.1 -c fsync=off";
-        if (RunTool("pg_ctl", {"-D", m_folder + "/data", "-l", m_folder + "/server.log", "-w",
-                               "-t", "60", "-o", options, "start"})) {
+        if (RunTool("pg_ctl", {"-D", m_folder + "/data", "-l", m_folder + "/server.log", "-w", "-t",
+                               "60", "-o", options, "start"})) {
             m_running = true;
             return true;
         }

@@ -10,9 +10,9 @@ namespace {
 
 std::string ValueOf(const DatabaseTarget& target, const std::string& keyword) {
     const auto at = std::find(target.keywords.begin(), target.keywords.end(), keyword);
-    return at == target.keywords.end() ? "(none)"
-                                       : target.values[static_cast<size_t>(
-                                             at - target.keywords.begin())];
+    return at == target.keywords.end()
+               ? "(none)"
+               : target.values[static_cast<size_t>(at - target.keywords.begin())];
 }
 
 TEST(DatabaseTarget, ShowsEverythingButThePasswordsAndKeepsThemForTheConnection) {
