@@ -50,6 +50,9 @@ class CFlashRun : private IProgressWindow {
     bool WaitedTooLongForARequest() const;
     // Says once per wait that a talking device has sent no request for a while.
     void NoticeLongWait();
+    // An interactive run's hint while the device stays silent, and its end.
+    void HintSilence();
+    void ByteHeard();
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -83,6 +86,8 @@ class CFlashRun : private IProgressWindow {
     int m_bytesSinceRequest = 0;
     int64_t m_lastRequestMs = 0;
     bool m_waitNoticeGiven = false;
+    int64_t m_lastByteMs = 0;
+    bool m_silenceHinted = false;
     std::string m_message;
     std::string m_caption;
     RunOutcome m_outcome;

@@ -124,7 +124,8 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
     text += "Ran " + f.program + " in " + f.directory + "\n";
     text += "Folder " + f.folder + ", journal " + f.journal + "\n";
     if (!f.database.empty()) text += "Shared database " + f.database + "\n";
-    text += CountsLine(slots) + (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
+    text += (f.countsLine.empty() ? CountsLine(slots) : f.countsLine) +
+            (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
             std::to_string(f.exitStatus) + ".\n";
     for (const PortSlot& slot : slots) {
         text += '\n';

@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -35,6 +38,7 @@
 #include "ui/qt/qt_port_select_view.h"
 #include "ui/qt/qt_searching_view.h"
 #include "ui/qt/qt_session.h"
+#include "ui/qt/qt_work_folder.h"
 #include "visible_window.h"
 
 namespace {
@@ -565,6 +569,96 @@ class QtWindowTest : public QObject {
         QVERIFY(Box() == nullptr && Main() == nullptr);
         QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
         QVERIFY(PortReleased(device.Path()));
+    }
+
+    // A device that stays silent: after 20 s the window's bottom line says what to check, and
+    // Stop takes it away with the run.
+    void silentDeviceHint() {
+        SimDevice device({"--scenario", "silent", "--linger-ms", "60000"});
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script(40000);
+        script
+            .Then(
+                "the hint",
+                [] { return Main() != nullptr && !Main()->PortLine()->text().isEmpty(); },
+                [&] {
+                    const QString hint = Main()->PortLine()->text();
+                    QVERIFY2(hint.startsWith("The device answered the wake-up but has sent "
+                                             "nothing since, for 20 s (port " +
+                                             QString::fromStdString(device.Path())),
+                             qPrintable(hint));
+                    QVERIFY(hint.endsWith("in download mode. The run waits for it until Stop."));
+                    QCOMPARE(Text(Main(), IDC_STATUS), QStringLiteral("Waiting for request."));
+                    Click(Main()->StartStopButton());
+                })
+            .Then(
+                "idle without the hint",
+                [] { return Idle() && Main()->PortLine()->text().isEmpty(); },
+                [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // Started where none of the files are (a desktop menu starts it in the home folder): the
+    // folder dialog; the window works in the folder chosen and says so, and the next start
+    // from such a place goes there without asking.
+    void folderChosenAndRemembered() {
+        QStandardPaths::setTestModeEnabled(true);  // the user's configuration stays untouched
+        QSettings("orvaneflash", "orvaneflash").clear();
+        SimDevice device;
+        TempDir files;
+        files.Write("orvaneflash.INI", "[orvaneflash]\n");
+        files.Write("flash509.bin", std::string(512, 'a'));
+        files.Write("source509.bin", std::string(3000, 'b'));
+        const std::string folder = std::filesystem::canonical(files.Path()).string();
+        TempDir home;
+        ScopedCurrentDir started(home.Path());
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the folder dialog", [] { return Visible<QFileDialog>() != nullptr; },
+                [&] {
+                    QFileDialog* dialog = Visible<QFileDialog>();
+                    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+                    dialog->setDirectory(QString::fromStdString(folder));
+                    static_cast<QDialog*>(dialog)->accept();  // the Choose button
+                })
+            .Then(
+                "the success box in the folder",
+                [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [&] {
+                    QCOMPARE(Main()->PortLine()->text(),
+                             QString::fromStdString("Working in " + folder +
+                                                    ", the folder chosen for starts where none "
+                                                    "of the files are."));
+                    Click(Box()->button(QMessageBox::Ok));
+                })
+            .Then("idle", Idle, [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals, [&] { app.ReadSettingsAgain(); });
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(std::filesystem::current_path().string(), folder);
+        QCOMPARE(MoveToWorkFolder(app, [&] { app.ReadSettingsAgain(); }), std::string());
+
+        // The next start: no dialog (one would be a fault, and is closed to show it).
+        std::filesystem::current_path(home.Path());
+        TestApp next;
+        bool asked = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QFileDialog* dialog = Visible<QFileDialog>()) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        watch.start(5);
+        QCOMPARE(MoveToWorkFolder(next, [&] { next.ReadSettingsAgain(); }), folder);
+        QVERIFY(!asked);
+        QVERIFY(!next.Settings().FileMissing());
     }
 
     // Closing the window while the run waits on a box closes the box too: no deadlock.
