@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs, builds, and runs a station that watches build/run-station/slots/, then plugs
 # simulated Tarnwicks into it one after another, as an operator would: each appears as a
-# link in the folder, is flashed once, and is unplugged (its link removed) once its run has
-# ended; the third is unplugged in the middle of its run. The station shows its table (plain
+# link in the folder, is flashed once, and is unplugged (its link removed, the simulator
+# ended) once its run has ended; one is unplugged in the middle of its run. The station shows its table (plain
 # lines in a pipe), or the station window with --window, and is stopped at the end.
 # The output folder and the journal stay in build/run-station/out/ for a look afterwards.
 set -euo pipefail
@@ -23,13 +23,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Plugs a simulated device into slot $1; its other arguments go to the simulator.
+# Plugs a simulated device into slot $1; its other arguments go to the simulator. It stays
+# until it is unplugged, ready to be flashed again (which the station must not do).
+declare -A device_of
 plug() {
     local slot=$1 out=$work/$1.device
     shift
-    build/tools/devsim/orvaneflash-devsim --byte-rate 11520 --linger-ms 600000 \
-        --expect-algorithm samples/flash509.bin --expect-image samples/source509.bin "$@" > "$out" &
+    build/tools/devsim/orvaneflash-devsim --byte-rate 11520 --then success \
+        --connect-timeout-ms 600000 --expect-algorithm samples/flash509.bin \
+        --expect-image samples/source509.bin "$@" > "$out" &
     pids+=("$!")
+    device_of[$slot]=$!
     for _ in $(seq 100); do
         [ -s "$out" ] && break
         sleep 0.1
@@ -39,11 +43,10 @@ plug() {
     [ -n "$port" ] || { echo "the simulated device $out did not start" >&2; exit 1; }
     echo ">>> plugged a device into $slot ($port)"
     ln -s "$port" "$work/slots/$slot"
-    last_device=$!
 }
-unplug() {  # slot, and the simulated device's process to end (its line hangs up)
+unplug() {  # the link goes, and the device with it (its line hangs up)
     rm -f "$work/slots/$1"
-    [ -n "${2:-}" ] && kill "$2" 2>/dev/null || true
+    kill "${device_of[$1]}" 2>/dev/null || true
     echo ">>> unplugged $1"
 }
 # Waits until the journal holds $1 rows.
@@ -67,17 +70,20 @@ sleep 2
 
 plug socket-1
 rows 1
-plug socket-2
-rows 2
 unplug socket-1
+plug socket-2
 plug socket-3 --byte-rate 2000
-socket3=$last_device
-sleep 6
-unplug socket-3 "$socket3"
+rows 2
+unplug socket-2
+sleep 4
+unplug socket-3  # in the middle of its run
 rows 3
-plug socket-1
+plug socket-3
 rows 4
-sleep 3
+unplug socket-3
+plug socket-1
+rows 5
+sleep 2
 kill -TERM "$station"
 status=0
 wait "$station" || status=$?

@@ -20,9 +20,12 @@ DeviceCounts CountDevices(const std::vector<PortSlot>& slots) {
         const std::vector<AttemptRecord>& attempts = slot.attempts;
         for (size_t i = 0; i < attempts.size(); ++i) {
             const bool nextDevice = i + 1 < attempts.size() && attempts[i + 1].number == 1;
-            // The current device's last attempt counts once no other is coming for it.
-            const bool settled = i + 1 == attempts.size() && !IsRunning(slot.state) &&
-                                 slot.state != SlotState::Queued;
+            // The current device's last attempt counts once no other is coming for it; an
+            // earlier device's (a station's slot with a new one) counts at once.
+            const bool earlierDevice = i < slot.deviceFirstAttempt;
+            const bool settled =
+                i + 1 == attempts.size() &&
+                (earlierDevice || (!IsRunning(slot.state) && slot.state != SlotState::Queued));
             if (nextDevice || settled) Count(attempts[i], &counts);
         }
     }

@@ -91,7 +91,7 @@ std::string PlainLine(const PortSlot& slot) {
         if (!slot.note.empty()) line += " (" + slot.note + ")";
     } else if (slot.state == SlotState::Starting && current != nullptr) {
         line += " (" + slot.port + ", process " + std::to_string(current->pid) + ")";
-    } else if (slot.state == SlotState::Queued && current != nullptr) {
+    } else if (slot.state == SlotState::Queued && slot.attempts.size() > slot.deviceFirstAttempt) {
         line += " after " + ResultText(slot);
     } else if (IsFinal(slot.state) && current != nullptr) {
         line += ": " + ResultText(slot);

@@ -173,9 +173,15 @@ TEST(DeviceCounts, EachDeviceCountsOnceByItsLastAttempt) {
     slots[1].state = SlotState::Queued;
     attempt(slots[2], 1, "stopped");
     slots[2].state = SlotState::Stopped;
+    EXPECT_EQ(CountDevices(slots), (DeviceCounts{1, 1, 1}));
+    // A station's slot with a new device queued: the one before it still counts.
+    slots.emplace_back();
+    attempt(slots[3], 1, "ok");
+    slots[3].deviceFirstAttempt = 1;
+    slots[3].state = SlotState::Queued;
     const DeviceCounts counts = CountDevices(slots);
-    EXPECT_EQ(counts, (DeviceCounts{1, 1, 1}));
-    EXPECT_EQ(CountsText(counts), "passed 1, failed 1, stopped 1, total 3");
+    EXPECT_EQ(counts, (DeviceCounts{2, 1, 1}));
+    EXPECT_EQ(CountsText(counts), "passed 2, failed 1, stopped 1, total 4");
     EXPECT_EQ(CountsText(DeviceCounts{4, 0, 0}), "passed 4, failed 0, total 4");
 }
 
