@@ -92,7 +92,8 @@ class CTerminalViews : public IFrontEndViews {
     void SearchForDevice(std::string& port) override {
         CTerminalSearchingView view(*m_terminal);
         CSearchingDlg notice(view);
-        FindDevicePort(port, m_app.Settings(), CreateSerialDevice, &notice, SystemClock());
+        FindDevicePort(port, m_app.Settings(), CreateSerialDevice, &notice, SystemClock(), {},
+                       [this] { return m_stopSignals.Arrived(); });
     }
 
     std::string WhyNoPortSelection() const override {
