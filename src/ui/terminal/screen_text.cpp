@@ -8,30 +8,52 @@ namespace {
 
 constexpr int kMinBoxWidth = 24;
 
-// Splits on line ends (CR, LF or both) and cuts each line to width characters.
+bool StartsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Characters, not bytes: a character of several bytes takes one column.
+size_t Characters(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), StartsACharacter));
+}
+
+// The first count characters of text, never part of one.
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (StartsACharacter(text[i]) && seen++ == count) return text.substr(0, i);
+    }
+    return text;
+}
+
+// One line made safe, then cut into pieces of width characters.
+void AddWrapped(std::string_view line, size_t width, std::vector<std::string>& lines) {
+    std::string_view rest;
+    const std::string safe = ScreenSafeText(line);
+    rest = safe;
+    do {
+        const std::string_view piece = FirstCharacters(rest, width);
+        lines.emplace_back(piece);
+        rest.remove_prefix(piece.size());
+    } while (!rest.empty());
+}
+
+// Splits on line ends (CR, LF or both) and wraps each line at width characters.
 std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
     std::vector<std::string> lines;
-    std::string current;
+    size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(ScreenSafeText(current));
-            current.clear();
-            continue;
-        }
-        current.push_back(c);
-        if (current.size() == width) {
-            lines.push_back(ScreenSafeText(current));
-            current.clear();
-        }
+        if (c != '\r' && c != '\n') continue;
+        AddWrapped(text.substr(start, i - start), width, lines);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    if (!current.empty() || lines.empty()) lines.push_back(ScreenSafeText(current));
+    if (start < text.size() || lines.empty()) AddWrapped(text.substr(start), width, lines);
     return lines;
 }
 
 std::string Padded(const std::string& text, size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+    const size_t shown = Characters(text);
+    return text + std::string(width > shown ? width - shown : 0, ' ');
 }
 
 }  // namespace
@@ -48,16 +70,21 @@ std::string ScreenSafeText(std::string_view text) {
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
                                    const std::string& footer, int width) {
     const size_t inner = static_cast<size_t>(std::max(width, kMinBoxWidth)) - 4;
-    const std::string top = ScreenSafeText(title).substr(0, inner - 2);
+    const std::string top(FirstCharacters(ScreenSafeText(title), inner - 2));
     std::vector<std::string> box;
-    box.push_back(
-        std::string("+- ").append(top).append(" ").append(inner - top.size() - 1, '-').append("+"));
+    box.push_back(std::string("+- ")
+                      .append(top)
+                      .append(" ")
+                      .append(inner - Characters(top) - 1, '-')
+                      .append("+"));
     for (const std::string& line : WrappedLines(text, inner)) {
         box.push_back(std::string("| ").append(Padded(line, inner)).append(" |"));
     }
-    const std::string shownFooter = footer.substr(0, inner);
-    box.push_back(
-        std::string("| ").append(inner - shownFooter.size(), ' ').append(shownFooter).append(" |"));
+    const std::string shownFooter(FirstCharacters(footer, inner));
+    box.push_back(std::string("| ")
+                      .append(inner - Characters(shownFooter), ' ')
+                      .append(shownFooter)
+                      .append(" |"));
     box.push_back(std::string("+").append(inner + 2, '-').append("+"));
     return box;
 }
