@@ -2,6 +2,7 @@
 
 #include <new>
 #include <system_error>
+#include <vector>
 
 #include "flash/exit_stage.h"
 #include "flash/flash_controller.h"
@@ -89,12 +90,15 @@ void CFlashUpdateDlg::StartFirstRun() {
 }
 
 void CFlashUpdateDlg::ReportOpenFailure() {
+    const std::string reason = OpenFailureText(m_portName, m_controller->LastOpenFailure());
     if (m_app.IsInteractive()) {
-        m_view.ShowMessageBox(kOpenFailedBox, m_app.Settings().AppName(), MessageKind::Error);
+        // One box: the fixed text first, the reason below it.
+        m_view.ShowMessageBox(std::string(kOpenFailedBox) + "\n\n" + reason,
+                              m_app.Settings().AppName(), MessageKind::Error);
     } else {
         m_app.Log().WriteLine(kOpenFailedLog);
     }
-    m_view.ReportProblem(OpenFailureText(m_portName, m_controller->LastOpenFailure()));
+    m_view.SetPortProblem(reason);
     if (m_app.IsInteractive()) {
         // The person may plug the adapter in or fix its access, then press Start again.
         m_app.SetExitCode(EXIT_PORT, LINK_NOT_OPEN);
@@ -110,7 +114,8 @@ void CFlashUpdateDlg::EndWithoutRun(int32_t detail) {
 
 void CFlashUpdateDlg::RequestStart() {
     // Said before the device is woken, so that a person can mend the set-up in time.
-    for (const std::string& warning : PrewakeWarnings(m_app)) m_view.ReportProblem(warning);
+    const std::vector<std::string> warnings = PrewakeWarnings(m_app);
+    if (!warnings.empty()) m_view.ReportProblems(warnings);
     m_view.SetButtonText(kStopButton);
     m_runState = RUN_START_REQUESTED;
     m_controller->Start();
@@ -120,6 +125,7 @@ void CFlashUpdateDlg::OnStartStop() {
     if (!m_controller) return;
     if (m_runState == RUN_IDLE && !m_controller->IsOpen()) {
         m_controller.reset();  // closes nothing: the port never opened
+        m_view.SetPortProblem("");
         if (OpenPort()) StartFirstRun();
     } else if (m_runState == RUN_IDLE) {
         RequestStart();

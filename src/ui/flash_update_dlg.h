@@ -31,6 +31,8 @@ class CFlashUpdateDlg : public IFlashWindow {
     static ControllerFactory RealController();
 
     static constexpr const char* kDialogCaption = "Tarnwick Flash Update Utility";
+    // Asked before Cancel ends a run that is going.
+    static constexpr const char* kQuitQuestion = "Stop the run and quit?";
 
     CFlashUpdateDlg(std::string portName, IFlashApp& app, IFlashUpdateView& view,
                     CUiCallQueue& queue, ControllerFactory makeController = RealController());
@@ -50,6 +52,10 @@ class CFlashUpdateDlg : public IFlashWindow {
 
     // A front end asks before it stops a run that is going.
     RunState GetRunState() const { return m_runState; }
+    // Started or running: Cancel would stop a flash.
+    bool RunGoing() const {
+        return m_runState == RUN_START_REQUESTED || m_runState == RUN_RUNNING;
+    }
 
     // The worker's notifications, on the UI thread.
     void OnFlashProgress(int percent) override;

@@ -3,6 +3,7 @@
 // All calls happen on the user-interface thread.
 
 #include <string>
+#include <vector>
 
 #include "flash/flash_window.h"
 
@@ -23,6 +24,16 @@ class IFlashUpdateView {
     virtual void ShowMessageBox(const std::string& text, const std::string& caption,
                                 MessageKind kind) = 0;
     virtual void ReportProblem(const std::string& text) = 0;
+    // Problems found together, such as the checks before a run: a view that shows boxes
+    // shows one for all of them.
+    virtual void ReportProblems(const std::vector<std::string>& texts) {
+        for (const std::string& text : texts) ReportProblem(text);
+    }
+    // Why the port did not open, naming it; kept on the window's lines until the next Start
+    // replaces it (empty: nothing to say). A view without such lines reports it as a problem.
+    virtual void SetPortProblem(const std::string& text) {
+        if (!text.empty()) ReportProblem(text);
+    }
     // Why a request failed or a run ended, or the run's summary: one line, never a box.
     virtual void ShowOutcome(const std::string& line) = 0;
     // The whole run's progress, beside the transfer's bar; a front end may leave it out.

@@ -280,9 +280,11 @@ TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
         const std::string log = app.TakeLog();
 
         if (interactive) {
+            // The fixed text with the reason below it, in one box.
             EXPECT_EQ(view.boxes,
                       std::vector<std::string>{"Error|" + kAppName +
-                                               "|Error reported from serial port open"});
+                                               "|Error reported from serial port open\n\n" +
+                                               why});
             EXPECT_EQ(log, "");
             // The window stays, so that Start can try the port again.
             EXPECT_TRUE(view.endResults.empty());
@@ -291,7 +293,8 @@ TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
             EXPECT_EQ(log, "Error reported from serial port during open.\n");
             EXPECT_EQ(view.endResults, std::vector<int>{-1});
         }
-        EXPECT_EQ(view.problems, std::vector<std::string>{why});
+        EXPECT_EQ(view.portProblems, std::vector<std::string>{why});
+        EXPECT_TRUE(view.problems.empty());
         EXPECT_EQ(app.LastExit(), (Exit{1, 1}));
         EXPECT_EQ(controller->starts, 0);
     }
@@ -305,12 +308,15 @@ TEST_F(DialogTest, StartOpensAPortThatFailedAgainAndRunsOnceItOpens) {
 
     dialog->OnStartStop();  // still closed: said again, no run
     EXPECT_EQ(view.boxes.size(), 2u);
-    EXPECT_EQ(view.problems.size(), 2u);
+    // The reason stays on the window's lines until Start, which clears it and says it anew.
+    EXPECT_EQ(view.portProblems.size(), 3u);
+    EXPECT_EQ(view.portProblems[1], "");
     EXPECT_EQ(controller->starts, 0);
     EXPECT_EQ(dialog->GetRunState(), RUN_IDLE);
 
     fake.open = true;
     dialog->OnStartStop();
+    EXPECT_EQ(view.portProblems.back(), "");
     EXPECT_EQ(controller->starts, 1);
     EXPECT_EQ(dialog->GetRunState(), RUN_START_REQUESTED);
     EXPECT_EQ(view.button, "Stop");

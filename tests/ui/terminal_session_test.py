@@ -10,6 +10,7 @@ import fcntl
 import os
 import pty
 import re
+import struct
 import signal
 import subprocess
 import sys
@@ -34,6 +35,62 @@ def fail(message):
 def plain(screen):
     """The screen's text without cursor movement and line clearing."""
     return re.sub(r"\x1b\[[0-9;]*[A-Za-z]", "", screen).replace("\r", "")
+
+
+class Terminal:
+    """The rows a person sees: the output played on a terminal of a fixed size that wraps at
+    its right edge as xterm does, with the cursor movements and erasing the views use."""
+
+    def __init__(self, columns, rows):
+        self.columns, self.rows = columns, rows
+        self.cells = [[" "] * columns for _ in range(rows)]
+        self.row = self.column = 0
+        self.pending = b""
+
+    def _scroll(self):
+        if self.row == self.rows:
+            self.cells = self.cells[1:] + [[" "] * self.columns]
+            self.row -= 1
+
+    def feed(self, data):
+        data = self.pending + data
+        self.pending = b""
+        text = data.decode("utf-8", errors="replace")
+        i = 0
+        while i < len(text):
+            c = text[i]
+            if c == "\x1b":
+                match = re.match(r"\x1b\[([0-9;?]*)([A-Za-z])", text[i:])
+                if not match:
+                    self.pending = text[i:].encode()
+                    return
+                number = int(match.group(1) or "1") if match.group(1).isdigit() else 1
+                if match.group(2) == "A":
+                    self.row = max(0, self.row - number)
+                elif match.group(2) == "K":
+                    self.cells[self.row] = [" "] * self.columns
+                elif match.group(2) == "J":
+                    for row in range(self.row + 1, self.rows):
+                        self.cells[row] = [" "] * self.columns
+                    self.cells[self.row][self.column:] = [" "] * (self.columns - self.column)
+                i += len(match.group(0))
+                continue
+            if c == "\r":
+                self.column = 0
+            elif c == "\n":
+                self.row += 1
+                self._scroll()
+            elif c >= " ":
+                if self.column == self.columns:
+                    self.column = 0
+                    self.row += 1
+                    self._scroll()
+                self.cells[self.row][self.column] = c
+                self.column += 1
+            i += 1
+
+    def display(self):
+        return ["".join(row).rstrip() for row in self.cells]
 
 
 class Device:
@@ -64,8 +121,11 @@ class Device:
 class Session:
     """The program with a new pseudo-terminal as its controlling terminal."""
 
-    def __init__(self, workdir, args, terminal=True, stderr_pipe=False, stdout_terminal=False):
+    def __init__(self, workdir, args, terminal=True, stderr_pipe=False, stdout_terminal=False,
+                 columns=100, rows=24):
         self.screen = ""
+        # What a person sees: the output played on an emulated terminal of the same size.
+        self.shown = Terminal(columns, rows)
         self.box_closed = 0.0
         self.lock = threading.Lock()
         self.log_path = os.path.join(workdir, "log.txt")
@@ -73,7 +133,7 @@ class Session:
         env = dict(os.environ, TERM="xterm", LANG="C", ORVANE_UI="terminal")
         if terminal:
             self.master, slave = pty.openpty()
-            fcntl.ioctl(slave, termios.TIOCSWINSZ, b"\x18\x00\x64\x00\x00\x00\x00\x00")
+            fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
             def take_terminal():
                 fcntl.ioctl(0, termios.TIOCSCTTY, 0)
@@ -102,10 +162,26 @@ class Session:
                 return
             with self.lock:
                 self.screen += chunk.decode("latin-1")
+                self.shown.feed(chunk)
 
     def text(self):
         with self.lock:
             return plain(self.screen)
+
+    def display(self):
+        """The emulated terminal's rows as a person sees them now, without trailing blanks."""
+        with self.lock:
+            return self.shown.display()
+
+    def wait_for_display(self, condition, what):
+        """Waits until the emulated terminal's rows satisfy condition; returns them."""
+        deadline = time.monotonic() + WAIT_S
+        while time.monotonic() < deadline:
+            rows = self.display()
+            if condition("\n".join(rows)):
+                return rows
+            time.sleep(0.02)
+        fail("the screen never showed %s:\n%s" % (what, "\n".join(self.display())))
 
     def raw(self):
         with self.lock:
@@ -234,7 +310,7 @@ def start_stop_and_second_run(workdir, devices):
     session.type(" ")  # Start/Stop while the image goes out
     at = session.wait_for("Stop the run? y/n", at)
     session.type("y")
-    at = session.wait_for("Run stopped at BL", at)
+    at = session.wait_for("Run stopped while sending block 1 of 1 (device tag BL000:)", at)
     session.wait_for("Stopped while sending block 1 of 1.", at)
     session.wait_for("Run stopped while sending block 1 of 1, code 1536: cancelled", at)
     at = session.wait_for("[ Reprogram ]", at)
@@ -267,7 +343,7 @@ def stop_and_quit_ask_first(workdir, devices):
     at = session.wait_for("Stop the run and quit? y/n", at)
     session.type("y")
     expect_status(session, 6 * 16)
-    session.wait_for("Run cancelled at BL", at)
+    session.wait_for("Run cancelled while sending block 1 of 1 (device tag BL000:)", at)
     return session
 
 
@@ -414,8 +490,9 @@ def success_shows_overall_progress_and_summary(workdir, devices):
     at = session.wait_for("Overall: block 1 of 1, 5116 of 5116 bytes (100%)")
     at = session.wait_for(ALLOK_TEXT, at)
     session.close_box()
-    at = session.wait_for("Flash complete: 5116 bytes (1 image block, the algorithm file and "
-                          "the parameter block) sent in ", at)
+    # Wrapped within the width: read as words.
+    session.wait_for_display(lambda t: "Flash complete: 5116 bytes (1 image block, the algorithm "
+                             "file and the parameter block) sent in " in words(t), "the summary")
     session.type("q")
     expect_status(session, 0)
     return session
@@ -436,6 +513,108 @@ def missing_image_says_why(workdir, devices):
     return session
 
 
+def words(text):
+    """Text with every run of blanks and line ends made one blank: a wrapped line reads as the
+    line it was."""
+    return " ".join(text.split())
+
+
+def fits(rows, columns=80):
+    """Fails when a row reached the last column: a view that fills it would be cut or wrap
+    the terminal's own way."""
+    for row in rows:
+        if len(row) >= columns:
+            fail("a row fills the %d columns:\n%s" % (columns, "\n".join(rows)))
+
+
+def show(title, rows):
+    print("--- %s ---" % title)
+    print("\n".join(rows).rstrip())
+
+
+def eighty_columns_success(workdir, devices):
+    device = devices(Device("--byte-rate", "6000", "--block-size", "0x2000"))
+    write_files(workdir, {"BlockSize": "0x2000"}, image_size=30000)
+    session = Session(workdir, ["port=" + device.path], columns=80)
+    rows = session.wait_for_display(lambda t: " s left" in t, "the time left")
+    fits(rows)
+    if not re.search(r"Overall: block \d of 4, \d+ of 32116 bytes \(\d+%\), [\d.]+ kB/s, "
+                     r"\d+ s left", words("\n".join(rows))):
+        fail("the overall line is not whole:\n" + "\n".join(rows))
+    show("running", rows)
+    # While the success box is open the view already shows the run as done.
+    rows = session.wait_for_display(lambda t: ALLOK_TEXT in t, "the success box")
+    fits(rows)
+    show("success box", rows)
+    text = "\n".join(rows)
+    for shown in ["Flash complete", "[##############################] 100%", "(100%)"]:
+        if shown not in text:
+            fail("%r is not shown beside the success box:\n%s" % (shown, text))
+    if "[ Stop ]" in text or "Enter/Space: Stop" in text:
+        fail("the view offers Stop beside the success box:\n" + text)
+    session.close_box()
+    rows = session.wait_for_display(lambda t: "[ Reprogram ]" in t and "sent in" in t,
+                                    "the run's end")
+    fits(rows)
+    show("ended", rows)
+    text = words("\n".join(rows))
+    for shown in ["Enter/Space: Reprogram", "Flash complete: 32116 bytes (4 image blocks, the "
+                  "algorithm file and the parameter block) sent in "]:
+        if shown not in text:
+            fail("%r is not shown whole at the end:\n%s" % (shown, "\n".join(rows)))
+    session.type("q")
+    expect_status(session, 0)
+    return session
+
+
+def eighty_columns_failure(workdir, devices):
+    device = devices(Device())
+    write_files(workdir, {})
+    image = os.path.join(workdir, "source509.bin")
+    os.remove(image)
+    session = Session(workdir, ["port=" + device.path], columns=80)
+    rows = session.wait_for_display(lambda t: "[ Reprogram ]" in t and "sent in" in t,
+                                    "the failed run's end")
+    fits(rows)
+    show("failed", rows)
+    text = words("\n".join(rows))
+    for shown in ["Cannot open the image file %s: No such file or directory." % image,
+                  "Run failed, code 1038: an image or algorithm file could not be opened; 512 "
+                  "bytes sent in "]:
+        if words(shown) not in text:
+            fail("%r is cut:\n%s" % (shown, "\n".join(rows)))
+    session.type("q")
+    expect_status(session, 4 * 16 + 14)
+    return session
+
+
+def eighty_columns_stop(workdir, devices):
+    device = devices(Device("--byte-rate", "3000", "--block-size", "0x2000"))
+    write_files(workdir, {"BlockSize": "0x2000"}, image_size=30000)
+    session = Session(workdir, ["port=" + device.path], columns=80)
+    at = session.wait_for("Sending Image Block.")
+    session.type(" ")
+    at = session.wait_for("Stop the run? y/n", at)
+    session.type("y")
+    rows = session.wait_for_display(lambda t: "[ Reprogram ]" in t and "sent in" in t,
+                                    "the stopped run's end")
+    fits(rows)
+    show("stopped", rows)
+    text = words("\n".join(rows))
+    # Every stop line counts the blocks alike, from 1; the device's tag only in brackets.
+    stopped = re.search(r"Run stopped while sending block (\d) of 4 \(device tag BL00(\d):\)", text)
+    if not stopped or int(stopped.group(2)) != int(stopped.group(1)) - 1:
+        fail("no stop line in the run's numbering:\n" + "\n".join(rows))
+    block = stopped.group(1)
+    for shown in ["Stopped while sending block %s of 4." % block,
+                  "Run stopped while sending block %s of 4, code 1536: cancelled" % block]:
+        if shown not in text:
+            fail("%r is missing:\n%s" % (shown, "\n".join(rows)))
+    session.type("q")
+    expect_status(session, 6 * 16)
+    return session
+
+
 def no_terminal_for_selection(workdir, devices):
     write_files(workdir, {})
     session = Session(workdir, ["noninteractive"], terminal=False)
@@ -453,6 +632,7 @@ CASES = {f.__name__: f for f in [
     log_and_view_share_terminal, message_box_confirmed, search_finds_device_and_closes_after_run,
     search_without_answer_shows_selection, signal_stops_unattended_run,
     success_shows_overall_progress_and_summary, missing_image_says_why,
+    eighty_columns_success, eighty_columns_failure, eighty_columns_stop,
     no_terminal_for_selection]}
 
 

@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/stop_signals.h"
 #include "platform/terminal_device.h"
@@ -317,3 +318,15 @@ TEST(TerminalEventsTest, AChangeOfTheTerminalsSizeIsAnEventOfItsOwn) {
 }
 
 }  // namespace
+
+// Long lines break at blanks within the width, later rows indented; a word longer than a row
+// is broken, never cut, and a UTF-8 character counts one column.
+TEST(ScreenTextTest, WrappedRowsKeepEveryCharacter) {
+    using Rows = std::vector<std::string>;
+    EXPECT_EQ(WrappedRows("  Overall: block 1 of 4, 4.4 kB/s", 20, 4),
+              (Rows{"  Overall: block 1", "    of 4, 4.4 kB/s"}));
+    EXPECT_EQ(WrappedRows("  ! /a/very/long/path/without/blanks", 16, 4),
+              (Rows{"  !", "    /a/very/long", "    /path/withou", "    t/blanks"}));
+    EXPECT_EQ(WrappedRows("\xc3\xa4\xc3\xa4\xc3\xa4 b", 4, 0), (Rows{"\xc3\xa4\xc3\xa4\xc3\xa4", "b"}));
+    EXPECT_EQ(WrappedRows("short", 80, 4), (Rows{"short"}));
+}

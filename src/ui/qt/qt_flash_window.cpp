@@ -15,6 +15,7 @@
 #include "ui/qt/qt_about_box.h"
 #include "ui/qt/qt_program_art.h"
 #include "ui/qt/qt_window_style.h"
+#include "ui/shown_text.h"
 
 namespace {
 
@@ -33,14 +34,16 @@ QMessageBox::Icon IconFor(MessageKind kind) {
 // The added lines, in dialog units: below the button, as wide as the template's texts.
 constexpr int kAddedLeft = 7;
 constexpr int kAddedWidth = 188;
-// Both wrap: at the template's width the progress takes two lines with its time left, and a
-// failed run's summary up to four.
+// All wrap: at the template's width the progress takes two lines with its time left, a
+// failed run's summary up to four, and why the port did not open up to two.
 constexpr int kRunProgressTop = 82;
 constexpr int kRunProgressLines = 2;
 constexpr int kLineHeight = 8;
 constexpr int kOutcomeTop = 100;
 constexpr int kOutcomeLines = 4;
-constexpr int kAddedBottom = 135;
+constexpr int kPortLineTop = 134;
+constexpr int kPortLines = 2;
+constexpr int kAddedBottom = 152;
 
 QLabel* AddedLine(QDialog& window, const CQtDialogLayout& layout, int top, int lines) {
     const DialogBaseUnits base = layout.BaseUnits();
@@ -56,7 +59,9 @@ QLabel* AddedLine(QDialog& window, const CQtDialogLayout& layout, int top, int l
 
 void ShowBox(QWidget* owner, QMessageBox::Icon icon, const std::string& caption,
              const std::string& text) {
-    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(text),
+    // A device's line ends break the box's lines; its other control bytes are shown as the
+    // terminal shows them, never as a missing glyph.
+    QMessageBox box(icon, QString::fromStdString(caption), QString::fromStdString(ShownLines(text)),
                     QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
     box.exec();
@@ -75,6 +80,7 @@ CQtFlashWindow::CQtFlashWindow(bool interactive, const std::string& aboutItem)
       m_button(m_layout.Get<QPushButton>(IDC_START_STOP)),
       m_runProgress(AddedLine(*this, m_layout, kRunProgressTop, kRunProgressLines)),
       m_outcome(AddedLine(*this, m_layout, kOutcomeTop, kOutcomeLines)),
+      m_portLine(AddedLine(*this, m_layout, kPortLineTop, kPortLines)),
       m_interactive(interactive) {
     setFixedSize(width(), VerticalPixels(kAddedBottom, m_layout.BaseUnits()));
     setWindowIcon(ProgramIcon());
@@ -139,6 +145,25 @@ void CQtFlashWindow::ReportProblem(const std::string& text) {
     if (m_interactive && !m_ended) ShowBox(this, QMessageBox::Warning, GetCaption(), text);
 }
 
+void CQtFlashWindow::ReportProblems(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) {
+        std::fputs((text + "\n").c_str(), stderr);
+        all += (all.empty() ? "" : "\n\n") + text;
+    }
+    std::fflush(stderr);
+    if (m_interactive && !m_ended) ShowBox(this, QMessageBox::Warning, GetCaption(), all);
+}
+
+void CQtFlashWindow::SetPortProblem(const std::string& text) {
+    if (!text.empty()) {
+        std::fputs((text + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+    m_portLine->setText(QString::fromStdString(ShownLine(text)));
+    m_portLine->setToolTip(m_portLine->text());
+}
+
 void CQtFlashWindow::ShowOutcome(const std::string& line) {
     // Standard error keeps every line; the window shows the latest without a box.
     std::fputs((line + "\n").c_str(), stderr);
@@ -189,9 +214,24 @@ void CQtFlashWindow::keyPressEvent(QKeyEvent* event) {
 void CQtFlashWindow::closeEvent(QCloseEvent* event) {
     // The logic decides: an interactive run ends, an unattended one stays open.
     event->ignore();
-    if (m_dialog != nullptr && !m_ended) m_dialog->OnCancel();
+    CancelAsked();
 }
 
-void CQtFlashWindow::reject() {
-    if (m_dialog != nullptr && !m_ended) m_dialog->OnCancel();
+void CQtFlashWindow::reject() { CancelAsked(); }
+
+void CQtFlashWindow::CancelAsked() {
+    if (m_dialog == nullptr || m_ended || m_asking) return;
+    if (m_interactive && m_dialog->RunGoing()) {
+        // A stray key must not end a flash: "No" has the focus.
+        QMessageBox box(QMessageBox::Question, windowTitle(), CFlashUpdateDlg::kQuitQuestion,
+                        QMessageBox::Yes | QMessageBox::No, this);
+        box.setDefaultButton(QMessageBox::No);
+        box.setEscapeButton(QMessageBox::No);
+        m_asking = true;
+        const bool yes = box.exec() == QMessageBox::Yes;
+        m_asking = false;
+        // A stop signal may have ended the window meanwhile.
+        if (!yes || m_ended || m_dialog == nullptr) return;
+    }
+    m_dialog->OnCancel();
 }

@@ -1,11 +1,12 @@
 #pragma once
 // The main flash window: status, request, file, progress, version and the Start/Stop button,
 // drawn as the main dialog's logic says, and below the template two added lines: the whole
-// run's progress and the last reason or summary. Clicks and keys go to the logic; nothing here
+// run's progress, the last reason or summary, and why the port did not open. Clicks and keys go to the logic; nothing here
 // knows of ports or runs. The About entry is in the window's context menu and on F1.
 
 #include <QDialog>
 #include <string>
+#include <vector>
 
 #include "ui/about_dlg.h"
 #include "ui/flash_update_view.h"
@@ -34,6 +35,7 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     QPushButton* StartStopButton() const { return m_button; }
     QLabel* RunProgressLine() const { return m_runProgress; }
     QLabel* OutcomeLine() const { return m_outcome; }
+    QLabel* PortLine() const { return m_portLine; }
     QAction* AboutAction() const { return m_about; }  // null without an entry
 
     void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
@@ -46,6 +48,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void ShowMessageBox(const std::string& text, const std::string& caption,
                         MessageKind kind) override;
     void ReportProblem(const std::string& text) override;
+    void ReportProblems(const std::vector<std::string>& texts) override;
+    void SetPortProblem(const std::string& text) override;
     void ShowOutcome(const std::string& line) override;
     void SetRunProgress(const RunProgress& progress) override;
     void ShowAbout() override;
@@ -61,6 +65,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
 
   private:
     void CloseOpenBoxes();
+    // Escape and the close box: a run that is going ends only when the person says so.
+    void CancelAsked();
 
     CQtDialogLayout m_layout;
     QLabel* m_status;
@@ -71,9 +77,11 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     QPushButton* m_button;
     QLabel* m_runProgress;
     QLabel* m_outcome;
+    QLabel* m_portLine;
     QAction* m_about = nullptr;
     bool m_interactive;
     CFlashUpdateDlg* m_dialog = nullptr;
     bool m_ended = false;
+    bool m_asking = false;
     int m_result = 0;
 };

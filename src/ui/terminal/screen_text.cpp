@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flash/printable_text.h"
+#include "ui/shown_text.h"
 
 namespace {
 
@@ -26,9 +26,8 @@ std::string_view FirstCharacters(std::string_view text, size_t count) {
 
 // One line made safe, then cut into pieces of width characters.
 void AddWrapped(std::string_view line, size_t width, std::vector<std::string>& lines) {
-    std::string_view rest;
     const std::string safe = ScreenSafeText(line);
-    rest = safe;
+    std::string_view rest = safe;
     do {
         const std::string_view piece = FirstCharacters(rest, width);
         lines.emplace_back(piece);
@@ -58,13 +57,29 @@ std::string Padded(const std::string& text, size_t width) {
 
 }  // namespace
 
-std::string ScreenSafeText(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown) {
-        if (c == '\t') c = ' ';
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+std::string ScreenSafeText(std::string_view text) { return ShownLine(text); }
+
+std::vector<std::string> WrappedRows(const std::string& line, size_t width, size_t indent) {
+    std::vector<std::string> rows;
+    std::string rest = line;
+    size_t lead = 0;  // blanks before the rest on its row
+    while (true) {
+        const size_t room = std::max<size_t>(width > lead ? width - lead : 0, 1);
+        const size_t end = FirstCharacters(rest, room).size();
+        if (end >= rest.size()) {
+            rows.push_back(std::string(lead, ' ') + rest);
+            return rows;
+        }
+        // At the last blank that leaves a word on the row; a longer word is broken.
+        const size_t text = rest.find_first_not_of(' ');
+        const size_t blank = rest.rfind(' ', end);
+        const size_t cut = blank != std::string::npos && blank > text ? blank : end;
+        rows.push_back(std::string(lead, ' ') + rest.substr(0, cut));
+        const size_t next = rest.find_first_not_of(' ', cut);
+        if (next == std::string::npos) return rows;
+        rest.erase(0, next);
+        lead = indent < width ? indent : 0;
     }
-    return PrintableText(shown);
 }
 
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,

@@ -10,6 +10,10 @@
 // the terminal a command or garble a UTF-8 terminal.
 std::string ScreenSafeText(std::string_view text);
 
+// One line broken into rows of at most width columns, at blanks where it can, each row after
+// the first indented by indent blanks; nothing is cut. UTF-8 characters count one column.
+std::vector<std::string> WrappedRows(const std::string& line, size_t width, size_t indent);
+
 // A box with the title in its top edge; text lines are wrapped to fit width columns.
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
                                    const std::string& footer, int width);

@@ -15,6 +15,9 @@ constexpr int kPlainProgressStep = 25;  // percent between two progress lines on
 constexpr int kMaxBoxWidth = 72;
 constexpr const char* kConfirmFooter = "[ OK ]  Enter";
 constexpr const char* kUnattendedFooter = "[ OK ]";
+constexpr size_t kLabelWidth = 22;  // where the values begin
+constexpr const char* kStartButton = "Start";
+constexpr const char* kReprogramButton = "Reprogram";
 
 const char* KindName(MessageKind kind) {
     switch (kind) {
@@ -30,7 +33,7 @@ const char* KindName(MessageKind kind) {
 std::string Labelled(const char* label, const std::string& value) {
     std::string line = "  ";
     line += label;
-    line.resize(std::max<size_t>(line.size(), 22), ' ');
+    line.resize(std::max(line.size(), kLabelWidth), ' ');
     return line + ScreenSafeText(value);
 }
 
@@ -44,32 +47,47 @@ CTerminalFlashView::CTerminalFlashView(CTerminalDevice& out, CTerminalEvents* ev
       m_interactive(interactive),
       m_inPlace(out.DrawsInPlace()) {}
 
+bool CTerminalFlashView::KnownComplete() const {
+    return m_lastProgress.phase == RunPhase::Complete && m_buttonText != kStartButton &&
+           m_buttonText != kReprogramButton;
+}
+
 std::vector<std::string> CTerminalFlashView::DialogLines() const {
-    std::vector<std::string> lines = {
-        ScreenSafeText(m_caption),
-        Labelled("Status:", m_status),
-        Labelled("Current Cmd:", m_command),
-        Labelled("Current File:", m_file),
-        Labelled("Download Progress:", ProgressBar(m_progress, kProgressBarCells)),
+    // Long lines wrap within the width, their later rows indented, so that nothing is cut.
+    const size_t width = static_cast<size_t>(std::max(m_region.Columns() - 1, 1));
+    std::vector<std::string> lines;
+    const auto add = [&](const std::string& line, size_t indent) {
+        for (std::string& row : WrappedRows(line, width, indent)) lines.push_back(std::move(row));
     };
-    if (!m_runProgress.empty()) lines.push_back(Labelled("", m_runProgress));
+    add(ScreenSafeText(m_caption), 2);
+    add(Labelled("Status:", m_status), kLabelWidth);
+    add(Labelled("Current Cmd:", m_command), kLabelWidth);
+    add(Labelled("Current File:", m_file), kLabelWidth);
+    // A run the device has reported complete is shown so while its box is still open.
+    add(Labelled("Download Progress:",
+                 ProgressBar(KnownComplete() ? 100 : m_progress, kProgressBarCells)),
+        kLabelWidth);
+    if (!m_runProgress.empty()) add(Labelled("", m_runProgress), kLabelWidth);
     std::string buttonLine = "  " + ScreenSafeText(m_version);
-    buttonLine.resize(22, ' ');
-    buttonLine += "[ " + ScreenSafeText(m_buttonText) + " ]";
-    if (!m_buttonEnabled) buttonLine += " (disabled)";
-    lines.push_back(buttonLine);
-    if (m_interactive) {
-        lines.push_back("  Enter/Space: " + ScreenSafeText(m_buttonText) +
-                        "   A: About   Esc/Q/Ctrl-C: Cancel");
+    buttonLine.resize(kLabelWidth, ' ');
+    if (KnownComplete()) {
+        buttonLine += "Flash complete";
+    } else {
+        buttonLine += "[ " + ScreenSafeText(m_buttonText) + " ]";
+        if (!m_buttonEnabled) buttonLine += " (disabled)";
     }
-    if (!m_notice.empty()) lines.push_back("  " + ScreenSafeText(m_notice));
-    if (!m_prompt.empty()) lines.push_back("  ? " + ScreenSafeText(m_prompt));
+    add(buttonLine, kLabelWidth);
+    if (m_interactive && !KnownComplete()) {
+        add("  Enter/Space: " + ScreenSafeText(m_buttonText) + "   A: About   Esc/Q/Ctrl-C: Cancel",
+            4);
+    }
+    if (!m_notice.empty()) add("  " + ScreenSafeText(m_notice), 4);
+    if (!m_prompt.empty()) add("  ? " + ScreenSafeText(m_prompt), 4);
     if (m_problemsDropped > 0) {
-        lines.push_back("  ! (" + std::to_string(m_problemsDropped) +
-                        " earlier problems not shown)");
+        add("  ! (" + std::to_string(m_problemsDropped) + " earlier problems not shown)", 4);
     }
-    for (const std::string& problem : m_problems) lines.push_back("  ! " + ScreenSafeText(problem));
-    for (const std::string& line : m_outcomes) lines.push_back("  " + ScreenSafeText(line));
+    for (const std::string& problem : m_problems) add("  ! " + ScreenSafeText(problem), 4);
+    for (const std::string& line : m_outcomes) add("  " + ScreenSafeText(line), 4);
     for (const auto& box : m_boxes) lines.insert(lines.end(), box.begin(), box.end());
     return lines;
 }
@@ -121,7 +139,19 @@ void CTerminalFlashView::ShowTexts(const std::string& status, const std::string&
 }
 
 std::string CTerminalFlashView::WhereTheRunStands() const {
-    if (!m_command.empty()) return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
+    if (!m_command.empty()) {
+        const RunPhase phase = m_lastProgress.phase;
+        const bool sending = phase == RunPhase::SendingAlgorithm ||
+                             phase == RunPhase::SendingParameters ||
+                             phase == RunPhase::SendingBlock;
+        // The run's own numbering first, as the reason and the summary count; the device's tag
+        // counts blocks from 0.
+        if (sending) {
+            return run_reason::Where({phase, m_lastProgress.block, m_lastProgress.blocks, m_file}) +
+                   " (device tag " + m_command + ")";
+        }
+        return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
+    }
     if (m_requestSeen) return "while waiting for the device's next request";
     return m_status.empty() ? "before the device's first request"
                             : "before the device's first request (" + m_status + ")";
@@ -198,6 +228,7 @@ void CTerminalFlashView::ShowOutcome(const std::string& line) {
 void CTerminalFlashView::SetRunProgress(const RunProgress& progress) {
     const bool started = progress == RunProgress{};
     if (started) m_requestSeen = false;
+    m_lastProgress = progress;
     m_runProgress = started ? "" : run_reason::Progress(progress);
     if (m_inPlace) return Redraw();
     // Plain lines only for a new block and the end, not for every percent.

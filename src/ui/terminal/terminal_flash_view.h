@@ -44,9 +44,9 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     void SetPrompt(const std::string& question);
     // A line that stays below the button until it is replaced, empty for none.
     void SetNotice(const std::string& text);
-    // Where the run stands, from what the view was shown: "at BL003: (Sending block 3.)",
-    // "while waiting for the device's next request" once a request came, else "before the
-    // device's first request".
+    // Where the run stands, from what the view was shown, in the run's block numbering: "while
+    // sending block 4 of 8 (device tag BL003:)", "while waiting for the device's next request"
+    // once a request came, else "before the device's first request".
     std::string WhereTheRunStands() const;
 
     // Draws the dialog again.
@@ -59,6 +59,8 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
 
   private:
     std::vector<std::string> DialogLines() const;
+    // The run's device reported success while its box or its end is still awaited.
+    bool KnownComplete() const;
     void ShowBox(std::vector<std::string> box);
     void PlainLine(const std::string& line);
     void PrintLine(const std::string& label, const std::string& value, std::string& last);
@@ -76,6 +78,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     std::string m_version;
     int m_progress = 0;
     std::string m_runProgress;   // the whole run's progress line, empty before a run
+    RunProgress m_lastProgress;  // what that line shows
     bool m_requestSeen = false;  // in the current run; the command text is cleared after each
     std::string m_buttonText = "Start";
     bool m_buttonEnabled = true;

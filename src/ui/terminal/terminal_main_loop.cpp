@@ -1,6 +1,7 @@
 #include "ui/terminal/terminal_main_loop.h"
 
 #include <cctype>
+#include <string>
 
 #include "ui/flash_update_dlg.h"
 #include "ui/terminal/terminal_events.h"
@@ -9,7 +10,8 @@
 namespace {
 
 constexpr const char* kStopQuestion = "Stop the run? y/n";
-constexpr const char* kQuitQuestion = "Stop the run and quit? y/n";
+
+std::string QuitQuestion() { return std::string(CFlashUpdateDlg::kQuitQuestion) + " y/n"; }
 
 char Letter(const Key& key) {
     if (key.code != KeyCode::Character) return '\0';
@@ -55,15 +57,12 @@ class CMainLoop {
   private:
     enum class Question { None, Stop, Quit };
 
-    bool RunGoing() const {
-        const RunState state = m_dialog.GetRunState();
-        return state == RUN_START_REQUESTED || state == RUN_RUNNING;
-    }
+    bool RunGoing() const { return m_dialog.RunGoing(); }
 
     void Ask(Question question) {
         m_asked = question;
         m_view.SetPrompt(question == Question::Stop   ? kStopQuestion
-                         : question == Question::Quit ? kQuitQuestion
+                         : question == Question::Quit ? QuitQuestion()
                                                       : "");
     }
 

@@ -17,6 +17,8 @@ class RecordingView : public IFlashUpdateView {
     std::string caption;
     std::vector<std::string> boxes;  // "kind|caption|text"
     std::vector<std::string> problems;
+    std::vector<std::vector<std::string>> problemGroups;  // as reported together
+    std::vector<std::string> portProblems;                // each set, the empty clearing too
     std::vector<std::string> outcomes;
     std::vector<RunProgress> runProgress;
     int aboutShown = 0;
@@ -42,6 +44,10 @@ class RecordingView : public IFlashUpdateView {
                         text);
     }
     void ReportProblem(const std::string& text) override { problems.push_back(text); }
+    void ReportProblems(const std::vector<std::string>& texts) override {
+        problemGroups.push_back(texts);
+    }
+    void SetPortProblem(const std::string& text) override { portProblems.push_back(text); }
     void ShowOutcome(const std::string& line) override { outcomes.push_back(line); }
     void SetRunProgress(const RunProgress& p) override { runProgress.push_back(p); }
     void ShowAbout() override { ++aboutShown; }

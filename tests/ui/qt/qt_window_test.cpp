@@ -204,7 +204,12 @@ class QtWindowTest : public QObject {
                 [&] {
                     QCOMPARE(Box()->icon(), QMessageBox::Information);
                     QCOMPARE(Box()->windowTitle(), kMainCaption + device.Path().c_str());
-                    QVERIFY(!Box()->text().isEmpty());
+                    // The device's line end breaks the line; no control character is left.
+                    const QString text = Box()->text();
+                    QVERIFY2(text.contains("Algorithm started, 3 sectors erased\n") &&
+                                 text.endsWith("\nMESSG:"),
+                             qPrintable(text));
+                    for (const QChar c : text) QVERIFY(c == '\n' || c >= ' ');
                     statusWithBox = Text(Main(), IDC_STATUS);
                     boxOpen.start();
                 })
@@ -564,7 +569,7 @@ class QtWindowTest : public QObject {
     }
 
     // Every way of ending the window during a run stops the run, waits for it and releases
-    // the port; the exit code records the cancellation.
+    // the port; the exit code records the cancellation. Escape and the close box ask first.
     void endingDuringRunCancelsIt_data() {
         QTest::addColumn<QString>("how");
         QTest::newRow("Escape") << "escape";
@@ -591,11 +596,50 @@ class QtWindowTest : public QObject {
                 }
                 if (how == "signal") std::raise(SIGTERM);
             });
+        if (how == "escape" || how == "close") {
+            script.Then(
+                "the question", [] { return Box() != nullptr; },
+                [] { Click(Box()->button(QMessageBox::Yes)); });
+        }
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
         QVERIFY(PortReleased(device.Path()));
         QVERIFY(Main() == nullptr);
+    }
+
+    // Escape during a run asks, "No" with the focus: Enter keeps the run going; a stop signal
+    // while the question is open ends the window with it.
+    void escapeDuringRunAsks() {
+        SimDevice device({"--byte-rate", "3000"});
+        Workplace work({}, 30000);
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "an image block going out", [] { return ShowsStatus("Sending Image Block."); },
+                [] { Press(Main(), Qt::Key_Escape); })
+            .Then(
+                "the question", [] { return Box() != nullptr; },
+                [] {
+                    QMessageBox* box = Box();
+                    QCOMPARE(box->text(), QStringLiteral("Stop the run and quit?"));
+                    QCOMPARE(box->icon(), QMessageBox::Question);
+                    QVERIFY(box->focusWidget() == box->button(QMessageBox::No));
+                    Press(box->focusWidget(), Qt::Key_Return);
+                })
+            .Then(
+                "the run going on",
+                [] { return Box() == nullptr && Progress(Main()) > 0 && Button(Main()) == "Stop"; },
+                [] { Main()->close(); })
+            .Then(
+                "asked again", [] { return Box() != nullptr; }, [] { std::raise(SIGTERM); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(Box() == nullptr && Main() == nullptr);
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
+        QVERIFY(PortReleased(device.Path()));
     }
 
     // Closing the window while the run waits on a box closes the box too: no deadlock.
@@ -646,32 +690,44 @@ class QtWindowTest : public QObject {
         QCOMPARE(device.Summary()["result"], std::string("ok"));
     }
 
-    // A port that does not open: the fixed box, then the reason, and no run.
+    // A port that does not open: one box, the fixed text above the reason, and no run; the
+    // reason naming the port stays on the window's line until the next Start.
     void portThatDoesNotOpen() {
         Workplace work;
         TestApp app;
         CStopSignals stopSignals;
         CSessionScript script;
+        const QString why = QStringLiteral("Cannot open the port /nonexistent/ttyX: device missing.");
         script
             .Then(
                 "the open failure box", [] { return Box() != nullptr; },
-                [] {
-                    QCOMPARE(Box()->text(), QStringLiteral("Error reported from serial port open"));
+                [&] {
+                    QCOMPARE(Box()->text(), "Error reported from serial port open\n\n" + why);
                     QCOMPARE(Box()->windowTitle(), QStringLiteral("orvaneflash"));
                     QCOMPARE(Box()->icon(), QMessageBox::Critical);
                     Click(Box()->button(QMessageBox::Ok));
                 })
-            .Then(
-                "the reason",
-                [] { return Box() != nullptr && Box()->icon() == QMessageBox::Warning; },
-                [] {
-                    QVERIFY2(Box()->text().contains("device missing"), qPrintable(Box()->text()));
-                    Click(Box()->button(QMessageBox::Ok));
-                })
             // The window stays, so that Start can try the port again once it is there.
             .Then(
-                "the window waiting for another Start",
+                "the window with the reason",
                 [] { return Box() == nullptr && Main() != nullptr && Main()->isVisible(); },
+                [&] {
+                    QCOMPARE(Main()->PortLine()->text(), why);
+                    QVERIFY(Main()->PortLine()->geometry().bottom() < Main()->height());
+                    QVERIFY(Main()->PortLine()->geometry().top() >
+                            Main()->OutcomeLine()->geometry().bottom());
+                    Click(Main()->StartStopButton());
+                })
+            .Then(
+                "the box again after Start", [] { return Box() != nullptr; },
+                [] {
+                    // Start took the old reason away before trying again.
+                    QVERIFY(Main()->PortLine()->text().isEmpty());
+                    Click(Box()->button(QMessageBox::Ok));
+                })
+            .Then(
+                "the reason again",
+                [&] { return Box() == nullptr && Main()->PortLine()->text() == why; },
                 [] { Press(Main(), Qt::Key_Escape); });
         RunQtSession(app, "/nonexistent/ttyX", stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
