@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"FailedVerification", {"--scenario", "verify-fail"}, 128, 15}),
     [](const auto& param) { return std::string(param.param.name); });
 
-TEST_F(FlashE2E, ADeviceThatOnlyRepeatsAMessageEndsAsSilentAndTheMessageIsShownOnce) {
+TEST_F(FlashE2E, ADeviceThatOnlyRepeatsAMessageEndsAsSilentAndTheRepeatsAreCounted) {
     FlashRun run = Run({"--scenario", "messg-loop"});
 
     EXPECT_EQ(run.program.status, 51) << run.program.logErr << run.sim.out;  // stage 3, silent
@@ -89,7 +89,9 @@ TEST_F(FlashE2E, ADeviceThatOnlyRepeatsAMessageEndsAsSilentAndTheMessageIsShownO
          at = view.find("MESSG:", at + 1)) {
         ++shown;
     }
-    EXPECT_EQ(shown, 1u) << view;
+    // The first message still carries the device's greeting; the rest are the same text.
+    EXPECT_EQ(shown, 2u) << view;
+    EXPECT_NE(view.find("the same message 1024 times."), std::string::npos) << view;
     EXPECT_NE(view.find("64 KiB without a request for a transfer (only "), std::string::npos)
         << view;
     EXPECT_LT(std::count(view.begin(), view.end(), '\n'), 40) << view;

@@ -178,63 +178,67 @@ TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceTalksWithoutAReque
 
 TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceOnlyRepeatsAMessage) {
     const struct {
-        std::string name;
-        Step message;
+        const char* name;
+        size_t dots;  // before the message's text
+        const char* text;
+        int64_t delayMs;
         int repeats;
         int64_t endsAfterMs;  // from the command
-        std::string why;
+        const char* why;
     } cases[] = {
-        {"a message a second for more than 5 minutes",
-         {"Erasing\r\nMESSG:", false, 1000},
-         320,
+        {"a message a second for more than 5 minutes", 0, "Erasing\r\nMESSG:", 1000, 320,
          300 * 1000,
          "The device sent [0-9]+ bytes but no request for a transfer \\(only (29[89]|30[01]) "
          "messages\\) for 5 minutes .*"},
-        {"messages of 100 bytes at once, more than 64 KiB",
-         {std::string(94, '.') + "MESSG:"},
-         700,
-         0,
+        {"messages of 100 bytes at once, more than 64 KiB", 94, "MESSG:", 0, 700, 0,
          "The device sent 64 KiB without a request for a transfer \\(only 65[0-9] "
          "messages\\) .*"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<Step> steps(static_cast<size_t>(c.repeats), c.message);
+        const Step message{std::string(c.dots, '.') + c.text, false, c.delayMs};
+        std::vector<Step> steps(static_cast<size_t>(c.repeats), message);
         steps.push_back({"ALLOK:"});
         MakeController(steps);
         const int64_t start = clock.NowMilliseconds();
+        const size_t earlierEvents = window.Events().size();
+        const size_t earlierOutcomes = window.Outcomes().size();
 
         EXPECT_EQ(RunOnce(), -1);
         EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
         EXPECT_LE(clock.NowMilliseconds() - start, 2000 + c.endsAfterMs + 1000);
         // The message is shown once, then only counted, at each power of two.
-        const std::vector<std::string> events = window.Events();
+        const std::vector<std::string> all = window.Events();
+        const std::vector<std::string> events(all.begin() + static_cast<long>(earlierEvents),
+                                              all.end());
         EXPECT_EQ(std::count(events.begin(), events.end(), "COMMAND MESSG:"), 1);
         EXPECT_NE(std::find(events.begin(), events.end(),
                             "STATUS Waiting for request. The device has sent the same message "
                             "256 times."),
                   events.end());
         EXPECT_LT(events.size(), 40u) << ::testing::PrintToString(events);
-        ASSERT_FALSE(window.Outcomes().empty());
-        EXPECT_TRUE(std::regex_match(window.Outcomes()[0], std::regex(c.why)))
-            << window.Outcomes()[0];
+        ASSERT_GT(window.Outcomes().size(), earlierOutcomes);
+        const std::string why = window.Outcomes()[earlierOutcomes];
+        EXPECT_TRUE(std::regex_match(why, std::regex(c.why))) << why;
     }
 }
 
 TEST_F(RunFixture, AMessageBetweenTransfersKeepsTheRunGoingAndEachNewTextIsShown) {
+    // The text after a transfer starts with the device's last acknowledgement: "started" takes it.
     MakeController({{"ALGRM:", true},
+                    {"started\r\nMESSG:"},
                     {"one\r\nMESSG:"},
                     {"one\r\nMESSG:"},
                     {"two\r\nMESSG:"},
                     {"PARMS:", true},
                     {"one\r\nMESSG:"},
                     {"ALLOK:"}});
-    WriteFile("flash.bin", 300);
-    WriteFile("source.bin", 100);
+    WriteFile("flash509.bin", 300);
+    WriteFile("source509.bin", 100);
 
     EXPECT_EQ(RunOnce(), 0);
     const std::vector<std::string> events = window.Events();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "COMMAND MESSG:"), 3)
+    EXPECT_EQ(std::count(events.begin(), events.end(), "COMMAND MESSG:"), 4)
         << ::testing::PrintToString(events);
     EXPECT_EQ(std::count(events.begin(), events.end(),
                          "STATUS Waiting for request. The device has sent the same message 2 "

@@ -89,7 +89,8 @@ void CQtPortSelectView::AddFoundDevices() {
     // exclusive by themselves.
     auto* group = new QButtonGroup(this);
     for (int i = 0; i < CPortSelectDlg::kPortCount; ++i) group->addButton(PortButton(i));
-    auto* rows = new QWidget;
+    m_foundRows = new QScrollArea(this);
+    auto* rows = new QWidget(m_foundRows);  // in the window already, for the tab order
     QWidget* previous = PortButton(CPortSelectDlg::kPortCount - 1);
     for (size_t i = 0; i < m_found.size(); ++i) {
         const SerialPortInfo& port = m_found[i];
@@ -108,7 +109,6 @@ void CQtPortSelectView::AddFoundDevices() {
     const int rowsHeight = static_cast<int>(m_found.size()) * rowHeight;
     rows->resize(rowsWidth, rowsHeight);
 
-    m_foundRows = new QScrollArea(this);
     m_foundRows->setFrameShape(QFrame::NoFrame);
     m_foundRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_foundRows->setWidget(rows);

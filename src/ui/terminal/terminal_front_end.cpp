@@ -8,6 +8,7 @@
 #include "flash/port_discovery.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
+#include "platform/stop_signals.h"
 #include "platform/shared_terminal.h"
 #include "platform/terminal_device.h"
 #include "ui/front_end.h"
