@@ -1,6 +1,6 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
-# --journal and --program, CSV or JSON after --export.
+# --journal and --program, CSV or JSON after --export, window or terminal after --ui.
 
 _orvaneflash_line_ports() {
     local dev
@@ -27,12 +27,16 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -W $'CSV\nJSON' -- "$cur"))
             return 0
             ;;
-        -j | --jobs | -r | --retry | --station)
+        --ui)
+            COMPREPLY=($(compgen -W $'window\nterminal' -- "$cur"))
+            return 0
+            ;;
+        -j | --jobs | -r | --retry | --station | --match)
             return 0
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--json\n--force\n--program\n--export\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--json\n--force\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))

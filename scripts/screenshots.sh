@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# Refreshes the screenshots kept in docs/screenshots/: the Qt windows as the screenshot test
-# draws them under Xvfb, and the Windows program's native dialogs under Wine. The test
+# Refreshes the screenshots kept in docs/screenshots/: the Qt windows and the station window
+# as the screenshot tests draw them under Xvfb, and the Windows program's native dialogs under Wine. The test
 # commands draw and check the same pictures in their build trees; only this one writes docs/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j2
-ctest --test-dir build-test --output-on-failure -R '^qt_screenshots$'
-cp build-test/tests/ui/qt/screenshots/*.png docs/screenshots/
+ctest --test-dir build-test --output-on-failure -R '^(qt_screenshots|line_window_screenshots)$'
+cp build-test/tests/ui/qt/screenshots/*.png build-test/tests/line/window/screenshots/*.png \
+    docs/screenshots/
 # The Windows script's tests narrowed to its prefix set-up: only its screenshots are wanted.
 ORVANE_SCREENSHOTS="$PWD/docs/screenshots" scripts/test-windows.sh -R '^wine_prefix\.'
 

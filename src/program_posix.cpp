@@ -29,7 +29,8 @@ void RunSystemFrontEnd(CFlashUtilityApp& app) {
     switch (choice.frontEnd) {
         case FrontEnd::Window:
 #ifdef ORVANE_WITH_QT
-            return RunQtFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());
+            return RunQtFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals(),
+                                 [&app] { app.ReadSettings(); });
 #endif
         case FrontEnd::Terminal:
             return RunTerminalFrontEnd(app, app.CommandLine().GetPort(), app.StopSignals());

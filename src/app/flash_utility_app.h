@@ -49,13 +49,15 @@ class CFlashUtilityApp : public IFlashApp {
     bool InitInstance(int argc, const char* const* argv);
     // Exit processing; returns ExitCode.
     int32_t ExitInstance();
+    // The settings file of the current folder; again after the window moved the program to
+    // the folder a person chose.
+    void ReadSettings();
 
   private:
     void AttachLog();
     bool PassInstanceLock();
     // One line on standard error, beside the log's fixed row: who holds the lock.
     void ExplainInstanceLock(int error) const;
-    void ReadSettings();
 
     CStopSignals m_stopSignals;
     CStdoutLog m_log;

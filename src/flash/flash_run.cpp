@@ -42,6 +42,7 @@ void CFlashRun::RunRequests() {
     }
     m_received.Clear();
     m_lastRequestMs = m_context.clock.NowMilliseconds();
+    m_lastByteMs = m_lastRequestMs;
     while (ReadUntilTag() == Flow::Continue && HandleTag() == Flow::Continue) {
     }
 }
@@ -91,11 +92,13 @@ CFlashRun::Flow CFlashRun::ReadOneByte() {
         }
         if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
         NoticeLongWait();
+        HintSilence();
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
         if (woken) m_context.clock.SleepMilliseconds(flash_timing::kPollPauseMs);
     }
     if (result != LINK_OK) return ReadFailed();
     m_readFailures = 0;
+    ByteHeard();
     m_deviceLines.Add(*newest);
     if (m_context.CancelRequested()) return End(RunEnding::Cancelled);
     ++m_bytesSinceRequest;
@@ -116,6 +119,22 @@ void CFlashRun::NoticeLongWait() {
     ShowProblem(run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest),
                                          m_messagesSinceTransfer, waited, m_context.portName,
                                          m_app.Settings().BaudRate()));
+}
+
+void CFlashRun::HintSilence() {
+    if (!Interactive() || m_silenceHinted) return;
+    const int64_t silent = m_context.clock.NowMilliseconds() - m_lastByteMs;
+    if (silent < flash_timing::kSilenceHintMs) return;
+    m_silenceHinted = true;
+    m_window.OnFlashHint(run_reason::SilentHint(Place(), static_cast<uint64_t>(m_bytesSinceRequest),
+                                                silent, m_context.portName,
+                                                m_app.Settings().BaudRate()));
+}
+
+void CFlashRun::ByteHeard() {
+    m_lastByteMs = m_context.clock.NowMilliseconds();
+    if (!std::exchange(m_silenceHinted, false)) return;
+    m_window.OnFlashHint("");
 }
 
 CFlashRun::Flow CFlashRun::Silent(Silence kind) {

@@ -50,6 +50,9 @@ class CFlashRun : private IProgressWindow {
     bool WaitedTooLongForARequest() const;
     // Says once per wait that a talking device has sent no request for a while.
     void NoticeLongWait();
+    // An interactive run's hint while the device stays silent, and its end.
+    void HintSilence();
+    void ByteHeard();
     Flow HandleTag();
     Flow HandleParameterOrder();
     Flow HandleAlgorithmRequest();
@@ -89,6 +92,8 @@ class CFlashRun : private IProgressWindow {
     uint64_t m_messagesSinceTransfer = 0;  // requests that needed no transfer, in that wait
     std::string m_lastMessage;             // the device's text of the last of them
     uint64_t m_sameMessages = 0;           // how many times in a row it came
+    int64_t m_lastByteMs = 0;
+    bool m_silenceHinted = false;
     std::string m_message;
     std::string m_caption;
     RunOutcome m_outcome;

@@ -25,6 +25,9 @@ inline constexpr int64_t kRequestWaitLimitMs = 5 * 60 * 1000;
 // A non-interactive run that has heard bytes but no request for this long says once that it
 // is still waiting, and how long it will.
 inline constexpr int64_t kWaitNoticeMs = 20 * 1000;
+// An interactive run waits for a silent device until Stop; after this long without a byte the
+// window shows what to check, until the device speaks again.
+inline constexpr int64_t kSilenceHintMs = 20 * 1000;
 // Failed reads in a row before the port counts as gone (about 1 s of 10 ms waits).
 inline constexpr int kReadFailureLimit = 100;
 inline constexpr int kReadFailurePauseMs = 10;

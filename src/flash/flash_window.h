@@ -35,4 +35,7 @@ class IFlashWindow : public IProgressWindow {
     virtual void OnFlashOutcome(const std::string& line) = 0;
     // The whole run's progress; sent only when something it shows has changed.
     virtual void OnFlashRunProgress(const RunProgress& progress) = 0;
+    // What to check while the device stays silent, empty once it speaks again; a window with
+    // no place for it ignores it.
+    virtual void OnFlashHint(const std::string& /*text*/) {}
 };

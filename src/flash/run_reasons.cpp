@@ -193,6 +193,19 @@ std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes, uin
            line + "; check that the device is in download mode.";
 }
 
+std::string SilentHint(const RunPlace& place, uint64_t heardBytes, int64_t silentMs,
+                       const std::string& port, int baudRate) {
+    const std::string since = Number(static_cast<uint64_t>(silentMs / 1000)) + " s";
+    const std::string line = LineSettings(port, baudRate);
+    std::string what = "The device has sent nothing for " + since + " " + Where(place);
+    if (place.phase == RunPhase::WakingUp && heardBytes > 0) {
+        what = "The device answered the wake-up but has sent nothing since, for " + since;
+    } else if (place.phase == RunPhase::WakingUp) {
+        what = "The device has not answered the wake-up and \"program_download\" for " + since;
+    }
+    return what + line + "; " + kWhatToCheck + ". The run waits for it until Stop.";
+}
+
 std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, uint64_t messages,
                          int64_t waitedMs, const std::string& port, int baudRate) {
     const int64_t leftMs = flash_timing::kRequestWaitLimitMs - waitedMs;

@@ -44,6 +44,10 @@ std::string Stopped(const RunPlace& place);
 // not count as the request it waits for.
 std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes, uint64_t messages,
                    const std::string& port, int baudRate);
+// A device that has sent nothing for a while, in a run that waits for it until Stop.
+// heardBytes: what the device sent since its last request (or since the wake-up).
+std::string SilentHint(const RunPlace& place, uint64_t heardBytes, int64_t silentMs,
+                       const std::string& port, int baudRate);
 // A device that talks without a request, told once while the run still waits for one.
 std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, uint64_t messages,
                          int64_t waitedMs, const std::string& port, int baudRate);

@@ -61,6 +61,10 @@ void CSyncFlashWindow::OnFlashOutcome(const std::string& line) {
     Send([&] { m_target.OnFlashOutcome(line); });
 }
 
+void CSyncFlashWindow::OnFlashHint(const std::string& text) {
+    Send([&] { m_target.OnFlashHint(text); });
+}
+
 void CSyncFlashWindow::OnFlashRunProgress(const RunProgress& progress) {
     m_queue.Send([&] { m_target.OnFlashRunProgress(progress); });
 }

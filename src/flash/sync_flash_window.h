@@ -32,6 +32,7 @@ class CSyncFlashWindow : public IFlashWindow {
     void ReportProblem(const std::string& text) override;
     void OnFlashOutcome(const std::string& line) override;
     void OnFlashRunProgress(const RunProgress& progress) override;
+    void OnFlashHint(const std::string& text) override;
 
   private:
     // Every call but progress: crosses, and forgets the last progress sent.

@@ -61,6 +61,20 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         o->json = true;
     } else if (name == "--force" && !hasValue) {
         o->force = true;
+    } else if (name == "--watch" && !hasValue) {
+        o->watch = true;
+    } else if (name == "--now" && !hasValue) {
+        o->now = true;
+    } else if (name == "--match") {
+        const std::optional<AdapterMatch> match = ParseAdapterMatch(value("--match").value_or(""));
+        if (error->empty() && !match) *error = "--match takes VID:PID, such as 0403:6001";
+        if (match) o->matches.push_back(*match);
+    } else if (name == "--ui") {
+        o->ui = Lower(value("--ui").value_or(""));
+        if (error->empty() && o->ui != "window" && o->ui != "terminal") {
+            *error = "--ui takes window or terminal";
+        }
+        if (o->ui == "terminal") o->ui.clear();
     } else if (name == "-j" || name == "--jobs") {
         const std::optional<std::string> text = value("--jobs");
         if (!text) return true;
@@ -99,11 +113,16 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
 std::string CheckCombination(const LineOptions& o) {
     if (o.help || o.version) return "";
     if (!o.exportFormat.empty()) {
+        if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
         if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         return "";
     }
-    if (o.ports.empty()) return "no PORT given: name the ports to flash";
+    if (!o.watch && (o.now || !o.matches.empty())) {
+        return std::string(o.now ? "--now" : "--match") + " is for a station: give --watch too";
+    }
+    if (o.json && !o.ui.empty()) return "--json and --ui=window both want standard output's place";
+    if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
     return "";
 }
 
@@ -129,11 +148,13 @@ ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args) {
         }
     }
     if (parsed.error.empty()) parsed.error = CheckCombination(o);
+    if (o.watch && o.ports.empty()) o.ports.push_back(kDefaultWatchPattern);
     return parsed;
 }
 
 int JobCount(const LineOptions& options) {
-    const int ports = static_cast<int>(options.ports.size());
     const int wanted = options.jobs > 0 ? options.jobs : kDefaultMaxJobs;
+    if (options.watch) return wanted;  // the devices come as they are plugged in
+    const int ports = static_cast<int>(options.ports.size());
     return std::max(1, std::min(wanted, ports));
 }

@@ -4,11 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "line/watch_patterns.h"
+
 constexpr int kDefaultMaxJobs = 16;  // a line's usual hub; more only when asked for
 
 struct LineOptions {
-    std::vector<std::string> ports;
-    int jobs = 0;  // 0: every port, at most kDefaultMaxJobs
+    std::vector<std::string> ports;  // with --watch: the patterns of the names watched
+    bool watch = false;              // a station: flash the devices as they appear
+    std::vector<AdapterMatch> matches;
+    bool now = false;  // a station flashes the devices there at its start too
+    int jobs = 0;      // 0: every port, at most kDefaultMaxJobs
     int retries = 0;
     std::string outDir;       // empty: a new dated folder in the current directory
     std::string journalPath;  // empty: journal.sqlite in the output folder
@@ -19,6 +24,7 @@ struct LineOptions {
     std::string exportFormat;  // "csv" or "json": print the journal and end
     bool help = false;
     bool version = false;
+    std::string ui;  // "window": the station window instead of standard output's view
 };
 
 struct ParsedLineOptions {

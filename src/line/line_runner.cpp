@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "line/attempt_ending.h"
 #include "line/attempt_id.h"
@@ -15,7 +16,8 @@
 namespace {
 
 constexpr size_t kStreamsPerChild = 3;
-constexpr size_t kFirstChildFd = 2;  // after the signals and standard output
+constexpr size_t kStationFd = 2;
+constexpr size_t kFirstChildFd = 3;  // after the signals, standard output and the station
 
 void ResetLiveView(PortSlot* slot) {
     slot->request.clear();
@@ -43,9 +45,14 @@ CLineRunner::CLineRunner(LineSetup setup, std::vector<PortSlot>& slots,
 }
 
 bool CLineRunner::Run() {
+    if (m_services.station != nullptr) {
+        LookForDevices();
+        std::fputs(m_setup.watchingText.c_str(), stderr);
+    }
     for (;;) {
         if (!m_stopping) StartQueued();
-        if (m_running.empty() && (m_queue.empty() || m_stopping)) break;
+        const bool allDone = m_queue.empty() && m_services.station == nullptr;
+        if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
     m_services.view.Finish(MonotonicSeconds());
@@ -64,12 +71,13 @@ void CLineRunner::StartAttempt(size_t index) {
     PortSlot& slot = m_slots[index];
     AttemptRecord& a = slot.attempts.emplace_back();
     a.id = NewAttemptId();
-    a.number = static_cast<int>(slot.attempts.size());
+    a.number = static_cast<int>(slot.attempts.size() - slot.deviceFirstAttempt);
     a.startedUtc = Rfc3339Utc(WallClock::now());
     a.startedSeconds = MonotonicSeconds();
     ResetLiveView(&slot);
 
-    std::string error = m_services.folder.NameAttemptFiles(slot, a.number, &a.files);
+    std::string error =
+        m_services.folder.NameAttemptFiles(slot, static_cast<int>(slot.attempts.size()), &a.files);
     CUniqueFd logFile;
     CUniqueFd eventsFile;
     CUniqueFd errorsFile;
@@ -115,9 +123,14 @@ void CLineRunner::FailWithoutChild(size_t index, const std::string& why) {
 }
 
 void CLineRunner::WaitAndHandle() {
-    std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0}, m_services.output.PollEntry()};
+    CStationWatch* station = m_stopping ? nullptr : m_services.station;
+    std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0},
+                            m_services.output.PollEntry(),
+                            {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
     for (const auto& child : m_running) child->AddPollFds(&fds);
-    const int timeout = m_services.view.Refresh(MonotonicSeconds());
+    int timeout = m_services.view.Refresh(MonotonicSeconds());
+    const int settling = station != nullptr ? station->WaitMs(MonotonicSeconds()) : -1;
+    if (settling >= 0 && (timeout < 0 || settling < timeout)) timeout = settling;
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
     if (fds[0].revents != 0) HandleSignals();
     if (fds[1].revents != 0) m_services.output.Pump();
@@ -127,6 +140,19 @@ void CLineRunner::WaitAndHandle() {
                                 [&](const std::string& line) { OnEventLine(slotIndex, line); });
     }
     if (m_childEnded) ReapEnded();
+    if (station == nullptr || m_stopping) return;
+    const bool due = station->WaitMs(MonotonicSeconds()) == 0;
+    if (fds[kStationFd].revents != 0 || due || m_attemptEnded) LookForDevices();
+}
+
+void CLineRunner::LookForDevices() {
+    m_attemptEnded = false;
+    const StationChanges changes = m_services.station->Update(MonotonicSeconds(), &m_slots);
+    for (size_t index : changes.toFlash) {
+        m_slots[index].retriesLeft = m_setup.retries;
+        m_queue.push_back(index);
+    }
+    for (size_t index : changes.changed) Changed(index, true);
 }
 
 void CLineRunner::HandleSignals() {
@@ -170,6 +196,7 @@ void CLineRunner::EndAttempt(size_t runningIndex, int waitStatus) {
     CompleteAttempt(&a, waitStatus);
     a.algorithmSha256 = m_hashes.Sha256(a.algorithmFile);
     a.imageSha256 = m_hashes.Sha256(a.imageFile);
+    if (m_services.station != nullptr) m_services.station->NoteEnding(index, slot, &a);
     RecordAttempt(slot, a);
     SettleSlot(index);
 }
@@ -181,6 +208,7 @@ void CLineRunner::RecordAttempt(const PortSlot& slot, const AttemptRecord& attem
 }
 
 void CLineRunner::SettleSlot(size_t index) {
+    m_attemptEnded = true;
     PortSlot& slot = m_slots[index];
     const AttemptRecord& a = slot.attempts.back();
     if (!m_stopping && slot.retriesLeft > 0 && RetryCanHelp(a)) {

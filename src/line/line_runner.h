@@ -1,7 +1,8 @@
 #pragma once
 // The launcher's one loop: starts a child per port as slots free up, copies their streams,
 // follows their events, records each attempt as it ends, retries where that can help, and
-// stops every run in order on a stop signal.
+// stops every run in order on a stop signal. A station's loop also flashes the devices that
+// appear, and runs until it is stopped.
 
 #include <deque>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "line/port_slot.h"
 #include "line/running_child.h"
 #include "line/signal_watch.h"
+#include "line/station_watch.h"
 #include "platform/program_settings.h"
 
 struct LineSetup {
@@ -25,6 +27,8 @@ struct LineSetup {
     std::string station;
     int jobs = 1;
     int retries = 0;
+    // A station's word on standard error that it watches, once it looked the first time.
+    std::string watchingText;
 };
 
 struct LineServices {
@@ -35,13 +39,15 @@ struct LineServices {
     ILineView& view;
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
+    CStationWatch* station = nullptr;  // a station's: the devices come and go while it runs
 };
 
 class CLineRunner {
   public:
     CLineRunner(LineSetup setup, std::vector<PortSlot>& slots, const LineServices& services);
 
-    // Runs until every port has ended; true when a stop signal ended the line.
+    // Runs until every port has ended (a station: until stopped); true when a stop signal
+    // ended the line.
     bool Run();
     // What went wrong beside the runs (a row the journal refused, a file that could not be
     // made), for standard error and the summary.
@@ -52,6 +58,7 @@ class CLineRunner {
     void StartAttempt(size_t index);
     void FailWithoutChild(size_t index, const std::string& why);
     void WaitAndHandle();
+    void LookForDevices();
     void HandleSignals();
     void ReapEnded();
     void EndAttempt(size_t runningIndex, int waitStatus);
@@ -71,4 +78,5 @@ class CLineRunner {
     std::vector<std::string> m_problems;
     bool m_stopping = false;
     bool m_childEnded = false;
+    bool m_attemptEnded = false;  // a station looks again: a slot may be armed now
 };

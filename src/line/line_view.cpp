@@ -8,14 +8,14 @@ ViewKind ChooseView(int fd, bool json) {
 }
 
 std::unique_ptr<ILineView> MakeView(ViewKind kind, COutputQueue& out,
-                                    const std::vector<PortSlot>& slots) {
+                                    const std::vector<PortSlot>& slots, bool station) {
     switch (kind) {
         case ViewKind::Table:
-            return MakeTableView(out, slots);
+            return MakeTableView(out, slots, station);
         case ViewKind::Json:
             return MakeJsonView(out, slots);
         case ViewKind::Plain:
             break;
     }
-    return MakePlainView(out, slots);
+    return MakePlainView(out, slots, station);
 }

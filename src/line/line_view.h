@@ -28,11 +28,14 @@ class ILineView {
 
 enum class ViewKind { Table, Plain, Json };
 
-std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots);
-std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots);
+// station: a station's view, which also shows how many devices passed and failed.
+std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots,
+                                         bool station);
+std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots,
+                                         bool station);
 std::unique_ptr<ILineView> MakeJsonView(COutputQueue& out, const std::vector<PortSlot>& slots);
 
 // The table when fd is a terminal, plain lines otherwise; json when asked for.
 ViewKind ChooseView(int fd, bool json);
 std::unique_ptr<ILineView> MakeView(ViewKind kind, COutputQueue& out,
-                                    const std::vector<PortSlot>& slots);
+                                    const std::vector<PortSlot>& slots, bool station);

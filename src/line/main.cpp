@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "app/app_name.h"
+#include "line/device_counts.h"
 #include "line/fifo_directory.h"
 #include "line/journal.h"
 #include "line/journal_export.h"
@@ -24,8 +25,12 @@
 #include "line/program_path.h"
 #include "line/retry_command.h"
 #include "line/signal_watch.h"
+#include "line/station_watch.h"
 #include "line/summary_files.h"
 #include "line/utc_time.h"
+#ifdef ORVANE_WITH_QT
+#include "line/window/station_window_app.h"
+#endif
 
 extern char** environ;
 
@@ -76,6 +81,11 @@ std::vector<std::string> ChildEnvironment(const std::string& fifoFolder) {
     return env;
 }
 
+// A station ends only when stopped: that is its work done, unless a run had to be stopped.
+LineExitStatus StationOutcome(const std::vector<PortSlot>& slots) {
+    return CountDevices(slots).stopped > 0 ? LineExitStatus::Stopped : LineExitStatus::AllFlashed;
+}
+
 LineExitStatus Outcome(const std::vector<PortSlot>& slots, bool stopped) {
     bool allFlashed = true;
     for (const PortSlot& slot : slots) allFlashed = allFlashed && slot.state == SlotState::Ok;
@@ -100,14 +110,22 @@ bool PassChecks(const CProgramSettings& settings, bool force) {
 }
 
 // The counts, where the summary is, and the command for what is left.
-std::string EndingText(const std::vector<PortSlot>& slots, const LaunchFacts& f) {
+std::string EndingText(const std::vector<PortSlot>& slots, const LaunchFacts& f, bool station) {
+    const std::string counts = station ? f.countsLine : CountsLine(slots);
     std::string text =
-        CountsLine(slots) + "\nSummary: " + f.folder + "/summary.txt, journal " + f.journal + "\n";
+        counts + "\nSummary: " + f.folder + "/summary.txt, journal " + f.journal + "\n";
     if (!f.retryCommand.empty()) {
         text += "To flash the ports that were not flashed, from " + f.directory + ":\n  " +
                 f.retryCommand + "\n";
     }
     return text;
+}
+
+std::string WatchingText(const LineOptions& options) {
+    std::string text = "orvaneflash-line: watching";
+    for (const std::string& pattern : options.ports) text += " " + pattern;
+    text += options.now ? "; the devices there now are flashed too" : "";
+    return text + "; Ctrl-C stops\n";
 }
 
 int Export(const LineOptions& options) {
@@ -117,15 +135,22 @@ int Export(const LineOptions& options) {
                          : Say(error, LineExitStatus::NotStarted);
 }
 
-int Flash(const LineOptions& options) {
+int Flash(const LineOptions& options, int& argc, char** argv) {
     std::string error;
     const std::string program = FindFlashProgram(options.program, &error);
     if (program.empty()) return Say(error, LineExitStatus::NotStarted);
     // The children read the settings file named after the program, in this directory.
     const CProgramSettings settings = CProgramSettings::Read(AppNameFromPath(program));
     std::vector<PortSlot> slots;
-    error = IdentifyPorts(options.ports, settings, &slots);
-    if (!error.empty()) return Say(error, LineExitStatus::Usage);
+    std::unique_ptr<CStationWatch> station;
+    if (options.watch) {
+        const StationRules rules{SettleSeconds(), options.now, options.matches};
+        station = CStationWatch::Create(options.ports, rules, &error);
+        if (!station) return Say(error, LineExitStatus::Usage);
+    } else {
+        error = IdentifyPorts(options.ports, settings, &slots);
+        if (!error.empty()) return Say(error, LineExitStatus::Usage);
+    }
     if (!PassChecks(settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
     AddUsbIdentities(&slots);
 
@@ -151,18 +176,43 @@ int Flash(const LineOptions& options) {
     CSignalWatch signals;
     const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
     COutputQueue output(STDOUT_FILENO);
-    const std::unique_ptr<ILineView> view = MakeView(viewKind, output, slots);
-    LineSetup setup{program, ChildEnvironment(fifos->Path()), facts.station, JobCount(options),
-                    options.retries};
-    CLineRunner runner(std::move(setup), slots,
-                       LineServices{settings, *fifos, *folder, *journal, *view, output, signals});
-    const bool stopped = runner.Run();
+    LineSetup setup{program,         ChildEnvironment(fifos->Path()),
+                    facts.station,   JobCount(options),
+                    options.retries, station ? WatchingText(options) : ""};
+    bool stopped = false;
+#ifdef ORVANE_WITH_QT
+    std::unique_ptr<CStationWindowApp> window;
+    if (!options.ui.empty()) window = std::make_unique<CStationWindowApp>(argc, argv, signals);
+    const std::unique_ptr<ILineView> view =
+        window ? window->MakeView(slots, facts.station, options.watch)
+               : MakeView(viewKind, output, slots, options.watch);
+#else
+    (void)argc;
+    (void)argv;
+    const std::unique_ptr<ILineView> view = MakeView(viewKind, output, slots, options.watch);
+#endif
+    CLineRunner runner(
+        std::move(setup), slots,
+        LineServices{settings, *fifos, *folder, *journal, *view, output, signals, station.get()});
+#ifdef ORVANE_WITH_QT
+    if (window) {
+        stopped = window->Exec([&] { return runner.Run(); });
+    } else {
+        stopped = runner.Run();
+    }
+#else
+    stopped = runner.Run();
+#endif
 
-    const LineExitStatus status = Outcome(slots, stopped);
+    const LineExitStatus status = station ? StationOutcome(slots) : Outcome(slots, stopped);
     facts.endedUtc = Rfc3339Utc(WallClock::now());
     facts.exitStatus = StatusValue(status);
     facts.stopped = stopped;
-    facts.retryCommand = RetryCommand(slots, options, facts.journal);
+    if (station) {
+        facts.countsLine = "Devices: " + CountsText(CountDevices(slots)) + ".";
+    } else {
+        facts.retryCommand = RetryCommand(slots, options, facts.journal);
+    }
     facts.problems = runner.Problems();
     for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(slots, facts)},
                                      std::pair{"summary.json", SummaryJson(slots, facts)}}) {
@@ -171,7 +221,7 @@ int Flash(const LineOptions& options) {
     for (const std::string& problem : facts.problems) {
         std::cerr << "orvaneflash-line: " << problem << '\n';
     }
-    const std::string ending = EndingText(slots, facts);
+    const std::string ending = EndingText(slots, facts, options.watch);
     if (viewKind == ViewKind::Json) {
         std::cerr << ending;
     } else {
@@ -206,5 +256,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.exportFormat.empty()) return Export(options);
-    return Flash(options);
+#ifndef ORVANE_WITH_QT
+    if (!options.ui.empty()) return Say("this build has no window", LineExitStatus::Usage);
+#endif
+    return Flash(options, argc, argv);
 }

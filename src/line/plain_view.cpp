@@ -1,6 +1,7 @@
 // One line per state change, for a pipe or a file.
 #include <ctime>
 
+#include "line/device_counts.h"
 #include "line/line_view.h"
 #include "line/slot_texts.h"
 
@@ -17,11 +18,17 @@ std::string LocalClock() {
 
 class CPlainView : public ILineView {
   public:
-    CPlainView(COutputQueue& out, const std::vector<PortSlot>& slots)
-        : m_out(out), m_slots(slots) {}
+    CPlainView(COutputQueue& out, const std::vector<PortSlot>& slots, bool station)
+        : m_out(out), m_slots(slots), m_station(station) {}
 
     void SlotChanged(size_t index, bool stateChanged) override {
-        if (stateChanged) m_out.Write(LocalClock() + PlainLine(m_slots[index]) + "\n");
+        if (!stateChanged) return;
+        m_out.Write(LocalClock() + PlainLine(m_slots[index]) + "\n");
+        if (!m_station) return;
+        const DeviceCounts counts = CountDevices(m_slots);
+        if (counts == m_counts) return;
+        m_counts = counts;
+        m_out.Write(LocalClock() + CountsText(counts) + "\n");
     }
     void EventArrived(size_t, int, const Event&) override {}
     int Refresh(double) override { return -1; }
@@ -31,10 +38,13 @@ class CPlainView : public ILineView {
   private:
     COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
+    bool m_station;
+    DeviceCounts m_counts;
 };
 
 }  // namespace
 
-std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots) {
-    return std::make_unique<CPlainView>(out, slots);
+std::unique_ptr<ILineView> MakePlainView(COutputQueue& out, const std::vector<PortSlot>& slots,
+                                         bool station) {
+    return std::make_unique<CPlainView>(out, slots, station);
 }

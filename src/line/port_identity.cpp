@@ -12,13 +12,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDevFolder = "/dev/";
 
-// The device a path leads to, following links; the path as written when it leads nowhere.
-std::string Canonical(const std::string& path) {
-    std::error_code error;
-    const fs::path canonical = fs::canonical(path, error);
-    return error ? fs::path(path).lexically_normal().string() : canonical.string();
-}
-
 std::string ByPathName(const std::string& port, const std::string& canonical,
                        const std::string& byPathFolder) {
     const fs::path given(port);
@@ -26,7 +19,7 @@ std::string ByPathName(const std::string& port, const std::string& canonical,
     std::error_code error;
     for (fs::directory_iterator entry(byPathFolder, error), end; !error && entry != end;
          entry.increment(error)) {
-        if (Canonical(entry->path().string()) == canonical) {
+        if (CanonicalDevice(entry->path().string()) == canonical) {
             return entry->path().filename().string();
         }
     }
@@ -58,7 +51,7 @@ std::string IdentifyPorts(const std::vector<std::string>& ports, const CProgramS
         PortSlot slot;
         slot.port = port;
         slot.device = settings.PortDevicePath(port);
-        const std::string canonical = Canonical(slot.device);
+        const std::string canonical = CanonicalDevice(slot.device);
         const auto [earlier, isNew] = portOfDevice.emplace(canonical, port);
         if (!isNew) {
             return "the ports " + earlier->second + " and " + port + " are one device, " +
@@ -77,16 +70,29 @@ std::string IdentifyPorts(const std::vector<std::string>& ports, const CProgramS
     return "";
 }
 
+std::string CanonicalDevice(const std::string& path) {
+    std::error_code error;
+    const fs::path canonical = fs::canonical(path, error);
+    return error ? fs::path(path).lexically_normal().string() : canonical.string();
+}
+
 void AddUsbIdentities(std::vector<PortSlot>* slots) {
     const std::vector<SerialPortInfo> known = ListSerialPorts();
     for (PortSlot& slot : *slots) {
-        const std::string canonical = Canonical(slot.device);
+        const std::string canonical = CanonicalDevice(slot.device);
         for (const SerialPortInfo& info : known) {
-            if (!info.usb || Canonical(info.path) != canonical) continue;
+            if (!info.usb || CanonicalDevice(info.path) != canonical) continue;
             slot.usb.vendorId = info.vendorId;
             slot.usb.productId = info.productId;
             slot.usb.serial = info.serialNumber;
             if (!info.stableNames.empty()) slot.usb.byId = info.stableNames.front();
         }
     }
+}
+
+UsbIdentity UsbIdentityOf(const std::string& device) {
+    std::vector<PortSlot> one(1);
+    one[0].device = device;
+    AddUsbIdentities(&one);
+    return one[0].usb;
 }

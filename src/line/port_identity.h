@@ -20,6 +20,10 @@ std::string IdentifyPorts(const std::vector<std::string>& ports, const CProgramS
 // The adapter's vendor, product and serial number from the system's list of serial devices;
 // the runs' events fill in what is missing.
 void AddUsbIdentities(std::vector<PortSlot>* slots);
+// The same for one device; empty fields when it is no USB adapter.
+UsbIdentity UsbIdentityOf(const std::string& device);
+// The device a path leads to, following links; the path as written when it leads nowhere.
+std::string CanonicalDevice(const std::string& path);
 
 // A name made of letters, digits, '.', '-' and '_' only, so that it is one file name anywhere.
 std::string FileSafeName(const std::string& name);

@@ -20,6 +20,8 @@ const char* SlotStateName(SlotState state) {
             return "stopped";
         case SlotState::NotStarted:
             return "not started";
+        case SlotState::Waiting:
+            return "waiting";
     }
     return "?";
 }
@@ -27,4 +29,9 @@ const char* SlotStateName(SlotState state) {
 bool IsFinal(SlotState state) {
     return state == SlotState::Ok || state == SlotState::Failed || state == SlotState::Stopped ||
            state == SlotState::NotStarted;
+}
+
+bool IsRunning(SlotState state) {
+    return state == SlotState::Starting || state == SlotState::Waking ||
+           state == SlotState::Flashing || state == SlotState::Stopping;
 }

@@ -19,10 +19,13 @@ enum class SlotState {
     Failed,      // failed, no attempt left that could help
     Stopped,     // stopped by a signal to the launcher
     NotStarted,  // the launcher was stopped before its turn
+    Waiting,     // a station's slot with no device to flash yet (or one it leaves alone)
 };
 
 const char* SlotStateName(SlotState state);
 bool IsFinal(SlotState state);
+// A child runs for the slot.
+bool IsRunning(SlotState state);
 
 struct UsbIdentity {
     std::string vendorId;
@@ -87,5 +90,8 @@ struct PortSlot {
     int percent = -1;     // the run's overall progress
     double rate = 0;      // bytes per second
     int retriesLeft = 0;
+    // A station's slot sees many devices: attempts from here on are the current device's.
+    size_t deviceFirstAttempt = 0;
+    std::string note;  // why a station's slot waits: "present at start: unplug to flash it"
     std::vector<AttemptRecord> attempts;
 };

@@ -28,7 +28,7 @@ std::string CodeText(const AttemptRecord& a) {
 
 std::string StateLabel(const PortSlot& slot) {
     std::string label = SlotStateName(slot.state);
-    const size_t attempts = slot.attempts.size();
+    const size_t attempts = slot.attempts.size() - slot.deviceFirstAttempt;
     const bool anotherComing = slot.state == SlotState::Queued && attempts > 0;
     const size_t shown = anotherComing ? attempts + 1 : attempts;
     if (shown > 1) label += " #" + std::to_string(shown);
@@ -87,9 +87,11 @@ std::string RateText(double bytesPerSecond) {
 std::string PlainLine(const PortSlot& slot) {
     std::string line = slot.slot + ": " + StateLabel(slot);
     const AttemptRecord* current = slot.attempts.empty() ? nullptr : &slot.attempts.back();
-    if (slot.state == SlotState::Starting && current != nullptr) {
+    if (slot.state == SlotState::Waiting) {
+        if (!slot.note.empty()) line += " (" + slot.note + ")";
+    } else if (slot.state == SlotState::Starting && current != nullptr) {
         line += " (" + slot.port + ", process " + std::to_string(current->pid) + ")";
-    } else if (slot.state == SlotState::Queued && current != nullptr) {
+    } else if (slot.state == SlotState::Queued && slot.attempts.size() > slot.deviceFirstAttempt) {
         line += " after " + ResultText(slot);
     } else if (IsFinal(slot.state) && current != nullptr) {
         line += ": " + ResultText(slot);

@@ -123,7 +123,8 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
                        f.startedUtc + " to " + f.endedUtc + "\n";
     text += "Ran " + f.program + " in " + f.directory + "\n";
     text += "Folder " + f.folder + ", journal " + f.journal + "\n";
-    text += CountsLine(slots) + (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
+    text += (f.countsLine.empty() ? CountsLine(slots) : f.countsLine) +
+            (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
             std::to_string(f.exitStatus) + ".\n";
     for (const PortSlot& slot : slots) {
         text += '\n';

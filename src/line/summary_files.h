@@ -20,6 +20,7 @@ struct LaunchFacts {
     bool stopped = false;
     std::string retryCommand;
     std::vector<std::string> problems;
+    std::string countsLine;  // a station's: its devices counted, not its slots
 };
 
 std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& facts);

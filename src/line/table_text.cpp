@@ -24,11 +24,6 @@ using Cells = std::array<std::string, COLUMN_COUNT>;
 const Cells kHeading = {"SLOT", "SERIAL", "STATE", "REQUEST", "BLOCK",
                         "DONE", "RATE",   "TIME",  "RESULT"};
 
-bool IsRunning(SlotState state) {
-    return state == SlotState::Starting || state == SlotState::Waking ||
-           state == SlotState::Flashing || state == SlotState::Stopping;
-}
-
 Cells RowCells(const PortSlot& slot, double now) {
     Cells cells;
     cells[COLUMN_SLOT] = slot.slot;

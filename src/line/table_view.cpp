@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "line/device_counts.h"
 #include "line/line_view.h"
 #include "line/table_text.h"
 
@@ -20,7 +21,8 @@ constexpr const char* kClearBelow = "\x1b[J";
 
 class CTableView : public ILineView {
   public:
-    CTableView(COutputQueue& out, const std::vector<PortSlot>& slots) : m_out(out), m_slots(slots) {
+    CTableView(COutputQueue& out, const std::vector<PortSlot>& slots, bool station)
+        : m_out(out), m_slots(slots), m_station(station) {
         Resized();
     }
 
@@ -50,9 +52,8 @@ class CTableView : public ILineView {
 
   private:
     bool AnyRunning() const {
-        return std::any_of(m_slots.begin(), m_slots.end(), [](const PortSlot& slot) {
-            return !IsFinal(slot.state) && !slot.attempts.empty();
-        });
+        return std::any_of(m_slots.begin(), m_slots.end(),
+                           [](const PortSlot& slot) { return IsRunning(slot.state); });
     }
 
     static int MillisecondsToNextSecond(double now) {
@@ -62,6 +63,10 @@ class CTableView : public ILineView {
     void Draw(double now) {
         // A line as wide as the terminal would wrap on some terminals and spoil the climb.
         std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1);
+        if (m_station) {
+            lines.insert(lines.begin(),
+                         CutToWidth(CountsText(CountDevices(m_slots)), m_columns - 1));
+        }
         const size_t room = std::max<size_t>(m_rows - 1, 2);
         if (lines.size() > room) {
             const size_t hidden = lines.size() - (room - 1);
@@ -82,6 +87,7 @@ class CTableView : public ILineView {
 
     COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
+    bool m_station;
     size_t m_columns = kFallbackColumns;
     size_t m_rows = kFallbackRows;
     size_t m_drawnLines = 0;
@@ -91,6 +97,7 @@ class CTableView : public ILineView {
 
 }  // namespace
 
-std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots) {
-    return std::make_unique<CTableView>(out, slots);
+std::unique_ptr<ILineView> MakeTableView(COutputQueue& out, const std::vector<PortSlot>& slots,
+                                         bool station) {
+    return std::make_unique<CTableView>(out, slots, station);
 }

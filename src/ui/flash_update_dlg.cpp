@@ -194,6 +194,7 @@ void CFlashUpdateDlg::OnFlashEnded() {
     m_commandText.clear();
     m_fileText.clear();
     m_view.SetProgress(0);
+    m_view.ShowHint("");  // a silent device's hint ends with its run
     Refresh();
     m_view.SetButtonText(kReprogramButton);
     if (m_app.AutoSearch() || !m_app.IsInteractive()) m_view.EndDialog(kEndClosed);
@@ -228,6 +229,11 @@ std::string CFlashUpdateDlg::GetCaption() { return m_view.GetCaption(); }
 void CFlashUpdateDlg::ReportProblem(const std::string& text) { m_view.ReportProblem(text); }
 
 void CFlashUpdateDlg::OnFlashOutcome(const std::string& line) { m_view.ShowOutcome(line); }
+
+void CFlashUpdateDlg::OnFlashHint(const std::string& text) {
+    if (m_closed) return;
+    m_view.ShowHint(text);
+}
 
 void CFlashUpdateDlg::OnFlashRunProgress(const RunProgress& progress) {
     if (m_closed) return;

@@ -72,6 +72,7 @@ class CFlashUpdateDlg : public IFlashWindow {
     void ReportProblem(const std::string& text) override;
     void OnFlashOutcome(const std::string& line) override;
     void OnFlashRunProgress(const RunProgress& progress) override;
+    void OnFlashHint(const std::string& text) override;
 
   private:
     void Refresh();

@@ -36,6 +36,9 @@ class IFlashUpdateView {
     }
     // Why a request failed or a run ended, or the run's summary: one line, never a box.
     virtual void ShowOutcome(const std::string& line) = 0;
+    // What to check while the device stays silent; empty takes it away. A front end may leave
+    // it out.
+    virtual void ShowHint(const std::string& /*text*/) {}
     // The whole run's progress, beside the transfer's bar; a front end may leave it out.
     virtual void SetRunProgress(const RunProgress& progress) = 0;
     virtual void ShowAbout() = 0;

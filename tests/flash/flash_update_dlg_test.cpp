@@ -87,6 +87,11 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     EXPECT_EQ(view.button, "Stop");
     EXPECT_FALSE(view.buttonDisabled);
     EXPECT_EQ(controller->starts, 1);
+    // The checks before the wake-up (neither the algorithm nor the image is here) come as one
+    // report.
+    ASSERT_EQ(view.problemGroups.size(), 1u);
+    EXPECT_GE(view.problemGroups[0].size(), 2u);
+    EXPECT_TRUE(view.problems.empty());
     EXPECT_EQ(view.status, "Idle");
     EXPECT_EQ(view.command, "");
     EXPECT_EQ(view.file, "");

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <regex>
 
+#include "flash/flash_timing.h"
 #include "flash/parameter_block.h"
 #include "run_fixture.h"
 
@@ -313,6 +314,32 @@ TEST_F(RunFixture, AnInteractiveRunWaitsForASilentDeviceWithoutLimit) {
 
     EXPECT_EQ(RunOnce(), 0);
     EXPECT_EQ(app.LastExit(), std::nullopt);
+}
+
+// After 20 s of silence an interactive run says what to check, and takes it back when the
+// device speaks; a shorter silence says nothing.
+TEST_F(RunFixture, AnInteractiveRunHintsAtASilentDeviceUntilItSpeaks) {
+    app.interactive = true;
+    MakeController({{"ALLOK:", false, flash_timing::kSilenceHintMs + 5000}});
+    ASSERT_EQ(RunOnce(), 0);
+    std::vector<std::string> hints;
+    for (const std::string& event : window.Events()) {
+        if (event.starts_with("HINT") || event.starts_with("COMMAND")) hints.push_back(event);
+    }
+    ASSERT_EQ(hints.size(), 3u);
+    EXPECT_EQ(hints[0],
+              "HINT The device has not answered the wake-up and \"program_download\" for 20 s "
+              "(port COM1, BaudRate 38400); check the port, the baud rate, that the device is "
+              "powered and that it is in download mode. The run waits for it until Stop.");
+    EXPECT_EQ(hints[1], "HINT ");
+    EXPECT_EQ(hints[2], "COMMAND ALLOK:");
+
+    const size_t seen = window.Events().size();
+    MakeController({{"ALLOK:", false, flash_timing::kSilenceHintMs - 5000}});
+    ASSERT_EQ(RunOnce(), 0);
+    const std::vector<std::string> events = window.Events();
+    EXPECT_TRUE(std::none_of(events.begin() + static_cast<std::ptrdiff_t>(seen), events.end(),
+                             [](const std::string& e) { return e.starts_with("HINT"); }));
 }
 
 TEST_F(RunFixture, AByteArrivingDuringAPauseIsTakenAtOnce) {

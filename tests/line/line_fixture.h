@@ -21,6 +21,8 @@ class LineE2E : public ::testing::Test {
 
     // Starts a simulated device with these extra options; returns its port.
     std::string StartDevice(const std::vector<std::string>& args);
+    // The process of the simulated device started n-th, from 0.
+    CChildProcess& Device(size_t n) { return *m_devices.at(n); }
     // The simulated devices' summaries once each has ended.
     std::vector<std::string> DeviceReports();
     // The launcher with these arguments, run in the working directory; its log channels'

@@ -41,6 +41,13 @@ TEST(LineOptions, RefusesWhatItCannotUseWithAReason) {
         {{"--bogus", "p"}, "'--bogus' is not an option"},
         {{"--json=yes", "p"}, "'--json=yes' is not an option"},
         {{"", "p"}, "an empty PORT"},
+        {{"--now", "p"}, "--now is for a station"},
+        {{"--match", "0403:6001", "p"}, "--match is for a station"},
+        {{"--watch", "--match", "403:6001"}, "--match takes VID:PID"},
+        {{"--watch", "--match", "0403-6001"}, "--match takes VID:PID"},
+        {{"--watch", "--export", "csv", "--journal", "j"}, "no --watch"},
+        {{"--ui", "web", "p"}, "--ui takes window or terminal"},
+        {{"--ui=window", "--json", "p"}, "--json and --ui=window"},
     };
     for (const auto& [args, reason] : cases) {
         const std::string error = ParseLineOptions(args).error;
@@ -59,6 +66,26 @@ TEST(LineOptions, JobsDefaultToEveryPortUpToSixteen) {
     EXPECT_EQ(JobCount(o), 32);
     o.jobs = 100;
     EXPECT_EQ(JobCount(o), 40);
+}
+
+TEST(LineOptions, AStationWatchesTheUsbSocketsUnlessToldOtherwise) {
+    const ParsedLineOptions plain = ParseLineOptions({"--watch"});
+    ASSERT_EQ(plain.error, "");
+    EXPECT_TRUE(plain.options.watch);
+    EXPECT_FALSE(plain.options.now);
+    EXPECT_EQ(plain.options.ports, std::vector<std::string>{"/dev/serial/by-path/*"});
+    EXPECT_EQ(JobCount(plain.options), kDefaultMaxJobs);
+
+    const ParsedLineOptions told =
+        ParseLineOptions({"--watch", "--now", "--match", "0403:6001", "--match=2E8A:000A",
+                          "--ui=window", "/dev/ttyUSB*"});
+    ASSERT_EQ(told.error, "");
+    EXPECT_TRUE(told.options.now);
+    EXPECT_EQ(told.options.ui, "window");
+    EXPECT_EQ(told.options.ports, std::vector<std::string>{"/dev/ttyUSB*"});
+    ASSERT_EQ(told.options.matches.size(), 2u);
+    EXPECT_EQ(told.options.matches[1].vendorId, "2e8a");
+    EXPECT_EQ(told.options.matches[1].productId, "000a");
 }
 
 }  // namespace

@@ -173,9 +173,9 @@ class Session:
         with self.lock:
             return self.shown.display()
 
-    def wait_for_display(self, condition, what):
+    def wait_for_display(self, condition, what, wait_s=WAIT_S):
         """Waits until the emulated terminal's rows satisfy condition; returns them."""
-        deadline = time.monotonic() + WAIT_S
+        deadline = time.monotonic() + wait_s
         while time.monotonic() < deadline:
             rows = self.display()
             if condition("\n".join(rows)):
@@ -602,14 +602,41 @@ def eighty_columns_stop(workdir, devices):
     show("stopped", rows)
     text = words("\n".join(rows))
     # Every stop line counts the blocks alike, from 1; the device's tag only in brackets.
-    stopped = re.search(r"Run stopped while sending block (\d) of 4 \(device tag BL00(\d):\)", text)
-    if not stopped or int(stopped.group(2)) != int(stopped.group(1)) - 1:
+    # (A loaded machine may take the answer between two blocks.)
+    stopped = re.search(r"Run stopped (while sending block (\d) of 4|while waiting for the "
+                        r"device's next request) \(device tag BL00(\d):\)", text)
+    if not stopped or (stopped.group(2) and int(stopped.group(3)) != int(stopped.group(2)) - 1):
         fail("no stop line in the run's numbering:\n" + "\n".join(rows))
-    block = stopped.group(1)
-    for shown in ["Stopped while sending block %s of 4." % block,
-                  "Run stopped while sending block %s of 4, code 1536: cancelled" % block]:
+    where = stopped.group(1)
+    for shown in ["Stopped %s." % where, "Run stopped %s, code 1536: cancelled" % where]:
         if shown not in text:
             fail("%r is missing:\n%s" % (shown, "\n".join(rows)))
+    session.type("q")
+    expect_status(session, 6 * 16)
+    return session
+
+
+def eighty_columns_silent_device(workdir, devices):
+    device = devices(Device("--scenario", "silent", "--linger-ms", "60000"))
+    write_files(workdir, {})
+    session = Session(workdir, ["port=" + device.path], columns=80)
+    # The hint comes after 20 s of silence.
+    rows = session.wait_for_display(lambda t: "until Stop." in words(t), "the silent device's hint",
+                                    wait_s=20 + WAIT_S)
+    fits(rows)
+    show("silent device", rows)
+    text = words("\n".join(rows))
+    hint = ("The device answered the wake-up but has sent nothing since, for 20 s (port "
+            "%s, BaudRate 38400); check the port, the baud rate, that the device is powered "
+            "and that it is in download mode. The run waits for it until Stop." % device.path)
+    if hint not in text or "Status: Waiting for request." not in text:
+        fail("the hint is not shown whole:\n" + "\n".join(rows))
+    session.type(" ")
+    session.wait_for("Stop the run? y/n")
+    session.type("y")
+    rows = session.wait_for_display(lambda t: "Status: Idle" in words(t), "the stopped run")
+    if "until Stop." in words("\n".join(rows)):
+        fail("the hint outlived its run:\n" + "\n".join(rows))
     session.type("q")
     expect_status(session, 6 * 16)
     return session
@@ -633,6 +660,7 @@ CASES = {f.__name__: f for f in [
     search_without_answer_shows_selection, signal_stops_unattended_run,
     success_shows_overall_progress_and_summary, missing_image_says_why,
     eighty_columns_success, eighty_columns_failure, eighty_columns_stop,
+    eighty_columns_silent_device,
     no_terminal_for_selection]}
 
 

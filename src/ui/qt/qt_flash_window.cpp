@@ -35,15 +35,16 @@ QMessageBox::Icon IconFor(MessageKind kind) {
 constexpr int kAddedLeft = 7;
 constexpr int kAddedWidth = 188;
 // All wrap: at the template's width the progress takes two lines with its time left, a
-// failed run's summary up to four, and why the port did not open up to two.
+// failed run's summary up to four, and a silent device's hint or why the port did not open
+// up to five.
 constexpr int kRunProgressTop = 82;
 constexpr int kRunProgressLines = 2;
 constexpr int kLineHeight = 8;
 constexpr int kOutcomeTop = 100;
 constexpr int kOutcomeLines = 4;
 constexpr int kPortLineTop = 134;
-constexpr int kPortLines = 2;
-constexpr int kAddedBottom = 152;
+constexpr int kPortLines = 5;
+constexpr int kAddedBottom = 176;
 
 QLabel* AddedLine(QDialog& window, const CQtDialogLayout& layout, int top, int lines) {
     const DialogBaseUnits base = layout.BaseUnits();
@@ -160,7 +161,30 @@ void CQtFlashWindow::SetPortProblem(const std::string& text) {
         std::fputs((text + "\n").c_str(), stderr);
         std::fflush(stderr);
     }
-    m_portLine->setText(QString::fromStdString(ShownLine(text)));
+    m_portProblem = text;
+    ShowBottomLine();
+}
+
+void CQtFlashWindow::ShowHint(const std::string& text) {
+    if (!text.empty()) {
+        std::fputs((text + "\n").c_str(), stderr);
+        std::fflush(stderr);
+    }
+    m_hint = text;
+    ShowBottomLine();
+}
+
+void CQtFlashWindow::SetWorkFolder(const std::string& folder) {
+    m_workFolderLine = folder.empty() ? "" : "Working in " + folder + ", the folder chosen for "
+                                             "starts where none of the files are.";
+    ShowBottomLine();
+}
+
+void CQtFlashWindow::ShowBottomLine() {
+    const std::string& line = !m_hint.empty()          ? m_hint
+                              : !m_portProblem.empty() ? m_portProblem
+                                                       : m_workFolderLine;
+    m_portLine->setText(QString::fromStdString(ShownLine(line)));
     m_portLine->setToolTip(m_portLine->text());
 }
 

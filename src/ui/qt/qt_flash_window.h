@@ -1,7 +1,8 @@
 #pragma once
 // The main flash window: status, request, file, progress, version and the Start/Stop button,
 // drawn as the main dialog's logic says, and below the template two added lines: the whole
-// run's progress, the last reason or summary, and why the port did not open. Clicks and keys go to the logic; nothing here
+// run's progress, the last reason or summary, and a silent device's hint or why the port did
+// not open. Clicks and keys go to the logic; nothing here
 // knows of ports or runs. The About entry is in the window's context menu and on F1.
 
 #include <QDialog>
@@ -52,6 +53,9 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void SetPortProblem(const std::string& text) override;
     void ShowOutcome(const std::string& line) override;
     void SetRunProgress(const RunProgress& progress) override;
+    void ShowHint(const std::string& text) override;
+    // The folder chosen at the start, shown on the bottom line when nothing else is.
+    void SetWorkFolder(const std::string& folder);
     void ShowAbout() override;
     void EndDialog(int result) override;
 
@@ -67,6 +71,9 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     void CloseOpenBoxes();
     // Escape and the close box: a run that is going ends only when the person says so.
     void CancelAsked();
+    // The bottom line: a silent device's hint, else why the port did not open, else the
+    // folder chosen at the start.
+    void ShowBottomLine();
 
     CQtDialogLayout m_layout;
     QLabel* m_status;
@@ -83,5 +90,8 @@ class CQtFlashWindow : public QDialog, public IFlashUpdateView, public IAboutVie
     CFlashUpdateDlg* m_dialog = nullptr;
     bool m_ended = false;
     bool m_asking = false;
+    std::string m_hint;
+    std::string m_portProblem;
+    std::string m_workFolderLine;
     int m_result = 0;
 };

@@ -37,7 +37,8 @@ bool QtWindowCanOpen() {
         kTrialStartTimeoutMs);
 }
 
-void RunQtFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals) {
+void RunQtFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals,
+                   const std::function<void()>& readSettingsAgain) {
     int argc = 1;
     std::string name = app.Settings().AppName();
     char* argv[] = {name.data(), nullptr};
@@ -50,5 +51,5 @@ void RunQtFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSign
     QApplication::setWindowIcon(ProgramIcon());
 
     const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
-    RunQtSession(app, commandLinePort, stopSignals);
+    RunQtSession(app, commandLinePort, stopSignals, readSettingsAgain);
 }

@@ -14,6 +14,7 @@
 #include "ui/qt/qt_port_search.h"
 #include "ui/qt/qt_port_select_view.h"
 #include "ui/qt/qt_searching_view.h"
+#include "ui/qt/qt_work_folder.h"
 
 namespace {
 
@@ -31,8 +32,11 @@ void CloseEverything(CQtFlashWindow* mainWindow) {
 // watch while it runs.
 class CQtMainWindow : public IMainWindow {
   public:
-    CQtMainWindow(CUiCallQueue& queue, bool interactive, CQtFlashWindow*& running)
-        : m_pump(queue), m_window(interactive), m_running(running) {}
+    CQtMainWindow(CUiCallQueue& queue, bool interactive, CQtFlashWindow*& running,
+                  const std::string& workFolder)
+        : m_pump(queue), m_window(interactive), m_running(running) {
+        m_window.SetWorkFolder(workFolder);
+    }
 
     IFlashUpdateView& View() override { return m_window; }
 
@@ -51,8 +55,10 @@ class CQtMainWindow : public IMainWindow {
 // A stop signal closes whatever is open, from the port choice to the main window.
 class CQtViews : public IFrontEndViews {
   public:
-    CQtViews(const IFlashApp& app, CStopSignals& stopSignals)
-        : m_app(app), m_stopWatch(stopSignals.Fd(), QSocketNotifier::Read) {
+    CQtViews(const IFlashApp& app, CStopSignals& stopSignals, std::string workFolder)
+        : m_app(app),
+          m_workFolder(std::move(workFolder)),
+          m_stopWatch(stopSignals.Fd(), QSocketNotifier::Read) {
         QObject::connect(&m_stopWatch, &QSocketNotifier::activated, [this, &stopSignals] {
             if (!stopSignals.Arrived()) return;
             m_stopped = true;
@@ -75,11 +81,13 @@ class CQtViews : public IFrontEndViews {
     }
 
     std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
-        return std::make_unique<CQtMainWindow>(queue, m_app.IsInteractive(), m_mainWindow);
+        return std::make_unique<CQtMainWindow>(queue, m_app.IsInteractive(), m_mainWindow,
+                                               m_workFolder);
     }
 
   private:
     const IFlashApp& m_app;
+    std::string m_workFolder;  // chosen at the start, empty when the program stayed put
     QSocketNotifier m_stopWatch;
     CQtFlashWindow* m_mainWindow = nullptr;
     std::atomic<bool> m_stopped = false;  // read by the search's helper thread
@@ -87,7 +95,10 @@ class CQtViews : public IFrontEndViews {
 
 }  // namespace
 
-void RunQtSession(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals) {
-    CQtViews views(app, stopSignals);
+void RunQtSession(IFlashApp& app, const std::string& commandLinePort, CStopSignals& stopSignals,
+                  const std::function<void()>& readSettingsAgain) {
+    // A dialog would hold up an unattended run: it works where it was started.
+    const bool mayMove = readSettingsAgain && app.IsInteractive();
+    CQtViews views(app, stopSignals, mayMove ? MoveToWorkFolder(app, readSettingsAgain) : "");
     RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

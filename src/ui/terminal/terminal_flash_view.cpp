@@ -82,6 +82,7 @@ std::vector<std::string> CTerminalFlashView::DialogLines() const {
             4);
     }
     if (!m_notice.empty()) add("  " + ScreenSafeText(m_notice), 4);
+    if (!m_hint.empty()) add("  i " + ScreenSafeText(m_hint), 4);
     if (!m_prompt.empty()) add("  ? " + ScreenSafeText(m_prompt), 4);
     if (m_problemsDropped > 0) {
         add("  ! (" + std::to_string(m_problemsDropped) + " earlier problems not shown)", 4);
@@ -139,19 +140,14 @@ void CTerminalFlashView::ShowTexts(const std::string& status, const std::string&
 }
 
 std::string CTerminalFlashView::WhereTheRunStands() const {
-    if (!m_command.empty()) {
-        const RunPhase phase = m_lastProgress.phase;
-        const bool sending = phase == RunPhase::SendingAlgorithm ||
-                             phase == RunPhase::SendingParameters ||
-                             phase == RunPhase::SendingBlock;
-        // The run's own numbering first, as the reason and the summary count; the device's tag
-        // counts blocks from 0.
-        if (sending) {
-            return run_reason::Where({phase, m_lastProgress.block, m_lastProgress.blocks, m_file}) +
-                   " (device tag " + m_command + ")";
-        }
-        return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
+    if (!m_command.empty() && m_lastProgress.phase != RunPhase::WakingUp) {
+        // Said as the reason and the summary say it, in the run's block numbering; the
+        // device's tag, which counts blocks from 0, only in brackets.
+        const RunPlace place{m_lastProgress.phase, m_lastProgress.block, m_lastProgress.blocks,
+                             m_file};
+        return run_reason::Where(place) + " (device tag " + m_command + ")";
     }
+    if (!m_command.empty()) return "at " + m_command + (m_file.empty() ? "" : " (" + m_file + ")");
     if (m_requestSeen) return "while waiting for the device's next request";
     return m_status.empty() ? "before the device's first request"
                             : "before the device's first request (" + m_status + ")";
@@ -238,6 +234,13 @@ void CTerminalFlashView::SetRunProgress(const RunProgress& progress) {
                                           m_printedRunProgress.phase != RunPhase::Complete));
     if (started || worthALine) m_printedRunProgress = progress;
     if (worthALine) PlainLine(ScreenSafeText(m_runProgress));
+}
+
+void CTerminalFlashView::ShowHint(const std::string& text) {
+    if (text == m_hint) return;
+    m_hint = text;
+    if (m_inPlace) return Redraw();
+    if (!text.empty()) PlainLine(ScreenSafeText(text));
 }
 
 void CTerminalFlashView::ShowAbout() { CAboutDlg().DoModal(*this); }

@@ -32,6 +32,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     void ReportProblem(const std::string& text) override;
     void ShowOutcome(const std::string& line) override;
     void SetRunProgress(const RunProgress& progress) override;
+    void ShowHint(const std::string& text) override;
     void ShowAbout() override;
     void EndDialog(int result) override;
 
@@ -84,6 +85,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     bool m_buttonEnabled = true;
     std::string m_prompt;
     std::string m_notice;
+    std::string m_hint;  // a silent device's, until it speaks
     static constexpr size_t kShownProblems = 5;  // the newest; older ones are only counted
     std::vector<std::string> m_problems;
     size_t m_problemsDropped = 0;

@@ -36,6 +36,7 @@ class RecordingWindow : public IFlashWindow {
     }
     std::string GetCaption() override { return caption; }
     void ReportProblem(const std::string& text) override { Add("PROBLEM " + text); }
+    void OnFlashHint(const std::string& text) override { Add("HINT " + text); }
     // Outcome lines and the run's progress are kept apart: the order of the other
     // notifications does not depend on them.
     void OnFlashOutcome(const std::string& line) override {

@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -37,6 +40,7 @@
 #include "ui/qt/qt_port_select_view.h"
 #include "ui/qt/qt_searching_view.h"
 #include "ui/qt/qt_session.h"
+#include "ui/qt/qt_work_folder.h"
 #include "visible_window.h"
 
 namespace {
@@ -51,6 +55,14 @@ const std::string kVersionAnswer = R"(V1.3.d\r\nOK\r\n> \r)";
 
 CQtFlashWindow* Main() { return Visible<CQtFlashWindow>(); }
 QMessageBox* Box() { return Visible<QMessageBox>(); }
+// The question Escape or the close box asks while a run goes.
+QMessageBox* Question() {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* box = qobject_cast<QMessageBox*>(window);
+        if (box != nullptr && box->isVisible() && box->icon() == QMessageBox::Question) return box;
+    }
+    return nullptr;
+}
 
 QString Text(CQtFlashWindow* window, int id) { return window->Layout().Get<QLabel>(id)->text(); }
 int Progress(CQtFlashWindow* window) {
@@ -310,7 +322,11 @@ class QtWindowTest : public QObject {
                 [&] { checkAndClose(Qt::Key_Escape); })
             .Then(
                 "the About box closed again", [&] { return aboutBox() == nullptr; },
-                [] { Press(Main(), Qt::Key_Escape); });
+                [] { Press(Main(), Qt::Key_Escape); })
+            // The run still waits for its success box to be answered.
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
     }
@@ -348,7 +364,10 @@ class QtWindowTest : public QObject {
             .Then(
                 "the main window on COM10",
                 [] { return Main() != nullptr && Main()->windowTitle() == kMainCaption + "COM10"; },
-                [] { Press(Main(), Qt::Key_Escape); });
+                [] { Press(Main(), Qt::Key_Escape); })
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, "", stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
     }
@@ -598,8 +617,8 @@ class QtWindowTest : public QObject {
             });
         if (how == "escape" || how == "close") {
             script.Then(
-                "the question", [] { return Box() != nullptr; },
-                [] { Click(Box()->button(QMessageBox::Yes)); });
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         }
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
@@ -621,9 +640,9 @@ class QtWindowTest : public QObject {
                 "an image block going out", [] { return ShowsStatus("Sending Image Block."); },
                 [] { Press(Main(), Qt::Key_Escape); })
             .Then(
-                "the question", [] { return Box() != nullptr; },
+                "the question", [] { return Question() != nullptr; },
                 [] {
-                    QMessageBox* box = Box();
+                    QMessageBox* box = Question();
                     QCOMPARE(box->text(), QStringLiteral("Stop the run and quit?"));
                     QCOMPARE(box->icon(), QMessageBox::Question);
                     QVERIFY(box->focusWidget() == box->button(QMessageBox::No));
@@ -634,12 +653,102 @@ class QtWindowTest : public QObject {
                 [] { return Box() == nullptr && Progress(Main()) > 0 && Button(Main()) == "Stop"; },
                 [] { Main()->close(); })
             .Then(
-                "asked again", [] { return Box() != nullptr; }, [] { std::raise(SIGTERM); });
+                "asked again", [] { return Question() != nullptr; }, [] { std::raise(SIGTERM); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QVERIFY(Box() == nullptr && Main() == nullptr);
         QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
         QVERIFY(PortReleased(device.Path()));
+    }
+
+    // A device that stays silent: after 20 s the window's bottom line says what to check, and
+    // Stop takes it away with the run.
+    void silentDeviceHint() {
+        SimDevice device({"--scenario", "silent", "--linger-ms", "60000"});
+        Workplace work;
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script(40000);
+        script
+            .Then(
+                "the hint",
+                [] { return Main() != nullptr && !Main()->PortLine()->text().isEmpty(); },
+                [&] {
+                    const QString hint = Main()->PortLine()->text();
+                    QVERIFY2(hint.startsWith("The device answered the wake-up but has sent "
+                                             "nothing since, for 20 s (port " +
+                                             QString::fromStdString(device.Path())),
+                             qPrintable(hint));
+                    QVERIFY(hint.endsWith("in download mode. The run waits for it until Stop."));
+                    QCOMPARE(Text(Main(), IDC_STATUS), QStringLiteral("Waiting for request."));
+                    Click(Main()->StartStopButton());
+                })
+            .Then(
+                "idle without the hint",
+                [] { return Idle() && Main()->PortLine()->text().isEmpty(); },
+                [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // Started where none of the files are (a desktop menu starts it in the home folder): the
+    // folder dialog; the window works in the folder chosen and says so, and the next start
+    // from such a place goes there without asking.
+    void folderChosenAndRemembered() {
+        QStandardPaths::setTestModeEnabled(true);  // the user's configuration stays untouched
+        QSettings("orvaneflash", "orvaneflash").clear();
+        SimDevice device;
+        TempDir files;
+        files.Write("orvaneflash.INI", "[orvaneflash]\n");
+        files.Write("flash509.bin", std::string(512, 'a'));
+        files.Write("source509.bin", std::string(3000, 'b'));
+        const std::string folder = std::filesystem::canonical(files.Path()).string();
+        TempDir home;
+        ScopedCurrentDir started(home.Path());
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the folder dialog", [] { return Visible<QFileDialog>() != nullptr; },
+                [&] {
+                    QFileDialog* dialog = Visible<QFileDialog>();
+                    QCOMPARE(dialog->fileMode(), QFileDialog::Directory);
+                    dialog->setDirectory(QString::fromStdString(folder));
+                    static_cast<QDialog*>(dialog)->accept();  // the Choose button
+                })
+            .Then(
+                "the success box in the folder",
+                [] { return Box() != nullptr && Box()->text() == kComplete; },
+                [&] {
+                    QCOMPARE(Main()->PortLine()->text(),
+                             QString::fromStdString("Working in " + folder +
+                                                    ", the folder chosen for starts where none "
+                                                    "of the files are."));
+                    Click(Box()->button(QMessageBox::Ok));
+                })
+            .Then("idle", Idle, [] { Press(Main(), Qt::Key_Escape); });
+        RunQtSession(app, device.Path(), stopSignals, [&] { app.ReadSettingsAgain(); });
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(app.GetExitCode(), 0);
+        QCOMPARE(std::filesystem::current_path().string(), folder);
+        QCOMPARE(MoveToWorkFolder(app, [&] { app.ReadSettingsAgain(); }), std::string());
+
+        // The next start: no dialog (one would be a fault, and is closed to show it).
+        std::filesystem::current_path(home.Path());
+        TestApp next;
+        bool asked = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (QFileDialog* dialog = Visible<QFileDialog>()) {
+                asked = true;
+                dialog->reject();
+            }
+        });
+        watch.start(5);
+        QCOMPARE(MoveToWorkFolder(next, [&] { next.ReadSettingsAgain(); }), folder);
+        QVERIFY(!asked);
+        QVERIFY(!next.Settings().FileMissing());
     }
 
     // Closing the window while the run waits on a box closes the box too: no deadlock.
@@ -649,8 +758,12 @@ class QtWindowTest : public QObject {
         TestApp app;
         CStopSignals stopSignals;
         CSessionScript script;
-        script.Then(
-            "the device's message", [] { return Box() != nullptr; }, [] { Main()->close(); });
+        script
+            .Then(
+                "the device's message", [] { return Box() != nullptr; }, [] { Main()->close(); })
+            .Then(
+                "the question", [] { return Question() != nullptr; },
+                [] { Click(Question()->button(QMessageBox::Yes)); });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QVERIFY(Box() == nullptr);

@@ -29,6 +29,8 @@ class TestApp : public IFlashApp, private IRunLog {
     bool IsInteractive() const override { return interactive; }
     const CProgramSettings& Settings() const override { return m_settings; }
     IRunLog& Log() override { return *this; }
+    // After the window moved to another folder.
+    void ReadSettingsAgain() { m_settings = CProgramSettings::Read("orvaneflash"); }
 
   private:
     void WriteLine(std::string_view) override {}

@@ -1,0 +1,53 @@
+#include "line/window/station_window_app.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <thread>
+
+#include "line/window/window_view.h"
+#include "ui/qt/ui_stall_probe.h"
+
+CStationWindowApp::CStationWindowApp(int& argc, char** argv, CSignalWatch& signals)
+    : m_signals(signals),
+      m_app(argc, argv),
+      // Closing the window is Ctrl-C: the launcher's loop stops the runs and records them.
+      m_window([] { kill(getpid(), SIGTERM); }) {}
+
+CStationWindowApp::~CStationWindowApp() = default;
+
+std::unique_ptr<ILineView> CStationWindowApp::MakeView(const std::vector<PortSlot>& slots,
+                                                       const std::string& station, bool endless) {
+    return std::make_unique<CWindowView>(m_window, slots, station, endless);
+}
+
+bool CStationWindowApp::Exec(const std::function<bool()>& run) {
+    const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
+    m_window.showMaximized();
+    bool stopped = false;
+    std::thread launcher([&] {
+        stopped = run();
+        QMetaObject::invokeMethod(
+            &m_window, [this, ended = stopped] { RunsEnded(ended); }, Qt::QueuedConnection);
+    });
+    QApplication::exec();
+    launcher.join();
+    return stopped;
+}
+
+void CStationWindowApp::RunsEnded(bool stopped) {
+    m_window.RunsEnded();
+    if (stopped) {
+        QApplication::quit();
+        return;
+    }
+    // Nobody else reads the stop signals now.
+    m_signalNotifier =
+        std::make_unique<QSocketNotifier>(m_signals.Fd(), QSocketNotifier::Read, &m_window);
+    QObject::connect(m_signalNotifier.get(), &QSocketNotifier::activated, &m_window, [this] {
+        for (int signal : m_signals.Take()) {
+            if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) QApplication::quit();
+        }
+    });
+}
