@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -28,13 +29,31 @@ std::string ProgramPath() {
 
 // What a next program would need of the port: an open that does not wait, and its lock.
 // A pseudo-terminal that is gone was closed by the simulator, which does that only once
-// every holder of the port let go of it.
-bool PortCanBeTaken(const std::string& port) {
+// every holder of the port let go of it. Empty when the port can be taken, else why not.
+std::string WhyPortCannotBeTaken(const std::string& port) {
     const int fd = open(port.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT || errno == EIO || errno == ENXIO;
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == EIO || error == ENXIO) return "";
+        return "open: " + std::string(std::strerror(error));
+    }
     const bool locked = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    const int error = errno;
     close(fd);
-    return locked;
+    return locked ? "" : "flock: " + std::string(std::strerror(error));
+}
+
+// A loaded machine may finish the kernel's side of the program's last close a moment after
+// the program was reaped; a holder that stays is still caught.
+std::string WaitForPortFree(const std::string& port) {
+    constexpr int kFreeWithinMs = 2000;
+    constexpr int kStepMs = 20;
+    std::string why = WhyPortCannotBeTaken(port);
+    for (int waited = 0; !why.empty() && waited < kFreeWithinMs; waited += kStepMs) {
+        usleep(kStepMs * 1000);
+        why = WhyPortCannotBeTaken(port);
+    }
+    return why;
 }
 
 }  // namespace
@@ -115,7 +134,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     EXPECT_EQ(child.Start(program), "");
     if (whileRunning) whileRunning(child);
     run.program = child.Wait(programTimeoutMs);
-    run.portFree = PortCanBeTaken(port);
+    run.portBusy = WaitForPortFree(port);
     run.log = channel == LogChannel::Stdout ? run.program.out : run.program.logOut;
     run.sim = sim.Wait(kSimEndMs);
     run.device = ParseSummaryLines(run.sim.out);

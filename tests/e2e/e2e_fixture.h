@@ -23,7 +23,7 @@ struct FlashRun {
     ChildResult sim;
     std::map<std::string, std::string> device;  // the simulator's summary
     std::string log;                            // what the program logged
-    bool portFree = false;  // the port could be taken at once after the program ended
+    std::string portBusy;  // why the port could not be taken after the program ended, if so
 };
 
 class FlashE2E : public ::testing::Test {

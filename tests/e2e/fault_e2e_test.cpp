@@ -34,7 +34,7 @@ TEST_P(DeviceFaults, EndAsExpectedInBoundedTimeAndFreeThePort) {
     EXPECT_EQ(run.program.status, c.status) << run.program.logErr << run.sim.out;
     EXPECT_LT(run.program.seconds, c.maxSeconds);
     if (c.portRemains) {
-        EXPECT_TRUE(run.portFree);
+        EXPECT_EQ(run.portBusy, "");
     }
     // No malformed tag may be taken for a block number.
     EXPECT_EQ(run.device["result"].find("host sent data"), std::string::npos) << run.sim.out;
@@ -132,7 +132,7 @@ TEST_F(FlashE2E, SigtermWhileTheSenderWaitsForAnAnswerEndsTheRunAtOnce) {
 
     EXPECT_EQ(run.program.status, 96);  // stage 6, cancelled
     EXPECT_LT(run.program.seconds, signalledAt + 1.0);
-    EXPECT_TRUE(run.portFree);
+    EXPECT_EQ(run.portBusy, "");
 }
 
 }  // namespace
