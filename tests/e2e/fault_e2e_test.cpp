@@ -82,7 +82,7 @@ TEST_F(FlashE2E, ADeviceThatOnlyRepeatsAMessageEndsAsSilentAndTheRepeatsAreCount
 
     EXPECT_EQ(run.program.status, 51) << run.program.logErr << run.sim.out;  // stage 3, silent
     EXPECT_LT(run.program.seconds, 10);
-    EXPECT_TRUE(run.portFree);
+    EXPECT_EQ(run.portBusy, "");
     const std::string& view = run.program.logErr;
     size_t shown = 0;
     for (size_t at = view.find("MESSG:"); at != std::string::npos;
