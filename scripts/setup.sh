@@ -3,11 +3,13 @@
 # The window front end: Qt 6 Widgets; its tests draw under a virtual X server (xvfb, xauth)
 # with a real font; librsvg2-bin renders the program's icon and About picture from art/.
 # The launcher orvaneflash-line: SQLite for its journal, nettle for SHA-256, nlohmann-json
-# (which the event stream of orvaneflash writes with too); python3-jsonschema judges the event
+# (which the event stream of orvaneflash writes with too), libpq for the shared results
+# database, and a PostgreSQL server that its tests start; python3-jsonschema judges the event
 # streams in the tests.
 set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libgmock-dev lrzsz socat python3 time procps
           qt6-base-dev qt6-qpa-plugins xvfb xauth fonts-dejavu-core librsvg2-bin
           dpkg-dev file man-db bash-completion
-          libsqlite3-dev nettle-dev nlohmann-json3-dev pkg-config python3-jsonschema)
+          libsqlite3-dev nettle-dev nlohmann-json3-dev pkg-config libpq-dev postgresql
+          python3-jsonschema)
 "$(dirname "${BASH_SOURCE[0]}")/install-packages.sh" "${packages[@]}"

@@ -18,7 +18,7 @@ trap cleanup EXIT
 
 head -c $((kib * 1024)) /dev/urandom > "$work/source509.bin"
 head -c 4096 /dev/urandom > "$work/flash509.bin"
-printf '[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source509.bin\r\nBaudRate=115200\r\n' \
+printf '[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n' \
     > "$work/orvaneflash.INI"
 ports=()
 for i in $(seq "$devices"); do

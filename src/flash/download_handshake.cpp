@@ -1,5 +1,6 @@
 #include "flash/download_handshake.h"
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 
@@ -59,6 +60,17 @@ bool SendEachCharacter(CSerialLink& link, const std::string& text) {
     return true;
 }
 
+// False when a stop came during the pause: nothing more is then sent to the device.
+bool PauseUnlessStopped(const RunContext& context) {
+    for (int waited = 0; waited < flash_timing::kHandshakePauseMs;
+         waited += flash_timing::kHandshakePauseSliceMs) {
+        if (context.CancelRequested()) return false;
+        context.clock.SleepMilliseconds(std::min(flash_timing::kHandshakePauseSliceMs,
+                                                 flash_timing::kHandshakePauseMs - waited));
+    }
+    return !context.CancelRequested();
+}
+
 }  // namespace
 
 int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log) {
@@ -74,9 +86,10 @@ bool EnterDownloadMode(const RunContext& context, HandshakeFacts* facts) {
     IRunLog& log = context.app.Log();
     if (SendSerialString(context.link, std::string(flash_text::kWakeUp), log) == 0) return false;
     const int64_t pauseStart = context.clock.NowMilliseconds();
-    context.clock.SleepMilliseconds(flash_timing::kHandshakePauseMs);
+    if (!PauseUnlessStopped(context)) return false;
     const int64_t pauseMs = context.clock.NowMilliseconds() - pauseStart;
     const uint64_t discarded = DrainInput(context);
     if (facts != nullptr) *facts = {pauseMs, discarded};
+    if (context.CancelRequested()) return false;
     return SendSerialString(context.link, std::string(flash_text::kDownloadCommand), log) == 1;
 }

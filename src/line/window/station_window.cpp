@@ -108,9 +108,11 @@ void CStationWindow::LayOut() {
     const int unit =
         std::clamp(std::min(height() / rows / kTypeUnitsHigh, width() / columns / kTypeUnitsWide),
                    kLeastTypeUnit, kMostTypeUnit);
+    const int headerPixels = std::clamp(unit * 3, kLeastHeaderPixels, kMostHeaderPixels);
     for (QLabel* label : {m_station, m_counters}) {
+        if (label->font().pixelSize() == headerPixels && label->font().bold()) continue;
         QFont font = label->font();
-        font.setPixelSize(std::clamp(unit * 3, kLeastHeaderPixels, kMostHeaderPixels));
+        font.setPixelSize(headerPixels);
         font.setBold(true);
         label->setFont(font);
     }

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <thread>
 
+#include "line/utc_time.h"
 #include "line/window/window_view.h"
 #include "ui/qt/ui_stall_probe.h"
 
@@ -19,12 +20,18 @@ CStationWindowApp::~CStationWindowApp() = default;
 
 std::unique_ptr<ILineView> CStationWindowApp::MakeView(const std::vector<PortSlot>& slots,
                                                        const std::string& station, bool endless) {
-    return std::make_unique<CWindowView>(m_window, slots, station, endless);
+    auto view = std::make_unique<CWindowView>(m_window, slots, station, endless);
+    m_view = view.get();
+    return view;
 }
 
 bool CStationWindowApp::Exec(const std::function<bool()>& run) {
-    const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
     m_window.showMaximized();
+    // The tiles there from the start are made and laid out before any run begins.
+    if (m_view != nullptr) m_view->Refresh(MonotonicSeconds());
+    QApplication::processEvents();
+    // Measured from here: the runs' time, not the window's start-up.
+    const std::unique_ptr<CUiStallProbe> probe = CUiStallProbe::FromEnvironment();
     bool stopped = false;
     std::thread launcher([&] {
         stopped = run();

@@ -38,6 +38,7 @@ class CStationWindowApp {
     void RunsEnded(bool stopped);
 
     CSignalWatch& m_signals;
+    ILineView* m_view = nullptr;  // the view made here, owned by the launcher
     QApplication m_app;
     CStationWindow m_window;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;

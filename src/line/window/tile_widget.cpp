@@ -98,6 +98,9 @@ void CTileWidget::ShowSlotName() {
 }
 
 void CTileWidget::SetTypeUnit(int unit) {
+    // New fonts lay every text out again: not while nothing changed.
+    if (unit == m_unit) return;
+    m_unit = unit;
     SetPixelSize(m_slot, unit * 3 / 2, true);
     ShowSlotName();
     SetPixelSize(m_serial, unit * 3 / 2, false);

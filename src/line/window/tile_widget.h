@@ -32,6 +32,7 @@ class CTileWidget : public QFrame {
 
     TileText m_shown;
     bool m_drawn = false;
+    int m_unit = 0;
     QLabel* m_slot;
     QLabel* m_serial;
     QLabel* m_word;

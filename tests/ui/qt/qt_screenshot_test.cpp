@@ -14,6 +14,7 @@
 #include <QTest>
 #include <csignal>
 
+#include "flash/run_reasons.h"
 #include "platform/stop_signals.h"
 #include "session_script.h"
 #include "sim_device.h"
@@ -116,6 +117,17 @@ void CheckAndSave(QWidget* window, const CQtDialogLayout& layout, const QString&
     }
 }
 
+// Saves a message box's picture; a box has no layout of ours, only its text to show.
+void SaveBox(QMessageBox* box, const QString& name) {
+    QVERIFY(QTest::qWaitForWindowExposed(box));
+    const QImage picture = box->grab().toImage();
+    const QString path = QStringLiteral(SCREENSHOT_DIR "/qt-%1.png").arg(name);
+    QVERIFY2(picture.save(path), qPrintable(path));
+    QVERIFY2(Colours(picture) >= kMinimumWindowColours, qPrintable(name + " is blank"));
+}
+
+QMessageBox* Box() { return Visible<QMessageBox>(); }
+
 QString Status(CQtFlashWindow* window) { return window->Layout().Get<QLabel>(IDC_STATUS)->text(); }
 
 }  // namespace
@@ -169,7 +181,14 @@ class QtScreenshotTest : public QObject {
                 [] {
                     CQtFlashWindow* window = Visible<CQtFlashWindow>();
                     CheckAndSave(window, window->Layout(), "main-running");
-                    window->StartStopButton()->click();
+                    QTest::keyClick(window, Qt::Key_Escape);
+                })
+            .Then(
+                "the question", [] { return Box() != nullptr; },
+                [] {
+                    SaveBox(Box(), "quit-question");
+                    QTest::mouseClick(Box()->button(QMessageBox::No), Qt::LeftButton);
+                    Visible<CQtFlashWindow>()->StartStopButton()->click();
                 })
             .Then(
                 "at rest", [] { return Status(Visible<CQtFlashWindow>()) == "Idle"; },
@@ -180,6 +199,65 @@ class QtScreenshotTest : public QObject {
                 });
         RunQtSession(app, device.Path(), stopSignals);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // A port that does not open: the one box, then the window with the reason.
+    void openFailed() {
+        TempDir dir;
+        const ScopedCurrentDir current(dir.Path());
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script
+            .Then(
+                "the box", [] { return Box() != nullptr; },
+                [] {
+                    SaveBox(Box(), "open-failed-box");
+                    QTest::mouseClick(Box()->button(QMessageBox::Ok), Qt::LeftButton);
+                })
+            .Then(
+                "the window", [] { return Box() == nullptr && Visible<CQtFlashWindow>() != nullptr; },
+                [] {
+                    CQtFlashWindow* window = Visible<CQtFlashWindow>();
+                    CheckAndSave(window, window->Layout(), "main-open-failed");
+                    window->close();
+                });
+        RunQtSession(app, "/dev/ttyUSB7", stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // The device's message with its line ends.
+    void deviceMessage() {
+        SimDevice device({"--scenario", "messg"});
+        TempDir dir;
+        dir.Write("orvaneflash.INI", "[orvaneflash]\n");
+        dir.Write("flash509.bin", std::string(512, 'a'));
+        dir.Write("source509.bin", std::string(3000, 'b'));
+        const ScopedCurrentDir current(dir.Path());
+        TestApp app;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        script.Then(
+            "the message", [] { return Box() != nullptr; },
+            [] {
+                SaveBox(Box(), "device-message");
+                Visible<CQtFlashWindow>()->EndNow();
+            });
+        RunQtSession(app, device.Path(), stopSignals);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+    }
+
+    // The bottom line: a silent device's hint, and the folder chosen at the start.
+    void bottomLine() {
+        CQtFlashWindow window(true);
+        window.ShowTexts("Waiting for request.", "", "", "1.1.0.3");
+        window.SetCaption("Tarnwick Flash Update Utility-/dev/ttyUSB0");
+        window.SetButtonText("Stop");
+        window.SetWorkFolder("/home/ann/flash/model-b");
+        window.show();
+        CheckAndSave(&window, window.Layout(), "main-folder");
+        window.ShowHint(run_reason::SilentHint(RunPlace{}, 0, 20000, "/dev/ttyUSB0", 115200));
+        CheckAndSave(&window, window.Layout(), "main-silent-hint");
     }
 };
 
