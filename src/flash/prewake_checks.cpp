@@ -129,7 +129,7 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
     if (oversized.size() > kOversizedShown) {
         const size_t more = oversized.size() - kOversizedShown;
         oversized.resize(kOversizedShown);
-        oversized.push_back({MoreOversizedText(more), false});
+        oversized.push_back({MoreOversizedText(more), false, "image_too_large"});
     }
     for (PrewakeFinding& finding : oversized) {
         finding.stopsEveryRun = noneFits;
