@@ -9,14 +9,14 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -720,7 +720,8 @@ class QtWindowTest : public QObject {
         TestApp app;
         CStopSignals stopSignals;
         CSessionScript script;
-        const QString why = QStringLiteral("Cannot open the port /nonexistent/ttyX: device missing.");
+        const QString why =
+            QStringLiteral("Cannot open the port /nonexistent/ttyX: device missing.");
         script
             .Then(
                 "the open failure box", [] { return Box() != nullptr; },
