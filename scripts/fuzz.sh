@@ -12,7 +12,7 @@ packages=(clang libclang-rt-14-dev cmake ninja-build)
 
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-    targets=(xmodem_receiver xmodem_sender request_loop settings command_line)
+    targets=(xmodem_receiver xmodem_sender request_loop settings command_line port_list)
 fi
 
 CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -78,6 +78,16 @@ def main():
     write("settings", "every-key", b"; comment\r\n[other]\r\nAlgorithm=x\r\n [ OrvaneFuzz ] \r\n Algorithm = a.bin \r\n"
           b"Image=img.bin\r\nBlockSize=0x100\r\nBaseAddress=-12abc\r\nBaudRate=57600 baud\r\nCOM1=ttyUSB0\r\nCOM10=/dev/x\r\n")
     write("settings", "duplicates-and-empty", b"[orvanefuzz]\nImage=\nImage=b\nBlockSize=\n[orvanefuzz]\nAlgorithm=" + b"y" * 1100 + b"\n")
+    # The port list: a UART's type, an adapter's idVendor, idProduct, manufacturer, product and
+    # serial, a lock file, the kernel's lock table, then names; fields ended by zero bytes.
+    for name, fields in {"typical": ["4\n", "0403\n", "6001\n", "FTDI\n", "FT232R USB UART\n", "A10KZP5Q\n",
+                                     "      1234\n", "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF\n"
+                                     "2: -> FLOCK  ADVISORY  WRITE 99 08:01:5678 0 EOF\n", "ttyS2", "ttyS10"],
+                         "huge-numbers": ["0x" + "F" * 40, "99999999999999999999", "-1", "\x1b]0;title\x07",
+                                          "\xff\xfe", "", "2147483648", "1: POSIX ADVISORY READ 0 ff:ff:1 0 EOF",
+                                          "ttyUSB99999999999999999999", "ttyUSB9"],
+                         "octal-and-blanks": [" 017 ", "0x3F8", "08", "", "", "", "  +12", "garbage", "ttyACM0", "ttyS0"]}.items():
+        write("port_list", name, b"\0".join(f.encode("latin-1") for f in fields))
     # Command lines: arguments ended by zero bytes.
     for name, args in {"port-noninteractive": ["port=/dev/ttyUSB0", "noninteractive", "stdout"],
                        "com-and-flags": ["/c=1", "DS", "/singleinstance"],

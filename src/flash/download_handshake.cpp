@@ -1,5 +1,6 @@
 #include "flash/download_handshake.h"
 
+#include <algorithm>
 #include <exception>
 #include <sstream>
 
@@ -58,6 +59,17 @@ bool SendEachCharacter(CSerialLink& link, const std::string& text) {
     return true;
 }
 
+// False when a stop came during the pause: nothing more is then sent to the device.
+bool PauseUnlessStopped(const RunContext& context) {
+    for (int waited = 0; waited < flash_timing::kHandshakePauseMs;
+         waited += flash_timing::kHandshakePauseSliceMs) {
+        if (context.CancelRequested()) return false;
+        context.clock.SleepMilliseconds(std::min(flash_timing::kHandshakePauseSliceMs,
+                                                 flash_timing::kHandshakePauseMs - waited));
+    }
+    return !context.CancelRequested();
+}
+
 }  // namespace
 
 int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log) {
@@ -72,7 +84,8 @@ int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& lo
 bool EnterDownloadMode(const RunContext& context) {
     IRunLog& log = context.app.Log();
     if (SendSerialString(context.link, std::string(flash_text::kWakeUp), log) == 0) return false;
-    context.clock.SleepMilliseconds(flash_timing::kHandshakePauseMs);
+    if (!PauseUnlessStopped(context)) return false;
     DrainInput(context);
+    if (context.CancelRequested()) return false;
     return SendSerialString(context.link, std::string(flash_text::kDownloadCommand), log) == 1;
 }

@@ -12,5 +12,6 @@ struct RunContext;
 int32_t SendSerialString(CSerialLink* link, const std::string& text, IRunLog& log);
 
 // Wakes the device ("\r\r"), pauses, drains what it printed and sends "program_download\r".
-// False when the link could not be used (there is none, or a write threw).
+// False when the link could not be used (there is none, or a write threw), or when a stop
+// came before the command was sent: the command is then not sent.
 bool EnterDownloadMode(const RunContext& context);

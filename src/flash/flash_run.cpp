@@ -1,5 +1,6 @@
 #include "flash/flash_run.h"
 
+#include <bit>
 #include <filesystem>
 #include <utility>
 
@@ -36,7 +37,7 @@ RunOutcome CFlashRun::Run() {
 void CFlashRun::RunRequests() {
     m_window.OnFlashStarted();
     if (!EnterDownloadMode(m_context)) {
-        End(RunEnding::HandshakeFailed);
+        End(m_context.CancelRequested() ? RunEnding::Cancelled : RunEnding::HandshakeFailed);
         return;
     }
     m_received.Clear();
@@ -116,7 +117,8 @@ void CFlashRun::NoticeLongWait() {
     if (waited < flash_timing::kWaitNoticeMs) return;
     m_waitNoticeGiven = true;
     ShowProblem(run_reason::StillWaiting(Place(), static_cast<uint64_t>(m_bytesSinceRequest),
-                                         waited, m_context.portName, m_app.Settings().BaudRate()));
+                                         m_messagesSinceTransfer, waited, m_context.portName,
+                                         m_app.Settings().BaudRate()));
 }
 
 void CFlashRun::HintSilence() {
@@ -161,8 +163,11 @@ CFlashRun::Flow CFlashRun::HandleTag() {
     m_deviceLines.Flush();
     m_tally.RequestSeen();
     m_message = m_received.TagText();
+    const RequestKind kind = ClassifyTag(m_received.Tag());
+    if (kind == RequestKind::DeviceMessage && !Interactive()) return HandleMessageWithoutBox();
+    EndMessageRepeats();
     m_window.OnFlashCommand(m_message);
-    switch (ClassifyTag(m_received.Tag())) {
+    switch (kind) {
         case RequestKind::Parameters:
             return HandleParameterOrder();
         case RequestKind::Algorithm:
@@ -234,6 +239,37 @@ CFlashRun::Flow CFlashRun::HandleDeviceMessage() {
     return ContinueAfterRequest();
 }
 
+// A message needs no transfer, so the wait for a transfer request goes on: a device that
+// only repeats its message ends the run as a talking device does. A repeat is counted, not
+// shown again, so it costs the screen (and the processor) next to nothing.
+CFlashRun::Flow CFlashRun::HandleMessageWithoutBox() {
+    ++m_messagesSinceTransfer;
+    const std::string text = m_received.DeviceText();
+    m_received.Clear();
+    if (m_sameMessages > 0 && text == m_lastMessage) {
+        ++m_sameMessages;
+        if (std::has_single_bit(m_sameMessages)) {
+            m_window.OnFlashStatus(run_reason::MessageRepeated(m_sameMessages));
+        }
+        return Flow::Continue;
+    }
+    EndMessageRepeats();
+    m_lastMessage = text;
+    m_sameMessages = 1;
+    m_window.OnFlashCommand(m_message);
+    m_window.OnFlashClear();
+    m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
+    return Flow::Continue;
+}
+
+void CFlashRun::EndMessageRepeats() {
+    if (m_sameMessages > 1 && !std::has_single_bit(m_sameMessages)) {
+        m_window.OnFlashStatus(run_reason::MessageRepeated(m_sameMessages));
+    }
+    m_sameMessages = 0;
+    m_lastMessage.clear();
+}
+
 CFlashRun::Flow CFlashRun::HandleSuccess() {
     m_tally.Complete();
     ShowRunProgress();
@@ -289,6 +325,7 @@ CFlashRun::Flow CFlashRun::ContinueAfterRequest() {
     m_bytesSinceRequest = 0;
     m_lastRequestMs = m_context.clock.NowMilliseconds();
     m_waitNoticeGiven = false;
+    m_messagesSinceTransfer = 0;
     m_window.OnFlashClear();
     m_window.OnFlashStatus(std::string(flash_text::kWaitingForRequest));
     m_received.Clear();
@@ -329,9 +366,9 @@ std::string CFlashRun::Why(RunEnding ending) const {
         case RunEnding::Cancelled:
             return run_reason::Stopped(Place());
         case RunEnding::DeviceSilent:
-            return run_reason::Silent(m_silence, Place(),
-                                      static_cast<uint64_t>(m_bytesSinceRequest),
-                                      m_context.portName, m_app.Settings().BaudRate());
+            return run_reason::Silent(
+                m_silence, Place(), static_cast<uint64_t>(m_bytesSinceRequest),
+                m_messagesSinceTransfer, m_context.portName, m_app.Settings().BaudRate());
         case RunEnding::ParametersFirstNonInteractive:
         case RunEnding::ParametersFirstInteractive:
             return run_reason::ParametersFirst();

@@ -60,6 +60,9 @@ class CFlashRun : private IProgressWindow {
     Flow HandleBlockRequest();
     Flow HandleDeviceError();
     Flow HandleDeviceMessage();
+    Flow HandleMessageWithoutBox();
+    // Shows the final count of a message the device repeated, unless already shown.
+    void EndMessageRepeats();
     Flow HandleSuccess();
     Flow HandleTransferResult(int32_t code);
     Flow RefuseBlockRequest(const std::string& reason);
@@ -86,6 +89,9 @@ class CFlashRun : private IProgressWindow {
     int m_bytesSinceRequest = 0;
     int64_t m_lastRequestMs = 0;
     bool m_waitNoticeGiven = false;
+    uint64_t m_messagesSinceTransfer = 0;  // requests that needed no transfer, in that wait
+    std::string m_lastMessage;             // the device's text of the last of them
+    uint64_t m_sameMessages = 0;           // how many times in a row it came
     int64_t m_lastByteMs = 0;
     bool m_silenceHinted = false;
     std::string m_message;

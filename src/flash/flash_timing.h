@@ -7,6 +7,8 @@ namespace flash_timing {
 
 // Between the wake-up carriage returns and the drain of what the device printed.
 inline constexpr int kHandshakePauseMs = 2000;
+// The pause is slept in slices this long, so a stop during it is acted on within one.
+inline constexpr int kHandshakePauseSliceMs = 100;
 // One pause of the request loop while the device sends nothing; a byte ends it early.
 inline constexpr int kPollPauseMs = 10;
 // Pauses in a row before a non-interactive run calls the device silent (about 20 s).

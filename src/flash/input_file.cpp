@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_kind.h"
+
 std::string UnusableInputFile(const std::string& path, bool emptyAllowed) {
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) return {};
-    if (error || status.type() != std::filesystem::file_type::regular) {
-        return "The file " + path + " is not a regular file; it was not sent.";
+    const std::string kind = NotARegularFile(path);
+    if (!kind.empty()) {
+        return "The file " + path + " is " + kind + ", not a regular file; it was not sent.";
     }
+    std::error_code error;
     if (!emptyAllowed && std::filesystem::file_size(path, error) == 0 && !error) {
         return "The file " + path + " is empty; it was not sent.";
     }

@@ -57,21 +57,24 @@ bool AnsweredOk(const ProbedPort& port) {
            std::toupper(port.window[kAnswerPosition + 1]) == 'K';
 }
 
-void ReadUntilSilent(std::array<ProbedPort, 2>& ports, const IClock& clock,
-                     const PortSearchTimings& timings) {
+// False when the search was stopped.
+bool ReadUntilSilent(std::array<ProbedPort, 2>& ports, const IClock& clock,
+                     const PortSearchTimings& timings, const SearchStopped& stopped) {
     const int64_t start = clock.NowSeconds();
     int emptyCycles = 0;
     while (clock.NowSeconds() - start <= timings.limitSeconds) {
         bool anyByte = false;
         for (ProbedPort& port : ports) {
+            if (stopped && stopped()) return false;
             anyByte = ReadOneByte(port, timings.readTimeoutMs) || anyByte;
         }
         if (anyByte) {
             emptyCycles = 0;
         } else if (++emptyCycles >= timings.emptyCycleLimit) {
-            return;
+            return true;
         }
     }
+    return true;
 }
 
 // Shows the notice for as long as the search runs, whichever way it ends.
@@ -94,16 +97,17 @@ class CNoticeScope {
 
 int FindDevicePort(std::string& port, const CProgramSettings& settings,
                    const SerialDeviceFactory& makeDevice, IPortSearchNotice* notice,
-                   const IClock& clock, const PortSearchTimings& timings) {
+                   const IClock& clock, const PortSearchTimings& timings,
+                   const SearchStopped& stopped) {
     port.clear();
     const CNoticeScope shown(notice);
     std::array<ProbedPort, 2> ports = {ProbedPort{"COM1", nullptr}, ProbedPort{"COM2", nullptr}};
     for (ProbedPort& probed : ports) OpenAndQuery(probed, settings, makeDevice);
     if (!ports[0].device && !ports[1].device) return 0;
 
-    ReadUntilSilent(ports, clock, timings);
+    const bool finished = ReadUntilSilent(ports, clock, timings, stopped);
     for (const ProbedPort& probed : ports) {
-        if (AnsweredOk(probed)) {
+        if (finished && AnsweredOk(probed)) {
             port = probed.name;
             break;
         }

@@ -20,6 +20,8 @@ class IPortSearchNotice {
 };
 
 using SerialDeviceFactory = std::function<std::unique_ptr<ISerialDevice>()>;
+// True once the search should give up (a stop signal): asked between two reads.
+using SearchStopped = std::function<bool()>;
 
 struct PortSearchTimings {
     int readTimeoutMs = 100;    // longest wait for one byte of one port
@@ -29,7 +31,9 @@ struct PortSearchTimings {
 
 // Empties port, then sets it to "COM1" or "COM2" when a device answers (COM1 wins).
 // Returns 0 when neither port could be opened, else 1. The ports are opened at the settings'
-// baud rate. The notice, when given, is shown from the start to the end of the search.
+// baud rate. The notice, when given, is shown from the start to the end of the search. A
+// search that is stopped finds no port.
 int FindDevicePort(std::string& port, const CProgramSettings& settings,
                    const SerialDeviceFactory& makeDevice, IPortSearchNotice* notice,
-                   const IClock& clock, const PortSearchTimings& timings = {});
+                   const IClock& clock, const PortSearchTimings& timings = {},
+                   const SearchStopped& stopped = nullptr);

@@ -16,6 +16,9 @@ namespace fs = std::filesystem;
 
 constexpr size_t kSuffixLength = 3;
 constexpr const char* kUsualSuffix = "509";  // what "ALGRM:" sets
+// Oversized images named one by one; the rest are counted in one more warning, so that a
+// folder of a thousand of them does not bury the person (or fill a pipe nobody reads).
+constexpr size_t kOversizedShown = 5;
 
 // The regular files the run could open for name, whatever suffix the device sends. The suffix
 // lies inside one path component, so only that component's directory is listed.
@@ -74,6 +77,12 @@ std::string OversizedText(const std::string& path, uintmax_t size, int32_t block
            ", so it cannot be sent.";
 }
 
+std::string MoreOversizedText(size_t count) {
+    return "... and " + std::to_string(count) +
+           (count == 1 ? " more image file" : " more image files") + " over " +
+           std::to_string(kMaxImageBlocks) + " blocks.";
+}
+
 }  // namespace
 
 std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
@@ -116,6 +125,11 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
     }
     // Another suffix's image may still fit; only when none does can no run succeed.
     const bool noneFits = !images.empty() && oversized.size() == images.size();
+    if (oversized.size() > kOversizedShown) {
+        const size_t more = oversized.size() - kOversizedShown;
+        oversized.resize(kOversizedShown);
+        oversized.push_back({MoreOversizedText(more), false});
+    }
     for (PrewakeFinding& finding : oversized) {
         finding.stopsEveryRun = noneFits;
         findings.push_back(std::move(finding));

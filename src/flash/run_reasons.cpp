@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "flash/exit_status_meanings.h"
+#include "flash/flash_texts.h"
 #include "flash/flash_timing.h"
 #include "flash/printable_text.h"
 #include "link/link_status.h"
@@ -43,6 +44,13 @@ std::string Bytes(uint64_t count) { return Number(count) + (count == 1 ? " byte"
 
 std::string LineSettings(const std::string& port, int baudRate) {
     return " (port " + port + ", BaudRate " + std::to_string(baudRate) + ")";
+}
+
+// After messages that needed no transfer, the request the run waited for: "for a transfer".
+std::string ForATransfer(uint64_t messages) {
+    if (messages == 0) return "";
+    return " for a transfer (only " + Number(messages) +
+           (messages == 1 ? " message)" : " messages)");
 }
 
 std::string ImageBlocks(uint64_t count) {
@@ -154,7 +162,7 @@ std::string HandshakeFailed(const std::string& port) {
 
 std::string Stopped(const RunPlace& place) { return "Stopped " + Where(place) + "."; }
 
-std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
+std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes, uint64_t messages,
                    const std::string& port, int baudRate) {
     const bool heard = heardBytes > 0;
     const std::string line = LineSettings(port, baudRate);
@@ -174,14 +182,15 @@ std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
         case Silence::TalkWithoutRequest:
             return "The device sent " +
                    std::to_string(flash_timing::kTalkWithoutRequestLimitBytes / 1024) +
-                   " KiB without a request " + Where(place) + line +
+                   " KiB without a request" + ForATransfer(messages) + " " + Where(place) + line +
                    "; check the baud rate and that the device is in download mode.";
         case Silence::NoRequestInTime:
             break;
     }
     return "The device sent " + (heard ? Bytes(heardBytes) + " but " : std::string()) +
-           "no request for " + std::to_string(flash_timing::kRequestWaitLimitMs / 60000) +
-           " minutes " + Where(place) + line + "; check that the device is in download mode.";
+           "no request" + ForATransfer(messages) + " for " +
+           std::to_string(flash_timing::kRequestWaitLimitMs / 60000) + " minutes " + Where(place) +
+           line + "; check that the device is in download mode.";
 }
 
 std::string SilentHint(const RunPlace& place, uint64_t heardBytes, int64_t silentMs,
@@ -197,17 +206,22 @@ std::string SilentHint(const RunPlace& place, uint64_t heardBytes, int64_t silen
     return what + line + "; " + kWhatToCheck + ". The run waits for it until Stop.";
 }
 
-std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, int64_t waitedMs,
-                         const std::string& port, int baudRate) {
+std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, uint64_t messages,
+                         int64_t waitedMs, const std::string& port, int baudRate) {
     const int64_t leftMs = flash_timing::kRequestWaitLimitMs - waitedMs;
-    return "The device has sent " + Bytes(heardBytes) + " but no request for " +
-           Number(static_cast<uint64_t>(waitedMs / 1000)) + " s " + Where(place) +
+    return "The device has sent " + Bytes(heardBytes) + " but no request" + ForATransfer(messages) +
+           " for " + Number(static_cast<uint64_t>(waitedMs / 1000)) + " s " + Where(place) +
            LineSettings(port, baudRate) + "; the run waits for one " +
            Duration(leftMs < 0 ? 0 : (leftMs + 999) / 1000) + " more at most (" +
            std::to_string(flash_timing::kRequestWaitLimitMs / 60000) +
            " minutes in all), less if " +
            std::to_string(flash_timing::kTalkWithoutRequestLimitBytes / 1024) +
            " KiB come without one.";
+}
+
+std::string MessageRepeated(uint64_t times) {
+    return std::string(flash_text::kWaitingForRequest) + " The device has sent the same message " +
+           Number(times) + " times.";
 }
 
 std::string ParametersFirst() {

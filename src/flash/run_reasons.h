@@ -39,16 +39,20 @@ std::string WhatWasSent(const RunSent& sent);
 std::string NoLink();
 std::string HandshakeFailed(const std::string& port);
 std::string Stopped(const RunPlace& place);
-// heardBytes: what the device sent since its last request (or since the wake-up).
-std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes,
+// heardBytes: what the device sent since its last request (or since the wake-up); messages:
+// the requests among it that needed no transfer ("MESSG:"), which a non-interactive run does
+// not count as the request it waits for.
+std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes, uint64_t messages,
                    const std::string& port, int baudRate);
 // A device that has sent nothing for a while, in a run that waits for it until Stop.
 // heardBytes: what the device sent since its last request (or since the wake-up).
 std::string SilentHint(const RunPlace& place, uint64_t heardBytes, int64_t silentMs,
                        const std::string& port, int baudRate);
 // A device that talks without a request, told once while the run still waits for one.
-std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, int64_t waitedMs,
-                         const std::string& port, int baudRate);
+std::string StillWaiting(const RunPlace& place, uint64_t heardBytes, uint64_t messages,
+                         int64_t waitedMs, const std::string& port, int baudRate);
+// The status while the device repeats one message: "... the same message 8 times."
+std::string MessageRepeated(uint64_t times);
 std::string ParametersFirst();
 std::string NoMemory(const std::string& file);
 std::string CannotOpen(const char* what, const std::string& path, const std::string& reason);

@@ -53,11 +53,11 @@ bool PrepareSchema(sqlite3* db, const std::string& path, std::string* error) {
     const std::optional<int64_t> tables =
         SingleNumber(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", error);
     bool ok = version && tables;
-    if (ok && *version == 0 && *tables == 0) {
-        ok = Execute(db, kJournalSchemaSql, error) &&
-             Execute(db, ("PRAGMA user_version = " + std::to_string(kJournalSchemaVersion)).c_str(),
-                     error);
-    } else if (ok && *version == 0) {
+    int64_t at = version.value_or(0);
+    if (ok && at == 0 && *tables == 0) {
+        ok = Execute(db, kJournalSchemaSql, error);
+        at = 1;
+    } else if (ok && at == 0) {
         *error = path + " is an SQLite database, but not a journal of orvaneflash-line";
         ok = false;
     } else if (ok && *version > kJournalSchemaVersion) {
@@ -65,6 +65,13 @@ bool PrepareSchema(sqlite3* db, const std::string& path, std::string* error) {
                  ", newer than this program's " + std::to_string(kJournalSchemaVersion) +
                  "; use a newer orvaneflash-line";
         ok = false;
+    }
+    // An older journal is brought up step by step, each step kept only with the others.
+    for (; ok && at < kJournalSchemaVersion; ++at) {
+        ok = Execute(db, JournalUpgradeSql(static_cast<int>(at)), error);
+    }
+    if (ok && at != *version) {
+        ok = Execute(db, ("PRAGMA user_version = " + std::to_string(at)).c_str(), error);
     }
     if (!ok) {
         std::string ignored;
@@ -165,5 +172,6 @@ bool CJournal::Add(const JournalRow& row, std::string* error) {
         return false;
     }
     sqlite3_reset(m_insert);
+    if (m_added) m_added();
     return true;
 }

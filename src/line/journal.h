@@ -4,6 +4,7 @@
 // moment leaves every row it wrote whole and none half written. Several launchers of one
 // station may share it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,9 +23,12 @@ class CJournal {
     CJournal& operator=(const CJournal&) = delete;
 
     bool Add(const JournalRow& row, std::string* error);
+    // Called after each row that Add wrote: what else keeps the rows learns of it.
+    void OnAdded(std::function<void()> added) { m_added = std::move(added); }
 
   private:
     CJournal(sqlite3* db, sqlite3_stmt* insert) : m_db(db), m_insert(insert) {}
     sqlite3* m_db;
     sqlite3_stmt* m_insert;
+    std::function<void()> m_added;
 };

@@ -38,3 +38,20 @@ CREATE INDEX attempts_by_serial ON attempts (usb_serial);
 CREATE INDEX attempts_by_slot ON attempts (slot, started_utc);
 CREATE INDEX attempts_by_start ON attempts (started_utc);
 )sql";
+
+namespace {
+
+// Which attempts have reached which shared database (--database): an attempt row itself is
+// never changed once written.
+const char* const kUpgradeFrom1 = R"sql(
+CREATE TABLE forwarded (
+    attempt_id    TEXT NOT NULL REFERENCES attempts (attempt_id),
+    target        TEXT NOT NULL,                 -- the database: host, port and name
+    forwarded_utc TEXT NOT NULL,
+    PRIMARY KEY (attempt_id, target)
+);
+)sql";
+
+}  // namespace
+
+const char* JournalUpgradeSql(int version) { return version == 1 ? kUpgradeFrom1 : nullptr; }

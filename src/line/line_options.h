@@ -18,6 +18,7 @@ struct LineOptions {
     std::string outDir;       // empty: a new dated folder in the current directory
     std::string journalPath;  // empty: journal.sqlite in the output folder
     std::string station;      // empty: the host name
+    std::string database;     // a libpq connection string: the line's shared results database
     bool json = false;
     bool force = false;
     std::string program;       // empty: orvaneflash beside this program, else on PATH

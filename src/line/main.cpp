@@ -8,6 +8,8 @@
 #include <iostream>
 
 #include "app/app_name.h"
+#include "line/database_forwarder.h"
+#include "line/database_target.h"
 #include "line/device_counts.h"
 #include "line/fifo_directory.h"
 #include "line/journal.h"
@@ -74,7 +76,11 @@ std::vector<std::string> ChildEnvironment(const std::string& fifoFolder) {
     std::vector<std::string> env;
     for (char** entry = environ; *entry != nullptr; ++entry) {
         const std::string text = *entry;
-        if (!text.starts_with("ORVANE_UI=") && !text.starts_with("TMPDIR=")) env.push_back(text);
+        // A database password is for the launcher alone.
+        if (!text.starts_with("ORVANE_UI=") && !text.starts_with("TMPDIR=") &&
+            !text.starts_with("PGPASSWORD=")) {
+            env.push_back(text);
+        }
     }
     env.push_back("ORVANE_UI=none");
     env.push_back("TMPDIR=" + fifoFolder);
@@ -114,6 +120,7 @@ std::string EndingText(const std::vector<PortSlot>& slots, const LaunchFacts& f,
     const std::string counts = station ? f.countsLine : CountsLine(slots);
     std::string text =
         counts + "\nSummary: " + f.folder + "/summary.txt, journal " + f.journal + "\n";
+    if (!f.database.empty()) text += "Shared database " + f.database + "\n";
     if (!f.retryCommand.empty()) {
         text += "To flash the ports that were not flashed, from " + f.directory + ":\n  " +
                 f.retryCommand + "\n";
@@ -137,6 +144,11 @@ int Export(const LineOptions& options) {
 
 int Flash(const LineOptions& options, int& argc, char** argv) {
     std::string error;
+    std::optional<DatabaseTarget> database;
+    if (!options.database.empty()) {
+        database = ReadDatabaseTarget(options.database, &error);
+        if (!database) return Say(error, LineExitStatus::Usage);
+    }
     const std::string program = FindFlashProgram(options.program, &error);
     if (program.empty()) return Say(error, LineExitStatus::NotStarted);
     // The children read the settings file named after the program, in this directory.
@@ -170,6 +182,12 @@ int Flash(const LineOptions& options, int& argc, char** argv) {
     facts.journal = options.journalPath.empty() ? folder->File(kJournalName) : options.journalPath;
     const std::unique_ptr<CJournal> journal = CJournal::Open(facts.journal, &error);
     if (!journal) return Say(error, LineExitStatus::NotStarted);
+    // Every row reaches the shared database after the journal has it, never holding a run.
+    std::unique_ptr<CDatabaseForwarder> forwarder;
+    if (database) {
+        forwarder = std::make_unique<CDatabaseForwarder>(*database, facts.journal);
+        journal->OnAdded([&forwarder] { forwarder->Nudge(); });
+    }
 
     const std::string room = EnsureOpenFileRoom(JobCount(options));
     if (!room.empty()) std::cerr << "orvaneflash-line: " << room << '\n';
@@ -214,6 +232,11 @@ int Flash(const LineOptions& options, int& argc, char** argv) {
         facts.retryCommand = RetryCommand(slots, options, facts.journal);
     }
     facts.problems = runner.Problems();
+    if (forwarder) {
+        const ForwardingReport report = forwarder->Finish();
+        facts.database = ForwardingLine(database->shown, report);
+        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
+    }
     for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(slots, facts)},
                                      std::pair{"summary.json", SummaryJson(slots, facts)}}) {
         if (!ReplaceFile(folder->File(name), text, &error)) facts.problems.push_back(error);

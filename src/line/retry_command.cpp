@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "line/database_target.h"
+
 namespace {
 
 std::string Absolute(const std::string& path) {
@@ -40,7 +42,13 @@ std::string RetryCommand(const std::vector<PortSlot>& slots, const LineOptions& 
     if (!options.station.empty()) add("--station=" + options.station);
     if (!options.program.empty()) add("--program=" + Absolute(options.program));
     if (options.force) add("--force");
-    add("--journal=" + Absolute(journalPath));  // the attempts of both launches in one place
+    add("--journal=" + Absolute(journalPath));
+    // Without its password, which the next launch takes from ~/.pgpass or PGPASSWORD.
+    std::string ignored;
+    const auto database =
+        options.database.empty() ? std::nullopt : ReadDatabaseTarget(options.database, &ignored);
+    if (database)
+        add("--database=" + database->shown);  // the attempts of both launches in one place
     if (std::any_of(ports.begin(), ports.end(), [](const std::string& p) { return p[0] == '-'; })) {
         command += " --";
     }

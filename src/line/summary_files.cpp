@@ -123,6 +123,7 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
                        f.startedUtc + " to " + f.endedUtc + "\n";
     text += "Ran " + f.program + " in " + f.directory + "\n";
     text += "Folder " + f.folder + ", journal " + f.journal + "\n";
+    if (!f.database.empty()) text += "Shared database " + f.database + "\n";
     text += (f.countsLine.empty() ? CountsLine(slots) : f.countsLine) +
             (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
             std::to_string(f.exitStatus) + ".\n";
@@ -145,12 +146,20 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
 std::string SummaryJson(const std::vector<PortSlot>& slots, const LaunchFacts& f) {
     Json ports = Json::array();
     for (const PortSlot& slot : slots) ports.push_back(PortJson(slot));
-    const Json summary{{"program", "orvaneflash-line"}, {"version", f.version},
-                       {"station", f.station},          {"directory", f.directory},
-                       {"flash_program", f.program},    {"started", f.startedUtc},
-                       {"ended", f.endedUtc},           {"folder", f.folder},
-                       {"journal", f.journal},          {"exit_status", f.exitStatus},
-                       {"stopped", f.stopped},          {"ports", ports},
-                       {"problems", f.problems},        {"retry_command", Text(f.retryCommand)}};
+    const Json summary{{"program", "orvaneflash-line"},
+                       {"version", f.version},
+                       {"station", f.station},
+                       {"directory", f.directory},
+                       {"flash_program", f.program},
+                       {"started", f.startedUtc},
+                       {"ended", f.endedUtc},
+                       {"folder", f.folder},
+                       {"journal", f.journal},
+                       {"database", Text(f.database)},
+                       {"exit_status", f.exitStatus},
+                       {"stopped", f.stopped},
+                       {"ports", ports},
+                       {"problems", f.problems},
+                       {"retry_command", Text(f.retryCommand)}};
     return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -16,6 +16,7 @@ struct LaunchFacts {
     std::string endedUtc;
     std::string folder;
     std::string journal;
+    std::string database;  // the shared database and how forwarding to it went, if one was given
     int exitStatus = 0;
     bool stopped = false;
     std::string retryCommand;

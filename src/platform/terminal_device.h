@@ -41,4 +41,5 @@ class CTerminalDevice {
     bool m_owned;
     bool m_readable;
     bool m_raw = false;
+    bool m_stalled = false;  // the last write found no room in time
 };

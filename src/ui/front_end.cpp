@@ -12,7 +12,9 @@
 
 namespace {
 
-PortChoice SelectPort(IFrontEndViews& views) {
+PortChoice SelectPort(IFrontEndViews& views, CStopSignals& stopSignals) {
+    // A stop during the search: the selection is not offered at all.
+    if (stopSignals.Arrived()) return {PortChoice::Outcome::Cancelled, ""};
     if (!views.WhyNoPortSelection().empty()) return {PortChoice::Outcome::Unavailable, ""};
     CPortSelectDlg dialog(ListSerialPorts());
     const std::unique_ptr<IPortSelectView> view = views.PortSelectView(dialog);
@@ -38,7 +40,7 @@ void RunFrontEnd(IFlashApp& app, const std::string& commandLinePort, CStopSignal
 
     const PortChoiceSteps steps = {
         [&](std::string& port) { views.SearchForDevice(port); },
-        [&] { return SelectPort(views); },
+        [&] { return SelectPort(views, stopSignals); },
     };
     const PortChoice choice =
         ChoosePort(commandLinePort, app.AutoSearch(), app.IsInteractive(), steps);

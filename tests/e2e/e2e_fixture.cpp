@@ -124,6 +124,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     program.argv.insert(program.argv.end(), m_programArgs.begin(), m_programArgs.end());
     program.workingDir = m_programDir.empty() ? m_work.Path() : m_programDir;
     program.extraEnv = m_programEnv;
+    program.stderrFd = m_programStderrFd;
     if (channel == LogChannel::Stdout) {
         program.argv.push_back("stdout");
     } else {

@@ -54,6 +54,7 @@ class FlashE2E : public ::testing::Test {
 
     static constexpr int kProgramTimeoutMs = 40000;
     std::vector<std::string> m_programEnv;        // "NAME=value" for the program of each run
+    int m_programStderrFd = -1;                   // the program's standard error, when set
     static constexpr size_t kImageBytes = 70000;  // three blocks of the default size
     static constexpr size_t kAlgorithmBytes = 3000;
     TempDir m_work;

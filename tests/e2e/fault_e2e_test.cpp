@@ -1,8 +1,13 @@
 // Faults of the device and of the run against the real program: how each ends, how long it
 // took at most, and that the port can be taken again afterwards.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,54 @@ INSTANTIATE_TEST_SUITE_P(
         // stage 8: the device's "ERROR:" with the reason before it
         FaultCase{"FailedVerification", {"--scenario", "verify-fail"}, 128, 15}),
     [](const auto& param) { return std::string(param.param.name); });
+
+TEST_F(FlashE2E, ADeviceThatOnlyRepeatsAMessageEndsAsSilentAndTheRepeatsAreCounted) {
+    FlashRun run = Run({"--scenario", "messg-loop"});
+
+    EXPECT_EQ(run.program.status, 51) << run.program.logErr << run.sim.out;  // stage 3, silent
+    EXPECT_LT(run.program.seconds, 10);
+    EXPECT_EQ(run.portBusy, "");
+    const std::string& view = run.program.logErr;
+    size_t shown = 0;
+    for (size_t at = view.find("MESSG:"); at != std::string::npos;
+         at = view.find("MESSG:", at + 1)) {
+        ++shown;
+    }
+    // The first message still carries the device's greeting; the rest are the same text.
+    EXPECT_EQ(shown, 2u) << view;
+    EXPECT_NE(view.find("the same message 1024 times."), std::string::npos) << view;
+    EXPECT_NE(view.find("64 KiB without a request for a transfer (only "), std::string::npos)
+        << view;
+    EXPECT_LT(std::count(view.begin(), view.end(), '\n'), 40) << view;
+}
+
+// A thousand image files too big to send give a warning each; on a standard error that is a
+// full pipe nobody reads, neither they nor the view may hold the run.
+TEST_F(FlashE2E, AFullStandardErrorThatNobodyReadsDoesNotHoldTheRun) {
+    for (int suffix = 0; suffix < 1000; ++suffix) {
+        char name[32];
+        std::snprintf(name, sizeof name, "source%03d.bin", suffix);
+        if (std::string(name) == "source509.bin") continue;
+        WriteFile(name, {});
+        std::filesystem::resize_file(Path(name), 100 * 32768 + 1);  // sparse, 101 blocks
+    }
+    int full[2] = {-1, -1};
+    ASSERT_EQ(pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
+    const std::string chunk(4096, 'x');
+    while (write(full[1], chunk.data(), chunk.size()) > 0) {
+    }
+    fcntl(full[1], F_SETFL, 0);  // the program meets a blocking descriptor, as a shell gives it
+    m_programStderrFd = full[1];
+
+    FlashRun run = Run({}, LogChannel::Stdout);
+    close(full[0]);
+    close(full[1]);
+
+    EXPECT_EQ(run.program.status, 0) << run.log << run.sim.out;
+    EXPECT_EQ(run.device["image"], "matches") << run.sim.out;
+    // The run and the stdout option's 5 s pause, with a wait of about a second for the reader.
+    EXPECT_LT(run.program.seconds, 20);
+}
 
 TEST_F(FlashE2E, SigtermWhileTheSenderWaitsForAnAnswerEndsTheRunAtOnce) {
     double signalledAt = 0;

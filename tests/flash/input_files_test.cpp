@@ -49,13 +49,17 @@ void MakeDirectory(const std::string& path) { std::filesystem::create_directory(
 
 INSTANTIATE_TEST_SUITE_P(
     Files, UnusableInputFiles,
-    ::testing::Values(
-        InputCase{"AlgorithmIsDevZero", "flash509.bin", LinkToDevZero, "not a regular file"},
-        InputCase{"AlgorithmIsAFifoWithoutWriter", "flash509.bin", MakeFifo, "not a regular file"},
-        InputCase{"AlgorithmIsEmpty", "flash509.bin", MakeEmpty, "empty"},
-        InputCase{"ImageIsDevZero", "source509.bin", LinkToDevZero, "not a regular file"},
-        InputCase{"ImageIsAFifoWithoutWriter", "source509.bin", MakeFifo, "not a regular file"},
-        InputCase{"ImageIsADirectory", "source509.bin", MakeDirectory, "not a regular file"}),
+    ::testing::Values(InputCase{"AlgorithmIsDevZero", "flash509.bin", LinkToDevZero,
+                                "a device, not a regular file"},
+                      InputCase{"AlgorithmIsAFifoWithoutWriter", "flash509.bin", MakeFifo,
+                                "a FIFO, not a regular file"},
+                      InputCase{"AlgorithmIsEmpty", "flash509.bin", MakeEmpty, "empty"},
+                      InputCase{"ImageIsDevZero", "source509.bin", LinkToDevZero,
+                                "a device, not a regular file"},
+                      InputCase{"ImageIsAFifoWithoutWriter", "source509.bin", MakeFifo,
+                                "a FIFO, not a regular file"},
+                      InputCase{"ImageIsADirectory", "source509.bin", MakeDirectory,
+                                "a folder, not a regular file"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace

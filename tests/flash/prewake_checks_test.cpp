@@ -49,6 +49,12 @@ std::string NoImage(const std::string& name, const std::string& usual, const std
            name + " (" + usual + " for \"ALGRM:\"), and no file matches " + pattern + ".";
 }
 
+std::string Oversized(const std::string& name) {
+    return "The image file " + name +
+           " has 12801 bytes, 101 blocks of 128; a parameter block describes at most 100, so it "
+           "cannot be sent.";
+}
+
 std::string Replaced(std::string text, const std::string& dir) {
     for (size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}")) {
         text.replace(at, 5, dir);
@@ -145,6 +151,21 @@ INSTANTIATE_TEST_SUITE_P(
                     .warnings = {"The image file sourceABC.bin has 12801 bytes, 101 blocks of "
                                  "128; a parameter block describes at most 100, so it cannot be "
                                  "sent."}},
+        PrewakeCase{.name = "OversizedImagesPastTheFifthAreCounted",
+                    .files = {{"flash509.bin"},
+                              {"source509.bin", 12800},
+                              {"sourceA01.bin", 12801},
+                              {"sourceA02.bin", 12801},
+                              {"sourceA03.bin", 12801},
+                              {"sourceA04.bin", 12801},
+                              {"sourceA05.bin", 12801},
+                              {"sourceA06.bin", 12801},
+                              {"sourceA07.bin", 12801}},
+                    .blockSize = 128,
+                    .warnings = {Oversized("sourceA01.bin"), Oversized("sourceA02.bin"),
+                                 Oversized("sourceA03.bin"), Oversized("sourceA04.bin"),
+                                 Oversized("sourceA05.bin"),
+                                 "... and 2 more image files over 100 blocks."}},
         PrewakeCase{.name = "EveryImageOver100Blocks",
                     .files = {{"flash509.bin"}, {"source509.bin", 12801}},
                     .blockSize = 128,

@@ -34,15 +34,30 @@ TEST_F(RunFixture, HandshakeWakesPausesDrainsAndSendsTheCommand) {
     EXPECT_EQ(log.substr(0, second), log.substr(second)) << log;
 }
 
-TEST_F(RunFixture, StopDuringTheHandshakeStillSendsTheCommandThenEndsCancelled) {
-    MakeController({{"ALLOK:", false, 50}}, [](ScriptedDevice& d) { d.PrintAtOnce("boot text"); });
-    window.onEvent = [this](const std::string& event) {
-        if (event == "STARTED") controller->RequestCancel();
-    };
+TEST_F(RunFixture, AStopDuringTheWakeUpPauseEndsTheRunWithinASliceAndSendsNothingMore) {
+    // From the wake-up's second carriage return.
+    for (const int64_t stopAtMs : {0, 950, 1900}) {
+        SCOPED_TRACE(stopAtMs);
+        device = nullptr;
+        MakeController({{"ALLOK:", false, 50}},
+                       [](ScriptedDevice& d) { d.PrintAtOnce("boot text"); });
+        int64_t stopped = 0;
+        clock.onSleep = [&](int64_t now) {
+            if (stopped != 0 || device == nullptr || device->writeTimes.size() != kWake.size()) {
+                return;
+            }
+            if (now - device->writeTimes.back() >= stopAtMs) {
+                stopped = now;
+                controller->RequestCancel();
+            }
+        };
 
-    EXPECT_EQ(RunOnce(), -1);
-    EXPECT_EQ(device->written, kWake + kCommand);
-    EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
+        EXPECT_EQ(RunOnce(), -1);
+        EXPECT_EQ(device->written, kWake);
+        EXPECT_EQ(app.LastExit(), (Exit{6, 0}));
+        EXPECT_LE(clock.NowMilliseconds() - stopped, 100);
+        clock.onSleep = nullptr;
+    }
 }
 
 TEST_F(RunFixture, DeviceReceivesTheAlgorithmTheParameterBlockAndEachBlock) {
@@ -160,6 +175,76 @@ TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceTalksWithoutAReque
         EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
         EXPECT_LE(clock.NowMilliseconds() - start, 2000 + c.endsAfterMs + 1000);
     }
+}
+
+TEST_F(RunFixture, ANonInteractiveRunEndsAsSilentWhenTheDeviceOnlyRepeatsAMessage) {
+    const struct {
+        const char* name;
+        size_t dots;  // before the message's text
+        const char* text;
+        int64_t delayMs;
+        int repeats;
+        int64_t endsAfterMs;  // from the command
+        const char* why;
+    } cases[] = {
+        {"a message a second for more than 5 minutes", 0, "Erasing\r\nMESSG:", 1000, 320,
+         300 * 1000,
+         "The device sent [0-9]+ bytes but no request for a transfer \\(only (29[89]|30[01]) "
+         "messages\\) for 5 minutes .*"},
+        {"messages of 100 bytes at once, more than 64 KiB", 94, "MESSG:", 0, 700, 0,
+         "The device sent 64 KiB without a request for a transfer \\(only 65[0-9] "
+         "messages\\) .*"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Step message{std::string(c.dots, '.') + c.text, false, c.delayMs};
+        std::vector<Step> steps(static_cast<size_t>(c.repeats), message);
+        steps.push_back({"ALLOK:"});
+        MakeController(steps);
+        const int64_t start = clock.NowMilliseconds();
+        const size_t earlierEvents = window.Events().size();
+        const size_t earlierOutcomes = window.Outcomes().size();
+
+        EXPECT_EQ(RunOnce(), -1);
+        EXPECT_EQ(app.LastExit(), (Exit{3, 3}));
+        EXPECT_LE(clock.NowMilliseconds() - start, 2000 + c.endsAfterMs + 1000);
+        // The message is shown once, then only counted, at each power of two.
+        const std::vector<std::string> all = window.Events();
+        const std::vector<std::string> events(all.begin() + static_cast<long>(earlierEvents),
+                                              all.end());
+        EXPECT_EQ(std::count(events.begin(), events.end(), "COMMAND MESSG:"), 1);
+        EXPECT_NE(std::find(events.begin(), events.end(),
+                            "STATUS Waiting for request. The device has sent the same message "
+                            "256 times."),
+                  events.end());
+        EXPECT_LT(events.size(), 40u) << ::testing::PrintToString(events);
+        ASSERT_GT(window.Outcomes().size(), earlierOutcomes);
+        const std::string why = window.Outcomes()[earlierOutcomes];
+        EXPECT_TRUE(std::regex_match(why, std::regex(c.why))) << why;
+    }
+}
+
+TEST_F(RunFixture, AMessageBetweenTransfersKeepsTheRunGoingAndEachNewTextIsShown) {
+    // The text after a transfer starts with the device's last acknowledgement: "started" takes it.
+    MakeController({{"ALGRM:", true},
+                    {"started\r\nMESSG:"},
+                    {"one\r\nMESSG:"},
+                    {"one\r\nMESSG:"},
+                    {"two\r\nMESSG:"},
+                    {"PARMS:", true},
+                    {"one\r\nMESSG:"},
+                    {"ALLOK:"}});
+    WriteFile("flash509.bin", 300);
+    WriteFile("source509.bin", 100);
+
+    EXPECT_EQ(RunOnce(), 0);
+    const std::vector<std::string> events = window.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(), "COMMAND MESSG:"), 4)
+        << ::testing::PrintToString(events);
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "STATUS Waiting for request. The device has sent the same message 2 "
+                         "times."),
+              1);
 }
 
 TEST_F(RunFixture, ADeviceThatTricklesWithoutARequestIsToldOnceAndInTheWhyLine) {

@@ -140,7 +140,9 @@ std::vector<EndingCase> Cases() {
         {.name = "CancelledAfterRequestsWithoutTransfer",
          .steps = {{"MESSG:"}, {"MESSG:"}},
          .events = Join({kStarted,
-                         {"COMMAND MESSG:", "CLEAR", kWaiting, "COMMAND MESSG:", "CLEAR", kWaiting},
+                         {"COMMAND MESSG:", "CLEAR", kWaiting,
+                          "STATUS Waiting for request. The device has sent the same message 2 "
+                          "times."},
                          kEnded}),
          .outcomes =
              {"Stopped while waiting for the device's next request.",

@@ -93,7 +93,7 @@ TEST(Journal, RefusesAnotherDatabaseAndANewerSchema) {
 
     const std::string newer = dir.File("newer.sqlite");
     ASSERT_NE(CJournal::Open(newer, &error), nullptr);
-    Query(newer, "PRAGMA user_version = 2");
+    Query(newer, ("PRAGMA user_version = " + std::to_string(kJournalSchemaVersion + 1)).c_str());
     EXPECT_EQ(CJournal::Open(newer, &error), nullptr);
     EXPECT_NE(error.find("newer"), std::string::npos) << error;
 

@@ -8,7 +8,8 @@ namespace {
 TEST(LineOptions, ReadsEveryOptionInBothSpellings) {
     const ParsedLineOptions p = ParseLineOptions(
         {"-j", "4", "--retry=2", "--out", "run1", "--journal=/srv/j.sqlite", "--station", "bay 3",
-         "--json", "--force", "--program", "/opt/orvaneflash", "/dev/ttyUSB0", "--", "-odd"});
+         "--json", "--force", "--program", "/opt/orvaneflash", "--database", "dbname=line",
+         "/dev/ttyUSB0", "--", "-odd"});
     ASSERT_EQ(p.error, "");
     const LineOptions& o = p.options;
     EXPECT_EQ(o.jobs, 4);
@@ -19,6 +20,7 @@ TEST(LineOptions, ReadsEveryOptionInBothSpellings) {
     EXPECT_TRUE(o.json);
     EXPECT_TRUE(o.force);
     EXPECT_EQ(o.program, "/opt/orvaneflash");
+    EXPECT_EQ(o.database, "dbname=line");
     EXPECT_EQ(o.ports, (std::vector<std::string>{"/dev/ttyUSB0", "-odd"}));
 }
 
@@ -38,6 +40,8 @@ TEST(LineOptions, RefusesWhatItCannotUseWithAReason) {
         {{"--retry"}, "--retry needs a value"},
         {{"--out=", "p"}, "--out needs a folder"},
         {{"--export", "xml", "--journal", "j"}, "--export takes CSV or JSON"},
+        {{"--export", "csv", "--journal", "j", "--database=dbname=x"}, "--database is for"},
+        {{"--database=", "p"}, "--database needs a connection string"},
         {{"--bogus", "p"}, "'--bogus' is not an option"},
         {{"--json=yes", "p"}, "'--json=yes' is not an option"},
         {{"", "p"}, "an empty PORT"},

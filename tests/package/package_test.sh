@@ -22,7 +22,7 @@ deb=${debs[0]}
 
 [ "$(dpkg-deb -f "$deb" Package)" = orvaneflash ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libstdc++6 libsqlite3-0 libnettle8; do
+for library in libc6 libstdc++6 libsqlite3-0 libnettle8 libpq5; do
     [[ $depends == *"$library"* ]] || fail "Depends lacks $library: $depends"
 done
 

@@ -129,6 +129,18 @@ TEST_F(PortDiscoveryTest, AnswerIsRecognisedByOkSevenBytesFromTheEnd) {
     }
 }
 
+TEST_F(PortDiscoveryTest, AStoppedSearchEndsBeforeItsNextReadAndFindsNothing) {
+    AnsweringDevice device("V1.3\r\nOK\r\n> \r");
+    MapPorts(device.Path(), Missing());
+    int asked = 0;
+    std::string port = "COM7";
+    EXPECT_EQ(FindDevicePort(port, CProgramSettings::Read("orvaneflash"), CreateSerialDevice,
+                             &m_notice, SystemClock(), kFastTimings, [&] { return ++asked > 2; }),
+              1);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(port, "");
+}
+
 TEST_F(PortDiscoveryTest, BothAnsweringChoosesCom1AndCom2AloneIsFound) {
     {
         AnsweringDevice first("OK\r\n> \r");

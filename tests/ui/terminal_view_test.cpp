@@ -2,6 +2,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <future>
@@ -228,6 +229,82 @@ TEST(TerminalViewLiveTest,
     region.Erase();
     const std::string third = pty.ReadUntil("\x1b[J", 5s, first + second.size());
     EXPECT_NE(third.find("\r\x1b[1A\x1b[J", first + second.size()), std::string::npos);
+}
+
+// However the terminal moved the rows of earlier drawings in a quick series of size changes,
+// the drawing after them starts on a cleared screen: no copy of an earlier one stays.
+TEST(TerminalViewLiveTest, AfterAStormOfResizesTheDrawingStartsOnAClearedScreen) {
+    CPtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    setenv("TERM", "xterm", 1);
+    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());
+    ASSERT_TRUE(terminal);
+    SetColumns(pty, 80);
+    CScreenRegion region(*terminal);
+    region.Draw({"caption", std::string(70, 'a')});
+    size_t seen = pty.ReadUntil("\x1b[J", 5s).size();
+    for (const unsigned short columns : {30, 120, 12, 79, 200, 40, 81, 20, 60, 100}) {
+        SetColumns(pty, columns);
+        region.Resized();
+        if (columns % 3 == 0) {  // some changes come faster than the drawings
+            region.Draw({"caption", std::string(70, 'a')});
+            seen = pty.ReadUntil("\x1b[J", 5s, seen).size();
+        }
+    }
+    region.Draw({"caption", std::string(70, 'b')});
+    const std::string all = pty.ReadUntil(std::string(70, 'b'), 5s, seen);
+    const std::string last = all.substr(seen);
+    EXPECT_EQ(last.find("\x1b[H\x1b[2J"), 0u) << last;
+    EXPECT_EQ(last.find("caption"), last.rfind("caption")) << last;
+    // Drawn again without a change of size: back to the region's top, nothing else cleared.
+    region.Draw({"caption", "c"});
+    const std::string again = pty.ReadUntil("\x1b[J", 5s, all.size()).substr(all.size());
+    EXPECT_EQ(again.find("\r\x1b[2A"), 0u) << again;
+}
+
+TEST(TerminalViewLiveTest, AnOpenBoxIsDrawnAgainWhenTheTerminalChangesItsSize) {
+    CPtyPair pty;
+    ASSERT_FALSE(pty.SlavePath().empty());
+    setenv("TERM", "xterm", 1);
+    std::unique_ptr<CTerminalDevice> terminal = CTerminalDevice::OpenPath(pty.SlavePath());
+    ASSERT_TRUE(terminal);
+    ASSERT_TRUE(terminal->EnterRawMode());
+    SetColumns(pty, 80);
+    CStopSignals signals;
+    CTerminalEvents events(terminal.get(), signals, nullptr);
+    CTerminalFlashView view(*terminal, &events, true);
+    view.SetCaption("Tarnwick Flash Update Utility-COM3");
+    const size_t before = pty.ReadUntil("\x1b[J", 5s).size();
+
+    auto box = std::async(std::launch::async, [&] {
+        view.ShowMessageBox("Erasing sector 3", "Tarnwick", MessageKind::Information);
+    });
+    const size_t shown = pty.ReadUntil("Erasing sector 3", 5s, before).size();
+    SetColumns(pty, 50);
+    raise(SIGWINCH);
+    const std::string redrawn = pty.ReadUntil("Erasing sector 3", 5s, shown).substr(shown);
+    EXPECT_NE(redrawn.find("\x1b[H\x1b[2J"), std::string::npos) << redrawn;
+    EXPECT_NE(redrawn.find("Tarnwick Flash Update Utility-COM3"), std::string::npos) << redrawn;
+    pty.Type("\r");
+    EXPECT_EQ(box.wait_for(2s), std::future_status::ready);
+}
+
+TEST(ScreenTextTest, BoxesWrapByCharactersNotBytes) {
+    std::string wide;
+    for (int i = 0; i < 30; ++i) wide += "\xe4\xb8\xad";  // a CJK character, three bytes
+    const std::vector<std::string> box =
+        FramedBox("\xe6\xa0\x87\xe9\xa2\x98 title", wide, "[ OK ]", 24);
+    ASSERT_EQ(box.size(), 5u) << ::testing::PrintToString(box);
+    const auto characters = [](const std::string& line) {
+        return std::count_if(line.begin(), line.end(),
+                             [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+    };
+    for (const std::string& line : box) {
+        EXPECT_EQ(line.find("\\x"), std::string::npos) << line;  // no character cut in two
+        EXPECT_EQ(characters(line), 24) << line;
+    }
+    EXPECT_EQ(box[1], "| " + wide.substr(0, 20 * 3) + " |");
+    EXPECT_EQ(box[2], "| " + wide.substr(20 * 3) + std::string(10, ' ') + " |");
 }
 
 TEST(TerminalEventsTest, AChangeOfTheTerminalsSizeIsAnEventOfItsOwn) {

@@ -9,6 +9,7 @@
 #include "flash/flash_texts.h"
 #include "flash/ui_call_queue.h"
 #include "link/link_status.h"
+#include "platform/file_kind.h"
 #include "platform/instance_lock.h"
 #include "platform/port_path.h"
 #include "platform/system_error_text.h"
@@ -39,6 +40,41 @@ TEST(Win32Platform, PortNamesOpenThroughTheDeviceNamespace) {
     };
     for (const auto& c : cases) EXPECT_EQ(ResolvePortPath(c.name, mapping), c.path) << c.name;
     EXPECT_EQ(ResolvePortPath("COM2", nullptr), "\\\\.\\COM2");
+}
+
+TEST(Win32Platform, OnlyRegularDiskFilesCountAsFiles) {
+    char folder[MAX_PATH] = {};
+    ASSERT_GT(GetTempPathA(MAX_PATH, folder), 0u);
+    const std::string file = std::string(folder) + "orvane_file_kind.bin";
+    const HANDLE made = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+    const struct {
+        std::string path;
+        std::string kind;  // empty: a file (or nothing at all)
+    } cases[] = {
+        {file, ""},
+        {std::string(folder) + "orvane_no_such_file.bin", ""},
+        {"NULL.bin", ""},
+        {"COM10", ""},
+        {folder, "a folder"},
+        {"NUL", "NUL, a device name that Windows keeps in every folder"},
+        {"nul.txt", "NUL, a device name that Windows keeps in every folder"},
+        {"Con", "CON, a device name that Windows keeps in every folder"},
+        {"PRN.", "PRN, a device name that Windows keeps in every folder"},
+        {"aux .dat", "AUX, a device name that Windows keeps in every folder"},
+        {std::string(folder) + "COM1.bin",
+         "COM1, a device name that Windows keeps in every folder"},
+        {"C:/work/lpt9", "LPT9, a device name that Windows keeps in every folder"},
+        {"\\\\.\\COM1", "a device path (\\\\.\\)"},
+        {"//./PhysicalDrive0", "a device path (\\\\.\\)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(NotARegularFile(c.path), c.kind);
+    }
+    DeleteFileA(file.c_str());
 }
 
 TEST(Win32Platform, SecondTakerOfTheInstanceLockSeesItExists) {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr std::array<std::pair<Scenario, const char*>, 19> kScenarioNames{{
+constexpr std::array<std::pair<Scenario, const char*>, 20> kScenarioNames{{
     {Scenario::Success, "success"},
     {Scenario::Messg, "messg"},
     {Scenario::Error, "error"},
@@ -27,6 +27,7 @@ constexpr std::array<std::pair<Scenario, const char*>, 19> kScenarioNames{{
     {Scenario::VerifyFail, "verify-fail"},
     {Scenario::Mute, "mute"},
     {Scenario::Trickle, "trickle"},
+    {Scenario::MessgLoop, "messg-loop"},
 }};
 
 bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* out) {
@@ -111,6 +112,9 @@ std::string ApplyValue(const std::string& name, const std::string& value, SimOpt
     } else if (name == "--trickle-ms") {
         if (!ParseUnsigned(value, INT32_MAX, &number) || number == 0) return bad();
         o->trickleMs = static_cast<int>(number);
+    } else if (name == "--messg-ms") {
+        if (!ParseUnsigned(value, INT32_MAX, &number)) return bad();
+        o->messgMs = static_cast<int>(number);
     } else if (name == "--linger-ms") {
         if (!ParseUnsigned(value, INT32_MAX, &number)) return bad();
         o->lingerMs = static_cast<int>(number);
@@ -209,7 +213,7 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --scenario NAME         success (default), messg, error, unsupported, silent, can, nak,
                           parms-first, out-of-range, suffix, lowercase, vanish,
                           endless-talk, stray-ack, malformed-block, hangup, verify-fail,
-                          mute, trickle
+                          mute, trickle, messg-loop
   --then NAME             once the host has closed the port, serve the next host that opens it
                           with scenario NAME (repeatable): a retry that meets another device
   --talk-from WHEN        endless-talk: "command" (default) or "open" (from the host's first byte)
@@ -217,6 +221,8 @@ A simulated Tarnwick in download mode, for orvaneflash.
   --hangup-after N        hangup: packets of block 0 taken before the line closes (default 1)
   --trickle-ms MS         trickle: one byte every MS after the handshake, never a request
                           (default 1000), until the host closes or --linger-ms has passed
+  --messg-ms MS           messg-loop: the time between two messages (default 0: as fast as
+                          the line takes them), until the host closes or --linger-ms has passed
   --naks N                refusals of one parameter-block packet (scenario nak; default 3)
   --suffix XYZ            ask for the algorithm with "ALXYZ:" (default GRM: "ALGRM:")
   --checksum              ask for transfers in checksum mode (NAK) instead of CRC ("C")

@@ -26,6 +26,7 @@ enum class Scenario {
     VerifyFail,      // finds the flashed image bad and reports it with "ERROR:"
     Mute,            // asks for the algorithm, then never answers the transfer
     Trickle,         // a byte now and then after the handshake, and never a request
+    MessgLoop,       // the same "MESSG:" again and again after the handshake, nothing else
 };
 
 struct SimOptions {
@@ -53,6 +54,7 @@ struct SimOptions {
     std::string blockTag = "BLabc:";  // malformed-block: the tag asked with
     int hangupAfter = 1;              // hangup: packets of block 0 accepted before it
     int trickleMs = 1000;             // trickle: the time between two bytes
+    int messgMs = 0;                  // messg-loop: the time between two messages
 };
 
 struct ParsedOptions {

@@ -105,7 +105,8 @@ SimReport CSimulatedDevice::Run() {
         m_options.scenario == Scenario::Vanish || m_options.scenario == Scenario::Hangup;
     if (!m_report.failure.empty() && m_device.Connected() && !m_device.HungUp() && !gone &&
         m_options.scenario != Scenario::Silent && m_options.scenario != Scenario::EndlessTalk &&
-        m_options.scenario != Scenario::Mute && m_options.scenario != Scenario::Trickle) {
+        m_options.scenario != Scenario::Mute && m_options.scenario != Scenario::Trickle &&
+        m_options.scenario != Scenario::MessgLoop) {
         ReportError(m_report.failure);
     }
     if (!gone && m_device.Connected()) WaitForHangUp();
@@ -256,6 +257,10 @@ void CSimulatedDevice::RunRequests() {
             TrickleUntilHangUp();
             Fail("trickled by script");
             return;
+        case Scenario::MessgLoop:
+            RepeatMessageUntilHangUp();
+            Fail("repeated a message by script");
+            return;
         case Scenario::Error:
             Say("Flash controller reports a fault\r\n");
             SendTag("ERROR:");
@@ -379,6 +384,20 @@ void CSimulatedDevice::TrickleUntilHangUp() {
     while (!m_device.HungUp() && SimClock::now() < deadline) {
         Say(".");
         m_link.WaitReadable(m_options.trickleMs);
+        while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
+        }
+    }
+}
+
+// A device stuck in a loop that tells the same thing again and again, and asks for nothing.
+void CSimulatedDevice::RepeatMessageUntilHangUp() {
+    const std::string message = "\r\nErasing sector 0 ... busy\r\nMESSG:";
+    auto deadline = SimClock::now() + std::chrono::milliseconds(m_options.lingerMs);
+    uint8_t byte = 0;
+    while (!m_device.HungUp() && SimClock::now() < deadline) {
+        m_device.Write(reinterpret_cast<const uint8_t*>(message.data()), message.size(),
+                       kTalkWriteMs);
+        m_link.WaitReadable(m_options.messgMs);
         while (!m_device.HungUp() && m_link.ReadByte(&byte) == LINK_OK) {
         }
     }

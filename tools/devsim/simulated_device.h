@@ -38,6 +38,7 @@ class CSimulatedDevice {
     void TalkOneLine();
     void TalkUntilHangUp();
     void TrickleUntilHangUp();
+    void RepeatMessageUntilHangUp();
     void Conclude();
     // Says why the flash failed the only way the host reads free text: before "ERROR:".
     void ReportError(const std::string& problem);

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/std_error_bound.h"
+
 namespace {
 
 constexpr const char* kDefaultChannelDirectory = "/tmp";
@@ -117,6 +119,7 @@ bool RedirectStdStreams(bool mayUseConsole) {
     // A reader that went away must cost the log its lines, not the process its life.
     std::signal(SIGPIPE, SIG_IGN);
     std::fflush(nullptr);
+    BoundStdError();
     const StdFdsOpen openAtStart = OccupyClosedStdFds();
     std::vector<int> opened = OpenParentChannels();
     const bool complete = opened.size() == kChannels.size();

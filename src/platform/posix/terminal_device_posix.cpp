@@ -72,8 +72,9 @@ int CTerminalDevice::Columns() const {
 }
 
 void CTerminalDevice::Write(std::string_view text) {
-    // What a person sees is not worth holding the run over.
-    WriteWithin(m_fd, text, kWriteStallTimeoutMs);
+    // What a person sees is not worth holding the run over: after one wait that ran out, text
+    // goes only where there is room at once, until the reader takes some again.
+    m_stalled = !WriteWithin(m_fd, text, m_stalled ? 0 : kWriteStallTimeoutMs);
 }
 
 bool CTerminalDevice::EnterRawMode() {

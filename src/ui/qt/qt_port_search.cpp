@@ -32,14 +32,14 @@ class CQueuedSearchNotice : public IPortSearchNotice {
 }  // namespace
 
 void SearchBesideEventLoop(std::string& port, const CProgramSettings& settings,
-                           ISearchingView& view) {
+                           ISearchingView& view, const SearchStopped& stopped) {
     CUiCallQueue queue;
     CQtCallPump pump(queue);
     CSearchingDlg notice(view);
     CQueuedSearchNotice crossing(notice, queue);
     QEventLoop loop;
     std::thread helper([&] {
-        FindDevicePort(port, settings, CreateSerialDevice, &crossing, SystemClock());
+        FindDevicePort(port, settings, CreateSerialDevice, &crossing, SystemClock(), {}, stopped);
         // Served only by the loop below, so the loop is running when this quits it.
         queue.Send([&] { loop.quit(); });
     });

@@ -5,10 +5,13 @@
 
 #include <string>
 
+#include "flash/port_discovery.h"
+
 class CProgramSettings;
 class ISearchingView;
 
 // Empties port and fills it with the port the device answered on ("COM1" or "COM2"), as the
-// search does; returns when the search has ended and its notice is gone.
+// search does; returns when the search has ended (or was stopped, which it asks the helper
+// thread) and its notice is gone.
 void SearchBesideEventLoop(std::string& port, const CProgramSettings& settings,
-                           ISearchingView& view);
+                           ISearchingView& view, const SearchStopped& stopped);

@@ -1,8 +1,12 @@
 #include "ui/qt/qt_port_select_view.h"
 
+#include <QButtonGroup>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "platform/program_settings.h"
@@ -17,6 +21,9 @@ constexpr int kFoundTop = 58;
 constexpr int kFoundLeft = 7;
 constexpr int kRowHeight = 10;
 constexpr int kGapBeforeButtons = 3;
+// Rows always shown, however small the screen; and pixels kept free for the window's frame.
+constexpr int kRowsShownAtLeast = 3;
+constexpr int kFramePixels = 64;
 
 // A tooltip would read markup in a device name; escaped, it shows as it is.
 QString PlainTip(const QString& text) {
@@ -63,42 +70,62 @@ CQtPortSelectView::CQtPortSelectView(const CProgramSettings& settings,
     connect(m_layout.Get<QPushButton>(IDC_CANCEL), &QPushButton::clicked, this, &QDialog::reject);
 }
 
-// With nothing found the window stays exactly as its layout draws it.
+// With nothing found the window stays exactly as its layout draws it. The devices found scroll
+// inside the window where there are more than the screen has room for (a rack of adapters).
 void CQtPortSelectView::AddFoundDevices() {
     if (m_found.empty()) return;
     const DialogBaseUnits base = m_layout.BaseUnits();
     const int left = HorizontalPixels(kFoundLeft, base);
-    int width = this->width();
-    const auto place = [&](QWidget* widget, int row) {
-        const int top = VerticalPixels(kFoundTop + row * kRowHeight, base);
-        const int height = VerticalPixels(kFoundTop + (row + 1) * kRowHeight, base) - top;
-        widget->setGeometry(left, top, TextWidthNeeded(*widget), height);
-        width = std::max(width, 2 * left + TextWidthNeeded(*widget));
-    };
+    const int headingTop = VerticalPixels(kFoundTop, base);
+    const int rowsTop = VerticalPixels(kFoundTop + kRowHeight, base);
+    const int rowHeight = rowsTop - headingTop;
 
     m_foundHeading = new QLabel(QStringLiteral("Serial devices found:"), this);
     m_foundHeading->setTextFormat(Qt::PlainText);
-    place(m_foundHeading, 0);
+    m_foundHeading->setGeometry(left, headingTop, TextWidthNeeded(*m_foundHeading), rowHeight);
+    int rowsWidth = TextWidthNeeded(*m_foundHeading);
+
+    // One group for the COM names and the devices: buttons of different parents are not
+    // exclusive by themselves.
+    auto* group = new QButtonGroup(this);
+    for (int i = 0; i < CPortSelectDlg::kPortCount; ++i) group->addButton(PortButton(i));
+    m_foundRows = new QScrollArea(this);
+    auto* rows = new QWidget(m_foundRows);  // in the window already, for the tab order
     QWidget* previous = PortButton(CPortSelectDlg::kPortCount - 1);
     for (size_t i = 0; i < m_found.size(); ++i) {
         const SerialPortInfo& port = m_found[i];
         auto* button = new QRadioButton(
-            QString::fromStdString(port.path + "  " + FoundDeviceSummary(port)), this);
+            QString::fromStdString(port.path + "  " + FoundDeviceSummary(port)), rows);
         button->setToolTip(FoundTip(port));
-        place(button, static_cast<int>(i) + 1);
+        button->setGeometry(0, static_cast<int>(i) * rowHeight, TextWidthNeeded(*button),
+                            rowHeight);
+        rowsWidth = std::max(rowsWidth, TextWidthNeeded(*button));
+        group->addButton(button);
         setTabOrder(previous, button);
         previous = button;
         m_foundButtons.push_back(button);
     }
     setTabOrder(previous, m_layout.Control(IDC_OK));
+    const int rowsHeight = static_cast<int>(m_found.size()) * rowHeight;
+    rows->resize(rowsWidth, rowsHeight);
 
-    const int shift = VerticalPixels(
-        (static_cast<int>(m_found.size()) + 1) * kRowHeight + kGapBeforeButtons, base);
+    m_foundRows->setFrameShape(QFrame::NoFrame);
+    m_foundRows->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_foundRows->setWidget(rows);
+    const int gap = VerticalPixels(kGapBeforeButtons, base);
+    const int room = screen()->availableGeometry().height() - kFramePixels - height() - gap -
+                     (rowsTop - headingTop);
+    const int shown = std::min(rowsHeight, std::max(room, kRowsShownAtLeast * rowHeight));
+    const int scrollBar =
+        shown < rowsHeight ? m_foundRows->verticalScrollBar()->sizeHint().width() : 0;
+    m_foundRows->setGeometry(left, rowsTop, rowsWidth + scrollBar, shown);
+
+    const int shift = rowHeight + shown + gap;
     for (const int id : {IDC_OK, IDC_CANCEL}) {
         QWidget* control = m_layout.Control(id);
         control->move(control->x(), control->y() + shift);
     }
-    setFixedSize(width, height() + shift);
+    setFixedSize(std::max(width(), 2 * left + rowsWidth + scrollBar), height() + shift);
 }
 
 QRadioButton* CQtPortSelectView::PortButton(int index) const {

@@ -15,6 +15,7 @@
 class CProgramSettings;
 class QLabel;
 class QRadioButton;
+class QScrollArea;
 
 class CQtPortSelectView : public QDialog, public IPortSelectView {
   public:
@@ -31,6 +32,8 @@ class CQtPortSelectView : public QDialog, public IPortSelectView {
     QRadioButton* PortButton(int index) const;
     // The heading above the found devices; null when none were found.
     QLabel* FoundHeading() const { return m_foundHeading; }
+    // Where the found devices scroll; null when none were found.
+    QScrollArea* FoundRows() const { return m_foundRows; }
 
   private:
     void AddFoundDevices();
@@ -39,5 +42,6 @@ class CQtPortSelectView : public QDialog, public IPortSelectView {
     std::vector<SerialPortInfo> m_found;
     std::vector<QRadioButton*> m_foundButtons;
     QLabel* m_foundHeading = nullptr;
+    QScrollArea* m_foundRows = nullptr;
     CPortSelectDlg* m_dialog = nullptr;
 };

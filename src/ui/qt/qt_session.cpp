@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <atomic>
 #include <memory>
 
 #include "flash/flash_app.h"
@@ -60,6 +61,7 @@ class CQtViews : public IFrontEndViews {
           m_stopWatch(stopSignals.Fd(), QSocketNotifier::Read) {
         QObject::connect(&m_stopWatch, &QSocketNotifier::activated, [this, &stopSignals] {
             if (!stopSignals.Arrived()) return;
+            m_stopped = true;
             m_stopWatch.setEnabled(false);
             CloseEverything(m_mainWindow);
         });
@@ -69,7 +71,7 @@ class CQtViews : public IFrontEndViews {
 
     void SearchForDevice(std::string& port) override {
         CQtSearchingView view;
-        SearchBesideEventLoop(port, m_app.Settings(), view);
+        SearchBesideEventLoop(port, m_app.Settings(), view, [this] { return m_stopped.load(); });
     }
 
     std::string WhyNoPortSelection() const override { return {}; }
@@ -88,6 +90,7 @@ class CQtViews : public IFrontEndViews {
     std::string m_workFolder;  // chosen at the start, empty when the program stayed put
     QSocketNotifier m_stopWatch;
     CQtFlashWindow* m_mainWindow = nullptr;
+    std::atomic<bool> m_stopped = false;  // read by the search's helper thread
 };
 
 }  // namespace

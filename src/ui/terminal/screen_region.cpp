@@ -7,6 +7,7 @@
 namespace {
 constexpr const char* kClearLine = "\x1b[2K";
 constexpr const char* kClearBelow = "\x1b[J";
+constexpr const char* kHomeAndClearScreen = "\x1b[H\x1b[2J";
 
 bool StartsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -41,7 +42,8 @@ void CScreenRegion::Draw(const std::vector<std::string>& lines) {
     }
     // A line as wide as the screen would wrap and throw the cursor arithmetic off.
     const size_t width = static_cast<size_t>(m_out.Columns() > 1 ? m_out.Columns() - 1 : 1);
-    out += BackToTop();
+    out += m_resized && !m_drawn.empty() ? kHomeAndClearScreen : BackToTop();
+    m_resized = false;
     m_drawn.clear();
     for (const std::string& line : lines) {
         m_drawn.push_back(FirstColumns(line, width));
@@ -65,7 +67,12 @@ std::string CScreenRegion::BackToTop() const {
     return "\r\x1b[" + std::to_string(rows) + "A";
 }
 
+void CScreenRegion::Resized() { m_resized = true; }
+
 void CScreenRegion::Erase() {
-    if (m_out.DrawsInPlace() && !m_drawn.empty()) m_out.Write(BackToTop() + kClearBelow);
+    if (m_out.DrawsInPlace() && !m_drawn.empty()) {
+        m_out.Write(m_resized ? std::string(kHomeAndClearScreen) : BackToTop() + kClearBelow);
+    }
+    m_resized = false;
     m_drawn.clear();
 }

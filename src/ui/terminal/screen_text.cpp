@@ -8,40 +8,51 @@ namespace {
 
 constexpr int kMinBoxWidth = 24;
 
-// Splits on line ends (CR, LF or both) and cuts each line to width characters.
+bool StartsACharacter(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// Characters, not bytes: a character of several bytes takes one column.
+size_t Characters(std::string_view text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), StartsACharacter));
+}
+
+// The first count characters of text, never part of one.
+std::string_view FirstCharacters(std::string_view text, size_t count) {
+    size_t seen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (StartsACharacter(text[i]) && seen++ == count) return text.substr(0, i);
+    }
+    return text;
+}
+
+// One line made safe, then cut into pieces of width characters.
+void AddWrapped(std::string_view line, size_t width, std::vector<std::string>& lines) {
+    const std::string safe = ScreenSafeText(line);
+    std::string_view rest = safe;
+    do {
+        const std::string_view piece = FirstCharacters(rest, width);
+        lines.emplace_back(piece);
+        rest.remove_prefix(piece.size());
+    } while (!rest.empty());
+}
+
+// Splits on line ends (CR, LF or both) and wraps each line at width characters.
 std::vector<std::string> WrappedLines(std::string_view text, size_t width) {
     std::vector<std::string> lines;
-    std::string current;
+    size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-            lines.push_back(ScreenSafeText(current));
-            current.clear();
-            continue;
-        }
-        current.push_back(c);
-        if (current.size() == width) {
-            lines.push_back(ScreenSafeText(current));
-            current.clear();
-        }
+        if (c != '\r' && c != '\n') continue;
+        AddWrapped(text.substr(start, i - start), width, lines);
+        if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
     }
-    if (!current.empty() || lines.empty()) lines.push_back(ScreenSafeText(current));
+    if (start < text.size() || lines.empty()) AddWrapped(text.substr(start), width, lines);
     return lines;
 }
 
-// The byte offset after count characters of text, or its size when it has fewer.
-size_t CharactersEnd(const std::string& text, size_t count) {
-    size_t characters = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
-        if (starts && characters++ == count) return i;
-    }
-    return text.size();
-}
-
 std::string Padded(const std::string& text, size_t width) {
-    return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+    const size_t shown = Characters(text);
+    return text + std::string(width > shown ? width - shown : 0, ' ');
 }
 
 }  // namespace
@@ -54,7 +65,7 @@ std::vector<std::string> WrappedRows(const std::string& line, size_t width, size
     size_t lead = 0;  // blanks before the rest on its row
     while (true) {
         const size_t room = std::max<size_t>(width > lead ? width - lead : 0, 1);
-        const size_t end = CharactersEnd(rest, room);
+        const size_t end = FirstCharacters(rest, room).size();
         if (end >= rest.size()) {
             rows.push_back(std::string(lead, ' ') + rest);
             return rows;
@@ -74,16 +85,21 @@ std::vector<std::string> WrappedRows(const std::string& line, size_t width, size
 std::vector<std::string> FramedBox(const std::string& title, const std::string& text,
                                    const std::string& footer, int width) {
     const size_t inner = static_cast<size_t>(std::max(width, kMinBoxWidth)) - 4;
-    const std::string top = ScreenSafeText(title).substr(0, inner - 2);
+    const std::string top(FirstCharacters(ScreenSafeText(title), inner - 2));
     std::vector<std::string> box;
-    box.push_back(
-        std::string("+- ").append(top).append(" ").append(inner - top.size() - 1, '-').append("+"));
+    box.push_back(std::string("+- ")
+                      .append(top)
+                      .append(" ")
+                      .append(inner - Characters(top) - 1, '-')
+                      .append("+"));
     for (const std::string& line : WrappedLines(text, inner)) {
         box.push_back(std::string("| ").append(Padded(line, inner)).append(" |"));
     }
-    const std::string shownFooter = footer.substr(0, inner);
-    box.push_back(
-        std::string("| ").append(inner - shownFooter.size(), ' ').append(shownFooter).append(" |"));
+    const std::string shownFooter(FirstCharacters(footer, inner));
+    box.push_back(std::string("| ")
+                      .append(inner - Characters(shownFooter), ' ')
+                      .append(shownFooter)
+                      .append(" |"));
     box.push_back(std::string("+").append(inner + 2, '-').append("+"));
     return box;
 }

@@ -65,9 +65,10 @@ bool CTerminalEvents::TakeKeys(uint32_t ready) {
     return true;
 }
 
-void CTerminalEvents::WaitForConfirm() {
+void CTerminalEvents::WaitForConfirm(const std::function<void()>& onResize) {
     while (m_keyFd >= 0 && !m_signalled) {
         const TerminalEvent event = Next();
+        if (event.kind == TerminalEvent::Kind::Resized && onResize) onResize();
         if (event.kind == TerminalEvent::Kind::Key &&
             (event.key.code == KeyCode::Enter || event.key.code == KeyCode::Escape)) {
             m_keysIgnoredUntilMs = SystemClock().NowMilliseconds() + kKeyGuardMs;

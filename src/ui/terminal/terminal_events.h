@@ -3,6 +3,7 @@
 // the stop signals and changes of the terminal's size, all in one wait. One at a time.
 
 #include <cstdint>
+#include <functional>
 
 #include "platform/resize_signal.h"
 #include "platform/wake_signal.h"
@@ -34,8 +35,9 @@ class CTerminalEvents {
     bool Signalled() const { return m_signalled; }
     // Modal wait for Enter (or Escape), serving the worker meanwhile; a stop signal or a
     // terminal without keys ends it at once. Keys typed in a short moment after it are
-    // dropped.
-    void WaitForConfirm();
+    // dropped. onResize, when given, is called for each change of the terminal's size (the box
+    // and what is behind it are drawn again).
+    void WaitForConfirm(const std::function<void()>& onResize = nullptr);
 
   private:
     bool TakeKeys(uint32_t ready);

@@ -113,6 +113,11 @@ void CTerminalFlashView::Redraw() {
     if (m_inPlace) m_region.Draw(DialogLines());
 }
 
+void CTerminalFlashView::RedrawResized() {
+    m_region.Resized();
+    Redraw();
+}
+
 void CTerminalFlashView::PrintLine(const std::string& label, const std::string& value,
                                    std::string& last) {
     if (value == last) return;
@@ -183,7 +188,7 @@ void CTerminalFlashView::ShowBox(std::vector<std::string> box) {
         m_boxes.push_back(std::move(box));
         Redraw();
     }
-    if (m_events != nullptr) m_events->WaitForConfirm();
+    if (m_events != nullptr) m_events->WaitForConfirm([this] { RedrawResized(); });
     if (m_inPlace) {
         m_boxes.pop_back();
         Redraw();

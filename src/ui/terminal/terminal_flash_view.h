@@ -50,8 +50,10 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     // once a request came, else "before the device's first request".
     std::string WhereTheRunStands() const;
 
-    // Draws the dialog again, as after the terminal changed its size.
+    // Draws the dialog again.
     void Redraw();
+    // Draws the dialog, and a box that is open, afresh after the terminal changed its size.
+    void RedrawResized();
 
     bool Ended() const { return m_ended; }
     const std::string& ButtonText() const { return m_buttonText; }

@@ -8,6 +8,7 @@
 #include "flash/port_discovery.h"
 #include "platform/clock.h"
 #include "platform/serial_device.h"
+#include "platform/stop_signals.h"
 #include "platform/shared_terminal.h"
 #include "platform/terminal_device.h"
 #include "ui/front_end.h"
@@ -92,7 +93,8 @@ class CTerminalViews : public IFrontEndViews {
     void SearchForDevice(std::string& port) override {
         CTerminalSearchingView view(*m_terminal);
         CSearchingDlg notice(view);
-        FindDevicePort(port, m_app.Settings(), CreateSerialDevice, &notice, SystemClock());
+        FindDevicePort(port, m_app.Settings(), CreateSerialDevice, &notice, SystemClock(), {},
+                       [this] { return m_stopSignals.Arrived(); });
     }
 
     std::string WhyNoPortSelection() const override {

@@ -94,7 +94,7 @@ void RunTerminalMainDialog(CFlashUpdateDlg& dialog, CTerminalFlashView& view,
         const TerminalEvent event = events.Next();
         if (event.kind == TerminalEvent::Kind::Key) loop.OnKey(event.key);
         if (event.kind == TerminalEvent::Kind::CallsRun) loop.OnCallsRun();
-        if (event.kind == TerminalEvent::Kind::Resized) view.Redraw();
+        if (event.kind == TerminalEvent::Kind::Resized) view.RedrawResized();
     }
     if (events.Signalled()) loop.OnSignal();
     dialog.ShutDown();

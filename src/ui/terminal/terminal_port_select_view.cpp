@@ -85,7 +85,10 @@ int CTerminalPortSelectView::Run(CPortSelectDlg& dialog) {
     while (m_events.ReadsKeys()) {
         const TerminalEvent event = m_events.Next();
         if (event.kind == TerminalEvent::Kind::Signal) break;
-        if (event.kind == TerminalEvent::Kind::Resized) m_region.Draw(Lines(dialog));
+        if (event.kind == TerminalEvent::Kind::Resized) {
+            m_region.Resized();
+            m_region.Draw(Lines(dialog));
+        }
         if (event.kind != TerminalEvent::Kind::Key) continue;
         if (event.key.code == KeyCode::Enter) {
             m_region.Erase();

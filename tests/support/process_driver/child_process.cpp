@@ -77,7 +77,9 @@ void CloseFd(int* fd) {
     const int in = launch.stdinFd >= 0 ? launch.stdinFd : ::open("/dev/null", O_RDONLY);
     if (in >= 0) ::dup2(in, STDIN_FILENO);
     ::dup2(launch.stdoutFd >= 0 ? launch.stdoutFd : out, STDOUT_FILENO);
-    const int errTo = launch.stderrToNull ? ::open("/dev/null", O_WRONLY) : err;
+    const int errTo = launch.stderrFd >= 0  ? launch.stderrFd
+                      : launch.stderrToNull ? ::open("/dev/null", O_WRONLY)
+                                            : err;
     if (errTo >= 0) ::dup2(errTo, STDERR_FILENO);
     char ready = 0;
     if (::read(go, &ready, 1) != 1) _exit(126);
@@ -113,9 +115,10 @@ std::string CChildProcess::Start(const ChildSpec& launch) {
     int out[2] = {-1, -1};
     int err[2] = {-1, -1};
     int go[2] = {-1, -1};
-    const bool piped = (launch.stdoutFd >= 0 || ::pipe2(out, O_CLOEXEC) == 0) &&
-                       (launch.stderrToNull || ::pipe2(err, O_CLOEXEC) == 0) &&
-                       ::pipe2(go, O_CLOEXEC) == 0;
+    const bool piped =
+        (launch.stdoutFd >= 0 || ::pipe2(out, O_CLOEXEC) == 0) &&
+        (launch.stderrToNull || launch.stderrFd >= 0 || ::pipe2(err, O_CLOEXEC) == 0) &&
+        ::pipe2(go, O_CLOEXEC) == 0;
     if (piped) m_pid = ::fork();
     if (!piped || m_pid < 0) {
         const std::string error = std::string(piped ? "fork: " : "pipe: ") + std::strerror(errno);

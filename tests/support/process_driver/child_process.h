@@ -23,6 +23,7 @@ struct ChildSpec {
     int stdinFd = -1;                 // -1: /dev/null
     int stdoutFd = -1;                // -1: a pipe read here
     bool stderrToNull = false;        // otherwise a pipe read here
+    int stderrFd = -1;                // when set, standard error instead
     bool stdoutReaderClosed = false;  // the program starts with nobody reading its output
     // Runs once the child's process id is known and before the program starts.
     std::function<void(pid_t)> beforeStart;

@@ -15,6 +15,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTest>
@@ -407,10 +409,13 @@ class QtWindowTest : public QObject {
         // Heading and devices between the COM names and the buttons, all inside the window.
         auto* ok = view.Layout().Get<QPushButton>(IDC_OK);
         QVERIFY(view.FoundHeading()->y() > view.PortButton(4)->geometry().bottom());
-        QVERIFY(view.PortButton(10)->y() > view.FoundHeading()->geometry().bottom());
-        QVERIFY(ok->y() > view.PortButton(11)->geometry().bottom());
-        QVERIFY(view.PortButton(11)->geometry().right() < view.width());
+        QVERIFY(view.FoundRows()->y() > view.FoundHeading()->geometry().bottom());
+        QVERIFY(view.FoundRows()->isAncestorOf(view.PortButton(11)));
+        QVERIFY(ok->y() > view.FoundRows()->geometry().bottom());
+        QVERIFY(view.FoundRows()->geometry().right() < view.width());
         QVERIFY(ok->geometry().bottom() < view.height());
+        // Two devices need no scrolling.
+        QCOMPARE(view.FoundRows()->height(), view.FoundRows()->widget()->height());
 
         CPortSelectDlg dialog(found);
         CSessionScript script;
@@ -424,6 +429,56 @@ class QtWindowTest : public QObject {
         QCOMPARE(dialog.DoModal(view), kDialogOk);
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QCOMPARE(dialog.PortName(), std::string("/dev/ttyUSB0"));
+    }
+
+    // Sixty adapters: the window fits the screen with OK and Cancel on it, the devices scroll
+    // inside it, and one choice holds across the COM names and the devices.
+    void portSelectionWithManyAdaptersFitsTheScreen() {
+        TempDir root;
+        PortTree tree(root.Path());
+        for (int i = 0; i < 60; ++i) {
+            const std::string name = "ttyUSB" + std::to_string(i);
+            tree.Adapter(name, "1-" + std::to_string(i + 1), "0403", "6001", "FTDI",
+                         "FT232R USB UART", "A" + std::to_string(1000 + i));
+            tree.File("dev/" + name);
+        }
+        Workplace work;
+        TestApp app;
+        const std::vector<SerialPortInfo> found = ListSerialPorts(root.Path());
+        QCOMPARE(found.size(), size_t{60});
+        CQtPortSelectView view(app.Settings(), found, root.Path());
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QRect screen = view.screen()->availableGeometry();
+        QVERIFY2(
+            view.frameGeometry().height() <= screen.height(),
+            qPrintable(QString("%1 > %2").arg(view.frameGeometry().height()).arg(screen.height())));
+        auto* ok = view.Layout().Get<QPushButton>(IDC_OK);
+        auto* cancel = view.Layout().Get<QPushButton>(IDC_CANCEL);
+        QVERIFY(ok->geometry().bottom() < view.height());
+        QVERIFY(cancel->geometry().bottom() < view.height());
+        QScrollArea* rows = view.FoundRows();
+        QVERIFY(rows->height() < rows->widget()->height());
+        QVERIFY(ok->y() > rows->geometry().bottom());
+        QRadioButton* last = view.PortButton(CPortSelectDlg::kPortCount + 59);
+        QVERIFY(rows->isAncestorOf(last));
+
+        CPortSelectDlg dialog(found);
+        CSessionScript script;
+        script.Then(
+            "the port selection", [&] { return view.isVisible(); },
+            [&] {
+                Click(view.PortButton(3));
+                rows->ensureWidgetVisible(last);
+                Click(last);
+                QVERIFY(last->isChecked());
+                QVERIFY(!view.PortButton(3)->isChecked());
+                Click(ok);
+            });
+        QCOMPARE(dialog.DoModal(view), kDialogOk);
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QCOMPARE(dialog.PortName(), found.back().path);
     }
 
     // Cancel, Escape or the close box end the program without a main window, whatever was
@@ -495,6 +550,41 @@ class QtWindowTest : public QObject {
         QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
         QCOMPARE(app.GetExitCode(), 0);
         QCOMPARE(device.Summary()["result"], std::string("ok"));
+    }
+
+    // A stop signal while the notice shows (a device that talks keeps the search going for
+    // 20 s): the search ends at once, no selection or main window opens, and the program ends
+    // as a stopped one.
+    void stopDuringSearchEndsAtOnce() {
+        SimDevice device({"--scenario", "endless-talk", "--talk-from", "open"});
+        Workplace work({"COM1=" + device.Path(), "COM2=" + std::string("/nonexistent/port")});
+        TestApp app;
+        app.autoSearch = true;
+        CStopSignals stopSignals;
+        CSessionScript script;
+        QElapsedTimer sinceStop;
+        script.Then(
+            "the searching notice", [] { return Visible<CQtNoticeWindow>() != nullptr; },
+            [&] {
+                sinceStop.start();
+                raise(SIGTERM);
+            });
+        bool laterWindowSeen = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            if (auto* selection = Visible<CQtPortSelectView>()) {
+                laterWindowSeen = true;
+                selection->reject();
+            }
+            laterWindowSeen |= Main() != nullptr;
+        });
+        watch.start(5);
+        RunQtSession(app, "", stopSignals);
+        const qint64 tookMs = sinceStop.elapsed();
+        QVERIFY2(script.Failure().isEmpty(), qPrintable(script.Failure()));
+        QVERIFY(!laterWindowSeen);
+        QVERIFY2(tookMs < 5000, qPrintable(QString::number(tookMs)));
+        QCOMPARE(app.GetExitCode(), ComposeExitCode(EXIT_CANCELLED, 0));
     }
 
     // Every way of ending the window during a run stops the run, waits for it and releases

@@ -1,0 +1,179 @@
+#include "database_server.h"
+
+#include <arpa/inet.h>
+#include <libpq-fe.h>
+#include <netinet/in.h>
+#include <pwd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "child_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kToolTimeoutMs = 90000;
+
+// The newest server installed: /usr/lib/postgresql/<major>/bin.
+std::string ServerBin() {
+    std::vector<std::pair<int, std::string>> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/usr/lib/postgresql", error)) {
+        const std::string bin = entry.path().string() + "/bin";
+        if (fs::exists(bin + "/pg_ctl")) {
+            found.emplace_back(std::atoi(entry.path().filename().c_str()), bin);
+        }
+    }
+    if (found.empty()) return "";
+    return std::max_element(found.begin(), found.end())->second;
+}
+
+// A port of 127.0.0.1 that nothing listens on just now.
+int FreePort() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    int port = 0;
+    if (bind(fd, reinterpret_cast<sockaddr*>(&address), size) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0) {
+        port = ntohs(address.sin_port);
+    }
+    close(fd);
+    return port;
+}
+
+struct ConnectionFinish {
+    void operator()(PGconn* connection) const { PQfinish(connection); }
+};
+struct ResultClear {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+
+constexpr const char* kHostsFile =
+    "local all postgres trust\n"
+    "host all postgres 127.0.0.1/32 trust\n"
+    "local all all scram-sha-256\n"
+    "host all all 127.0.0.1/32 scram-sha-256\n";
+
+}  // namespace
+
+CPostgresServer::CPostgresServer() : m_bin(ServerBin()) {
+    if (m_bin.empty()) {
+        m_error = "no PostgreSQL server in /usr/lib/postgresql: run scripts/setup.sh";
+        return;
+    }
+    std::string folder = (fs::temp_directory_path() / "orvane-pg-XXXXXX").string();
+    if (mkdtemp(folder.data()) == nullptr) {
+        m_error = "no temporary folder";
+        return;
+    }
+    m_folder = folder;
+    // The server refuses to run as root; its folder then belongs to nobody.
+    if (geteuid() == 0) {
+        const passwd* nobody = getpwnam("nobody");
+        if (nobody == nullptr || chown(m_folder.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+            m_error = "cannot give the cluster's folder to nobody";
+            return;
+        }
+    }
+    if (!RunTool("initdb", {"-D", m_folder + "/data", "-U", "postgres", "-A", "trust", "--no-sync",
+                            "-E", "UTF8", "--locale=C"})) {
+        return;
+    }
+    std::ofstream(m_folder + "/data/pg_hba.conf", std::ios::trunc) << kHostsFile;
+    if (!Start()) return;
+    const std::string password = kStationPassword;
+    for (const std::string& sql : {"CREATE ROLE station LOGIN PASSWORD '" + password + "'",
+                                   std::string("CREATE DATABASE line OWNER station")}) {
+        const std::unique_ptr<PGconn, ConnectionFinish> connection(
+            PQconnectdb(("host=" + m_folder + " port=" + std::to_string(m_port) +
+                         " user=postgres dbname=postgres")
+                            .c_str()));
+        const std::unique_ptr<PGresult, ResultClear> result(PQexec(connection.get(), sql.c_str()));
+        if (PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            m_error = sql + ": " + PQerrorMessage(connection.get());
+            return;
+        }
+    }
+}
+
+CPostgresServer::~CPostgresServer() {
+    if (m_running) Stop();
+    if (!m_folder.empty()) {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+}
+
+bool CPostgresServer::RunTool(const std::string& tool, const std::vector<std::string>& args) {
+    ChildSpec spec;
+    if (geteuid() == 0) {
+        spec.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+    }
+    spec.argv.push_back(m_bin + "/" + tool);
+    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    if (spec.argv[0] == "setpriv") spec.program = "/usr/bin/setpriv";
+    spec.workingDir = m_folder;
+    const ChildResult result = RunChild(spec, kToolTimeoutMs);
+    if (result.status == 0 && !result.timedOut) return true;
+    m_error = tool + " failed (" + std::to_string(result.status) + "): " + result.out + result.err;
+    return false;
+}
+
+bool CPostgresServer::Start() {
+    // Another program may take the free port before the server first starts: then another
+    // one. A restart keeps its port, which the launchers' connection strings name.
+    const bool first = m_port == 0;
+    for (int attempt = 0; attempt < (first ? 3 : 1); ++attempt) {
+        if (first) m_port = FreePort();
+        const std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder +
+                                    " -c listen_addresses=127.0.0.1 -c fsync=off";
+        if (RunTool("pg_ctl", {"-D", m_folder + "/data", "-l", m_folder + "/server.log", "-w", "-t",
+                               "60", "-o", options, "start"})) {
+            m_running = true;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CPostgresServer::Stop() {
+    m_running = !RunTool("pg_ctl", {"-D", m_folder + "/data", "-m", "fast", "-w", "stop"});
+    return !m_running;
+}
+
+std::string CPostgresServer::Connection() const {
+    return "host=" + m_folder + " port=" + std::to_string(m_port) + " user=postgres dbname=line";
+}
+
+std::vector<DatabaseRecord> CPostgresServer::Rows(const std::string& sql) const {
+    const std::unique_ptr<PGconn, ConnectionFinish> connection(PQconnectdb(Connection().c_str()));
+    const std::unique_ptr<PGresult, ResultClear> result(PQexec(connection.get(), sql.c_str()));
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+        return {{{"error", PQerrorMessage(connection.get())}}};
+    }
+    std::vector<DatabaseRecord> rows;
+    for (int row = 0; row < PQntuples(result.get()); ++row) {
+        DatabaseRecord& record = rows.emplace_back();
+        for (int column = 0; column < PQnfields(result.get()); ++column) {
+            record[PQfname(result.get(), column)] = PQgetvalue(result.get(), row, column);
+        }
+    }
+    return rows;
+}
+
+std::string CPostgresServer::Value(const std::string& sql) const {
+    const std::vector<DatabaseRecord> rows = Rows(sql);
+    if (rows.empty() || rows[0].empty()) return "";
+    if (rows[0].count("error") != 0) return "error: " + rows[0].at("error");
+    return rows[0].begin()->second;
+}
