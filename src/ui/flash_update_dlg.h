@@ -53,9 +53,7 @@ class CFlashUpdateDlg : public IFlashWindow {
     // A front end asks before it stops a run that is going.
     RunState GetRunState() const { return m_runState; }
     // Started or running: Cancel would stop a flash.
-    bool RunGoing() const {
-        return m_runState == RUN_START_REQUESTED || m_runState == RUN_RUNNING;
-    }
+    bool RunGoing() const { return m_runState == RUN_START_REQUESTED || m_runState == RUN_RUNNING; }
 
     // The worker's notifications, on the UI thread.
     void OnFlashProgress(int percent) override;

@@ -288,8 +288,7 @@ TEST_F(DialogTest, PortThatDidNotOpenSaysWhyAndStartsNoRun) {
             // The fixed text with the reason below it, in one box.
             EXPECT_EQ(view.boxes,
                       std::vector<std::string>{"Error|" + kAppName +
-                                               "|Error reported from serial port open\n\n" +
-                                               why});
+                                               "|Error reported from serial port open\n\n" + why});
             EXPECT_EQ(log, "");
             // The window stays, so that Start can try the port again.
             EXPECT_TRUE(view.endResults.empty());

@@ -327,6 +327,7 @@ TEST(ScreenTextTest, WrappedRowsKeepEveryCharacter) {
               (Rows{"  Overall: block 1", "    of 4, 4.4 kB/s"}));
     EXPECT_EQ(WrappedRows("  ! /a/very/long/path/without/blanks", 16, 4),
               (Rows{"  !", "    /a/very/long", "    /path/withou", "    t/blanks"}));
-    EXPECT_EQ(WrappedRows("\xc3\xa4\xc3\xa4\xc3\xa4 b", 4, 0), (Rows{"\xc3\xa4\xc3\xa4\xc3\xa4", "b"}));
+    EXPECT_EQ(WrappedRows("\xc3\xa4\xc3\xa4\xc3\xa4 b", 4, 0),
+              (Rows{"\xc3\xa4\xc3\xa4\xc3\xa4", "b"}));
     EXPECT_EQ(WrappedRows("short", 80, 4), (Rows{"short"}));
 }

@@ -175,8 +175,10 @@ void CQtFlashWindow::ShowHint(const std::string& text) {
 }
 
 void CQtFlashWindow::SetWorkFolder(const std::string& folder) {
-    m_workFolderLine = folder.empty() ? "" : "Working in " + folder + ", the folder chosen for "
-                                             "starts where none of the files are.";
+    m_workFolderLine = folder.empty() ? ""
+                                      : "Working in " + folder +
+                                            ", the folder chosen for "
+                                            "starts where none of the files are.";
     ShowBottomLine();
 }
 

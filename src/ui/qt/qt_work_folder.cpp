@@ -25,8 +25,7 @@ bool WorkIn(const std::string& folder, const std::function<void()>& readSettings
 
 }  // namespace
 
-std::string MoveToWorkFolder(const IFlashApp& app,
-                             const std::function<void()>& readSettingsAgain) {
+std::string MoveToWorkFolder(const IFlashApp& app, const std::function<void()>& readSettingsAgain) {
     if (!NothingToFlashHere(app)) return {};
     const std::string started = std::filesystem::current_path().string();
     // The user's own configuration file, one per program name.
@@ -37,7 +36,8 @@ std::string MoveToWorkFolder(const IFlashApp& app,
         if (!NothingToFlashHere(app)) return last;
         WorkIn(started, readSettingsAgain);  // the files have gone from there: ask again
     }
-    QFileDialog dialog(nullptr, kDialogCaption, QString::fromStdString(last.empty() ? started : last));
+    QFileDialog dialog(nullptr, kDialogCaption,
+                       QString::fromStdString(last.empty() ? started : last));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};

@@ -85,7 +85,7 @@ class CTerminalFlashView : public IFlashUpdateView, public IAboutView {
     bool m_buttonEnabled = true;
     std::string m_prompt;
     std::string m_notice;
-    std::string m_hint;  // a silent device's, until it speaks
+    std::string m_hint;                          // a silent device's, until it speaks
     static constexpr size_t kShownProblems = 5;  // the newest; older ones are only counted
     std::vector<std::string> m_problems;
     size_t m_problemsDropped = 0;

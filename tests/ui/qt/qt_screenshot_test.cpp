@@ -216,7 +216,8 @@ class QtScreenshotTest : public QObject {
                     QTest::mouseClick(Box()->button(QMessageBox::Ok), Qt::LeftButton);
                 })
             .Then(
-                "the window", [] { return Box() == nullptr && Visible<CQtFlashWindow>() != nullptr; },
+                "the window",
+                [] { return Box() == nullptr && Visible<CQtFlashWindow>() != nullptr; },
                 [] {
                     CQtFlashWindow* window = Visible<CQtFlashWindow>();
                     CheckAndSave(window, window->Layout(), "main-open-failed");

@@ -9,8 +9,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
-#include <QSettings>
-#include <QStandardPaths>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -19,6 +17,8 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <cerrno>
 #include <csignal>
@@ -810,7 +810,8 @@ class QtWindowTest : public QObject {
         TestApp app;
         CStopSignals stopSignals;
         CSessionScript script;
-        const QString why = QStringLiteral("Cannot open the port /nonexistent/ttyX: device missing.");
+        const QString why =
+            QStringLiteral("Cannot open the port /nonexistent/ttyX: device missing.");
         script
             .Then(
                 "the open failure box", [] { return Box() != nullptr; },
