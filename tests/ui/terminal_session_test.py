@@ -39,13 +39,18 @@ def plain(screen):
 
 class Terminal:
     """The rows a person sees: the output played on a terminal of a fixed size that wraps at
-    its right edge as xterm does, with the cursor movements and erasing the views use."""
+    its right edge as xterm does, with the cursor movements and erasing the views use.
+
+    A redraw climbs to the view's top and ends by clearing below; the pseudo-terminal may
+    hand it over in pieces, and a person never sees the half-drawn frame, so while one is
+    being drawn the rows shown are those from before it began."""
 
     def __init__(self, columns, rows):
         self.columns, self.rows = columns, rows
         self.cells = [[" "] * columns for _ in range(rows)]
         self.row = self.column = 0
         self.pending = b""
+        self.before_frame = None  # the rows as they were when the redraw now going began
 
     def _scroll(self):
         if self.row == self.rows:
@@ -65,14 +70,21 @@ class Terminal:
                     self.pending = text[i:].encode()
                     return
                 number = int(match.group(1) or "1") if match.group(1).isdigit() else 1
+                if match.group(2) in "AH" and self.before_frame is None:
+                    self.before_frame = [row[:] for row in self.cells]
                 if match.group(2) == "A":
                     self.row = max(0, self.row - number)
+                elif match.group(2) == "H":
+                    self.row = self.column = 0
                 elif match.group(2) == "K":
                     self.cells[self.row] = [" "] * self.columns
                 elif match.group(2) == "J":
-                    for row in range(self.row + 1, self.rows):
+                    first = 0 if number == 2 else self.row + 1
+                    for row in range(first, self.rows):
                         self.cells[row] = [" "] * self.columns
-                    self.cells[self.row][self.column:] = [" "] * (self.columns - self.column)
+                    if number != 2:
+                        self.cells[self.row][self.column:] = [" "] * (self.columns - self.column)
+                        self.before_frame = None
                 i += len(match.group(0))
                 continue
             if c == "\r":
@@ -90,7 +102,8 @@ class Terminal:
             i += 1
 
     def display(self):
-        return ["".join(row).rstrip() for row in self.cells]
+        cells = self.cells if self.before_frame is None else self.before_frame
+        return ["".join(row).rstrip() for row in cells]
 
 
 class Device:
