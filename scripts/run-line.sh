@@ -6,6 +6,7 @@
 # The output folder and the journal stay in build/run-line/ for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/simulated_device.sh
 scripts/build.sh
 
 root=$(pwd)
@@ -22,19 +23,12 @@ trap cleanup EXIT
 
 ports=()
 start_device() {  # name, then the simulator's options
-    local out=$work/$1.device
+    local name=$1
     shift
-    build/tools/devsim/orvaneflash-devsim --byte-rate 11520 \
-        --expect-algorithm samples/flash509.bin --expect-image samples/source509.bin "$@" > "$out" &
-    devices+=("$!")
-    for _ in $(seq 100); do
-        [ -s "$out" ] && break
-        sleep 0.1
-    done
-    local port
-    port=$(sed -n '1s/^PORT //p' "$out")
-    [ -n "$port" ] || { echo "the simulated device $out did not start" >&2; exit 1; }
-    ports+=("$port")
+    start_simulated_device "$work/$name.device" --byte-rate 11520 \
+        --expect-algorithm samples/flash509.bin --expect-image samples/source509.bin "$@"
+    devices+=("$device_pid")
+    ports+=("$device_port")
 }
 start_device first
 start_device second

@@ -7,6 +7,7 @@
 # The output folder and the journal stay in build/run-station/out/ for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/simulated_device.sh
 ui=()
 [ "${1:-}" = "--window" ] && ui=(--ui=window)
 scripts/build.sh
@@ -27,22 +28,15 @@ trap cleanup EXIT
 # until it is unplugged, ready to be flashed again (which the station must not do).
 declare -A device_of
 plug() {
-    local slot=$1 out=$work/$1.device
+    local slot=$1
     shift
-    build/tools/devsim/orvaneflash-devsim --byte-rate 11520 --then success \
+    start_simulated_device "$work/$slot.device" --byte-rate 11520 --then success \
         --connect-timeout-ms 600000 --expect-algorithm samples/flash509.bin \
-        --expect-image samples/source509.bin "$@" > "$out" &
-    pids+=("$!")
-    device_of[$slot]=$!
-    for _ in $(seq 100); do
-        [ -s "$out" ] && break
-        sleep 0.1
-    done
-    local port
-    port=$(sed -n '1s/^PORT //p' "$out")
-    [ -n "$port" ] || { echo "the simulated device $out did not start" >&2; exit 1; }
-    echo ">>> plugged a device into $slot ($port)"
-    ln -s "$port" "$work/slots/$slot"
+        --expect-image samples/source509.bin "$@"
+    pids+=("$device_pid")
+    device_of[$slot]=$device_pid
+    echo ">>> plugged a device into $slot ($device_port)"
+    ln -s "$device_port" "$work/slots/$slot"
 }
 unplug() {  # the link goes, and the device with it (its line hangs up)
     rm -f "$work/slots/$1"

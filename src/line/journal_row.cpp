@@ -3,6 +3,7 @@
 JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot, const AttemptRecord& a,
                           const CProgramSettings& settings) {
     JournalRow row;
+    static_cast<AttemptEnding&>(row) = a;
     row.attemptId = a.id;
     row.startedUtc = a.startedUtc;
     row.endedUtc = a.endedUtc;
@@ -22,16 +23,6 @@ JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot, cons
     // The base address is an unsigned 32-bit target address kept in a signed setting.
     row.baseAddress = static_cast<uint32_t>(a.baseAddress.value_or(settings.BaseAddress()));
     row.attempt = a.number;
-    row.result = a.result;
-    row.exitStatus = a.exitStatus;
-    row.code = a.code;
-    row.stage = a.stage;
-    row.detail = a.detail;
-    row.meaning = a.meaning;
-    row.why = a.why;
-    row.summary = a.summary;
-    row.bytes = a.bytes;
-    row.seconds = a.seconds;
     row.logPath = a.files.log;
     row.eventsPath = a.files.events;
     row.stderrPath = a.files.errors;

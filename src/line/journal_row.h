@@ -8,7 +8,8 @@
 #include "line/port_slot.h"
 #include "platform/program_settings.h"
 
-struct JournalRow {
+// The attempt's identity and set-up, then its ending as the launcher recorded it.
+struct JournalRow : AttemptEnding {
     std::string attemptId;
     std::string startedUtc;
     std::string endedUtc;
@@ -26,16 +27,6 @@ struct JournalRow {
     int32_t blockSize = 0;
     int64_t baseAddress = 0;
     int attempt = 0;
-    std::string result;
-    int exitStatus = 0;
-    std::optional<int32_t> code;
-    std::optional<int> stage;
-    std::optional<int> detail;
-    std::string meaning;
-    std::string why;
-    std::string summary;
-    std::optional<int64_t> bytes;
-    std::optional<double> seconds;
     std::string logPath;
     std::string eventsPath;
     std::string stderrPath;

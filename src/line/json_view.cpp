@@ -9,7 +9,6 @@ class CJsonView : public ILineView {
   public:
     CJsonView(COutputQueue& out, const std::vector<PortSlot>& slots) : m_out(out), m_slots(slots) {}
 
-    void SlotChanged(size_t, bool) override {}
     void EventArrived(size_t index, int attempt, const Event& event) override {
         Event merged = event;
         merged["slot"] = m_slots[index].slot;
@@ -17,8 +16,6 @@ class CJsonView : public ILineView {
         m_out.Write(DumpJson(merged) + "\n");
     }
     int Refresh(double) override { return -1; }
-    void Resized() override {}
-    void Finish(double) override {}
 
   private:
     COutputQueue& m_out;

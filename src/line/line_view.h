@@ -13,17 +13,18 @@
 class ILineView {
   public:
     virtual ~ILineView() = default;
+    // The notifications below are hooks: a view takes those it shows and ignores the rest.
     // Something shown about slot `index` changed; stateChanged when its state did.
-    virtual void SlotChanged(size_t index, bool stateChanged) = 0;
+    virtual void SlotChanged(size_t /*index*/, bool /*stateChanged*/) {}
     // An event from the child of slot `index`, its attempt `attempt`.
-    virtual void EventArrived(size_t index, int attempt, const Event& event) = 0;
+    virtual void EventArrived(size_t /*index*/, int /*attempt*/, const Event& /*event*/) {}
     // After each turn of the launcher's loop. Returns the milliseconds after which it wants
     // to be called again though nothing happens (the table's clock), or -1.
     virtual int Refresh(double now) = 0;
     // The terminal changed its size.
-    virtual void Resized() = 0;
+    virtual void Resized() {}
     // The last picture, once every run has ended.
-    virtual void Finish(double now) = 0;
+    virtual void Finish(double /*now*/) {}
 };
 
 enum class ViewKind { Table, Plain, Json };

@@ -30,10 +30,7 @@ class CPlainView : public ILineView {
         m_counts = counts;
         m_out.Write(LocalClock() + CountsText(counts) + "\n");
     }
-    void EventArrived(size_t, int, const Event&) override {}
     int Refresh(double) override { return -1; }
-    void Resized() override {}
-    void Finish(double) override {}
 
   private:
     COutputQueue& m_out;

@@ -41,7 +41,21 @@ struct AttemptFiles {
     std::string errors;  // standard error
 };
 
-struct AttemptRecord {
+// How an attempt ended: from the run_end event where there was one, else from the exit status.
+struct AttemptEnding {
+    std::string result;           // "ok", "failed" or "stopped"
+    int exitStatus = -1;          // the process's status; 128 + the signal when one ended it
+    std::optional<int32_t> code;  // the code the program recorded
+    std::optional<int> stage;
+    std::optional<int> detail;
+    std::string meaning;
+    std::string why;
+    std::string summary;
+    std::optional<int64_t> bytes;
+    std::optional<double> seconds;
+};
+
+struct AttemptRecord : AttemptEnding {
     std::string id;
     int number = 0;  // from 1
     std::string startedUtc;
@@ -61,17 +75,6 @@ struct AttemptRecord {
     std::string imageFile;
     bool runEnded = false;  // a run_end event came
 
-    // The ending: from the run_end event where there was one, else from the exit status.
-    std::string result;           // "ok", "failed" or "stopped"
-    int exitStatus = -1;          // the process's status; 128 + the signal when one ended it
-    std::optional<int32_t> code;  // the code the program recorded
-    std::optional<int> stage;
-    std::optional<int> detail;
-    std::string meaning;
-    std::string why;
-    std::string summary;
-    std::optional<int64_t> bytes;
-    std::optional<double> seconds;
     std::string algorithmSha256;
     std::string imageSha256;
 };

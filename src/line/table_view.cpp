@@ -27,7 +27,6 @@ class CTableView : public ILineView {
     }
 
     void SlotChanged(size_t, bool) override { m_dirty = true; }
-    void EventArrived(size_t, int, const Event&) override {}
 
     int Refresh(double now) override {
         const bool clockMoved = AnyRunning() && std::floor(now) != std::floor(m_drawnAt);

@@ -21,6 +21,7 @@ JournalRow Row(const std::string& id) {
     row.slot = "pts/3";
     row.port = "/dev/pts/3";
     row.result = "ok";
+    row.exitStatus = 0;
     row.seconds = 9.25;
     return row;
 }

@@ -39,8 +39,6 @@ CWindowView::CWindowView(CStationWindow& window, const std::vector<PortSlot>& sl
 
 void CWindowView::SlotChanged(size_t, bool) { m_dirty = true; }
 
-void CWindowView::EventArrived(size_t, int, const Event&) {}
-
 int CWindowView::Refresh(double now) {
     const bool running = AnyRunning(m_slots);
     const bool clockMoved = running && std::floor(now) != std::floor(m_postedAt);
@@ -50,8 +48,6 @@ int CWindowView::Refresh(double now) {
     Post(now, false);
     return running ? MillisecondsToNextSecond(now) : -1;
 }
-
-void CWindowView::Resized() {}
 
 void CWindowView::Finish(double now) { Post(now, !m_endless); }
 

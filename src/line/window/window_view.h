@@ -19,9 +19,7 @@ class CWindowView : public ILineView {
                 bool endless);
 
     void SlotChanged(size_t index, bool stateChanged) override;
-    void EventArrived(size_t index, int attempt, const Event& event) override;
     int Refresh(double now) override;
-    void Resized() override;
     void Finish(double now) override;
 
   private:
