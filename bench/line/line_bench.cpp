@@ -5,6 +5,7 @@
 // processors everything took (the simulated devices included), to tell where scaling stops.
 // Usage: line_bench [IMAGE_KIB [DEVICES...]]   (default: 256 KiB; 16 32 64 devices)
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -186,7 +187,11 @@ int main(int argc, char** argv) {
     std::vector<int> counts;
     for (int i = 2; i < argc; ++i) counts.push_back(std::stoi(argv[i]));
     if (counts.empty()) counts = {16, 32, 64};
-    const long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    // The processors this process may run on: taskset -c 0,1 measures a 2-core machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    const long cores =
+        sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed) : 1;
 
     const TempDir work;
     const std::string& dir = work.Path();
@@ -205,9 +210,9 @@ int main(int argc, char** argv) {
     std::vector<Figures> rows{alone, single};
     for (int count : counts) rows.push_back(Line(LINE_PATH, DEVSIM_PATH, dir, count));
 
-    std::printf("%-18s %4s %5s %8s %6s %8s %8s %9s %6s %8s %7s %8s %8s\n", "run", "devs", "ok",
+    std::printf("%-18s %4s %5s %8s %6s %8s %8s %9s %6s %8s %7s %8s %8s %8s\n", "run", "devs", "ok",
                 "wall_s", "wall/1", "line_cpu", "runs_cpu", "cpu/dev", "/alone", "sims_cpu", "load",
-                "ans_med", "ans_max");
+                "ans_med", "ans_max", "mach_ms");
     for (const Figures& f : rows) PrintRow(f, single, alone, cores);
     std::printf(
         "\nwall/1: wall time over one device's through the launcher (goal at 16: <= 1.1).\n"
