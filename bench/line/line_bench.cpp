@@ -4,12 +4,14 @@
 // from the ':' of a request to the first byte of its answer, and how much of the machine's
 // processors everything took (the simulated devices included), to tell where scaling stops.
 // Usage: line_bench [IMAGE_KIB [DEVICES...]]   (default: 256 KiB; 16 32 64 devices)
+// With LINE_BENCH_HOST_CPUS (a taskset list) the flashing side runs on those processors only.
 
 #include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -112,6 +114,16 @@ class CDevices {
     std::vector<std::string> m_ports;
 };
 
+// LINE_BENCH_HOST_CPUS=0,1 runs the flashing side (the launcher with its runs, or the program
+// alone) on those processors only, the simulated devices on any: a small station PC whose
+// devices are real hardware, not processes beside it.
+std::vector<std::string> OnHostCpus(std::vector<std::string> argv) {
+    const char* cpus = std::getenv("LINE_BENCH_HOST_CPUS");
+    if (cpus == nullptr || *cpus == '\0') return argv;
+    argv.insert(argv.begin(), {"/usr/bin/taskset", "-c", cpus});
+    return argv;
+}
+
 // Runs spec to its end, sampling its own processor time, which its end takes away.
 ChildResult RunSampled(const ChildSpec& spec, double* ownCpu) {
     CChildProcess child;
@@ -127,7 +139,7 @@ Figures Alone(const std::string& program, const std::string& devsim, const std::
     Figures f{"orvaneflash alone", 1};
     CDevices devices(devsim, dir, 1);
     ChildSpec spec;
-    spec.argv = {program, "port=" + devices.Ports().at(0), "noninteractive"};
+    spec.argv = OnHostCpus({program, "port=" + devices.Ports().at(0), "noninteractive"});
     spec.workingDir = dir;
     spec.extraEnv = {"ORVANE_UI=none"};  // as the launcher runs its children
     double ignored = 0;
@@ -156,6 +168,7 @@ Figures Line(const std::string& line, const std::string& devsim, const std::stri
                  "--journal",
                  dir + "/journal.sqlite"};
     spec.argv.insert(spec.argv.end(), devices.Ports().begin(), devices.Ports().end());
+    spec.argv = OnHostCpus(spec.argv);
     spec.workingDir = dir;
     CLatenessWatch machine;
     const ChildResult run = RunSampled(spec, &f.ownCpu);
