@@ -46,8 +46,9 @@ class IRunEvents {
   public:
     virtual ~IRunEvents() = default;
 
-    // Whether anything watches: facts that cost work to gather are gathered only then.
-    virtual bool Enabled() const { return false; }
+    // Whether anything watches: facts that cost work to gather are gathered only then. The
+    // other notifications do nothing unless a stream takes them.
+    virtual bool Enabled() const = 0;
     // The port the runs use, from now on in every event.
     virtual void PortChosen(const std::string& /*path*/,
                             const std::optional<UsbIdentity>& /*usb*/) {}
