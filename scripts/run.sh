@@ -3,6 +3,7 @@
 # real program; prints what the device saw and exits with the program's status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/lib/simulated_device.sh
 scripts/build.sh
 
 work=$(mktemp -d)
@@ -13,15 +14,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-build/tools/devsim/orvaneflash-devsim --expect-algorithm samples/flash509.bin \
-    --expect-image samples/source509.bin > "$work/device.out" &
-sim=$!
-for _ in $(seq 100); do
-    [ -s "$work/device.out" ] && break
-    sleep 0.1
-done
-port=$(sed -n '1s/^PORT //p' "$work/device.out")
-[ -n "$port" ] || { echo "the simulated device did not start" >&2; exit 1; }
+start_simulated_device "$work/device.out" --expect-algorithm samples/flash509.bin \
+    --expect-image samples/source509.bin
+sim=$device_pid
+port=$device_port
 echo "Simulated Tarnwick on $port"
 
 status=0
