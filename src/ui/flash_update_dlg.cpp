@@ -116,9 +116,14 @@ void CFlashUpdateDlg::RequestStart() {
     // Said before the device is woken, so that a person can mend the set-up in time.
     const std::vector<std::string> warnings = PrewakeWarnings(m_app);
     if (!warnings.empty()) m_view.ReportProblems(warnings);
+    // The last run's end is shown before its worker has returned: a click in between would
+    // find the controller still busy and be lost.
+    if (m_controller->IsRunning()) {
+        m_queue.ServeUntil([this] { return !m_controller->IsRunning(); });
+    }
+    if (!m_controller->Start()) return;  // no worker: the window stays ready for another try
     m_view.SetButtonText(kStopButton);
     m_runState = RUN_START_REQUESTED;
-    m_controller->Start();
 }
 
 void CFlashUpdateDlg::OnStartStop() {

@@ -29,6 +29,9 @@ class FakeController : public IFlashController {
     int starts = 0;
     int stops = 0;
     bool running = false;
+    // The last run's worker on its way out: IsRunning says so this many more times.
+    mutable int leavingLooks = 0;
+    bool refuseStart = false;  // no worker can be made
     IFlashWindow* notify = nullptr;
     IProgressWindow* progress = nullptr;
 
@@ -40,6 +43,7 @@ class FakeController : public IFlashController {
         return before;
     }
     bool Start() override {
+        if (leavingLooks > 0 || refuseStart) return false;  // as the real one with a worker there
         ++starts;
         return true;
     }
@@ -47,7 +51,11 @@ class FakeController : public IFlashController {
         ++stops;
         return true;
     }
-    bool IsRunning() const override { return running; }
+    bool IsRunning() const override {
+        if (leavingLooks == 0) return running;
+        --leavingLooks;
+        return true;
+    }
     void SetRunEndHook(std::function<void()>) override {}
 };
 
@@ -106,6 +114,42 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
     dialog->OnStartStop();
     EXPECT_EQ(controller->starts, 1);
     EXPECT_EQ(controller->stops, 0);
+}
+
+TEST_F(DialogTest, AStartRightAfterARunEndedWaitsForTheWorkerToReturn) {
+    app.interactive = true;
+    auto dialog = MakeDialog();
+    dialog->OnInitDialog();
+    dialog->OnFlashStarted();
+    dialog->OnFlashEnded();
+    controller->leavingLooks = 1;
+
+    dialog->OnStartStop();
+
+    EXPECT_EQ(controller->leavingLooks, 0);
+    EXPECT_EQ(controller->starts, 2);
+    EXPECT_EQ(view.button, "Stop");
+    dialog->OnFlashStarted();
+    dialog->OnStartStop();
+    EXPECT_EQ(controller->stops, 1);
+}
+
+TEST_F(DialogTest, AStartWithoutAWorkerLeavesTheWindowReadyToTryAgain) {
+    app.interactive = true;
+    auto dialog = MakeDialog();
+    dialog->OnInitDialog();
+    dialog->OnFlashStarted();
+    dialog->OnFlashEnded();
+    controller->refuseStart = true;
+
+    dialog->OnStartStop();
+
+    EXPECT_EQ(view.button, "Reprogram");
+    EXPECT_EQ(view.status, "Idle");
+    controller->refuseStart = false;
+    dialog->OnStartStop();
+    EXPECT_EQ(controller->starts, 2);
+    EXPECT_EQ(view.button, "Stop");
 }
 
 TEST_F(DialogTest, NonInteractiveRunDisablesTheButtonAndIgnoresCancel) {
