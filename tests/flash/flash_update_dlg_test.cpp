@@ -76,6 +76,16 @@ class DialogTest : public ::testing::Test {
             });
     }
 
+    // An interactive dialog whose first run has begun and ended.
+    std::unique_ptr<CFlashUpdateDlg> AfterOneRun() {
+        app.interactive = true;
+        auto dialog = MakeDialog();
+        dialog->OnInitDialog();
+        dialog->OnFlashStarted();
+        dialog->OnFlashEnded();
+        return dialog;
+    }
+
     FakeFlashApp app;
     RecordingView view;
     CUiCallQueue queue;
@@ -117,11 +127,7 @@ TEST_F(DialogTest, InitWithAnOpenPortStartsTheFirstRun) {
 }
 
 TEST_F(DialogTest, AStartRightAfterARunEndedWaitsForTheWorkerToReturn) {
-    app.interactive = true;
-    auto dialog = MakeDialog();
-    dialog->OnInitDialog();
-    dialog->OnFlashStarted();
-    dialog->OnFlashEnded();
+    auto dialog = AfterOneRun();
     controller->leavingLooks = 1;
 
     dialog->OnStartStop();
@@ -135,11 +141,7 @@ TEST_F(DialogTest, AStartRightAfterARunEndedWaitsForTheWorkerToReturn) {
 }
 
 TEST_F(DialogTest, AStartWithoutAWorkerLeavesTheWindowReadyToTryAgain) {
-    app.interactive = true;
-    auto dialog = MakeDialog();
-    dialog->OnInitDialog();
-    dialog->OnFlashStarted();
-    dialog->OnFlashEnded();
+    auto dialog = AfterOneRun();
     controller->refuseStart = true;
 
     dialog->OnStartStop();
