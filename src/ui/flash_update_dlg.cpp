@@ -118,9 +118,7 @@ void CFlashUpdateDlg::RequestStart() {
     if (!warnings.empty()) m_view.ReportProblems(warnings);
     // The last run's end is shown before its worker has returned: a click in between would
     // find the controller still busy and be lost.
-    if (m_controller->IsRunning()) {
-        m_queue.ServeUntil([this] { return !m_controller->IsRunning(); });
-    }
+    WaitForTheWorker();
     if (!m_controller->Start()) return;  // no worker: the window stays ready for another try
     m_view.SetButtonText(kStopButton);
     m_runState = RUN_START_REQUESTED;
@@ -154,11 +152,16 @@ void CFlashUpdateDlg::OnAbout() { m_view.ShowAbout(); }
 void CFlashUpdateDlg::ShutDown() {
     if (!m_controller) return;
     m_closed = true;
+    if (m_controller->IsRunning()) m_controller->Stop();
+    WaitForTheWorker();
+    m_controller.reset();
+}
+
+void CFlashUpdateDlg::WaitForTheWorker() {
+    // The controller's run-end hook wakes the queue once the worker has returned.
     if (m_controller->IsRunning()) {
-        m_controller->Stop();
         m_queue.ServeUntil([this] { return !m_controller->IsRunning(); });
     }
-    m_controller.reset();
 }
 
 void CFlashUpdateDlg::OnFlashProgress(int percent) {

@@ -78,6 +78,8 @@ class CFlashUpdateDlg : public IFlashWindow {
     bool OpenPort();
     void StartFirstRun();
     void RequestStart();
+    // Serves the worker's calls until a run's worker has returned; at once when there is none.
+    void WaitForTheWorker();
     void ReportOpenFailure();
     void EndWithoutRun(int32_t detail);
 
