@@ -79,7 +79,7 @@ std::string StallMicroseconds(const std::string& err) {
 std::optional<RunFigures> RunOnce(const std::string& program, const std::string& devsim,
                                   const std::string& dir, double byteRate, const FrontEnd& frontEnd,
                                   const std::string& label) {
-    ChildSpec simSpec;
+    ChildLaunch simSpec;
     simSpec.argv = {devsim, "--expect-image", dir + "/source509.bin", "--expect-algorithm",
                     dir + "/flash509.bin"};
     if (byteRate > 0) {
@@ -91,7 +91,7 @@ std::optional<RunFigures> RunOnce(const std::string& program, const std::string&
     std::string port = sim.ReadFirstLine(10000);
     if (port.rfind("PORT ", 0) != 0) return std::nullopt;
 
-    ChildSpec flash;
+    ChildLaunch flash;
     flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
     flash.workingDir = dir;
     flash.extraEnv = frontEnd.env;

@@ -23,7 +23,7 @@ struct Device {
 
 bool RunOnce(const std::string& program, const std::string& devsim, const std::string& dir,
              const Device& device) {
-    ChildSpec simSpec;
+    ChildLaunch simSpec;
     simSpec.argv = {devsim, "--linger-ms", "60000"};
     simSpec.argv.insert(simSpec.argv.end(), device.args.begin(), device.args.end());
     CChildProcess sim;
@@ -31,7 +31,7 @@ bool RunOnce(const std::string& program, const std::string& devsim, const std::s
     const std::string port = sim.ReadFirstLine(10000);
     if (port.rfind("PORT ", 0) != 0) return false;
 
-    ChildSpec flash;
+    ChildLaunch flash;
     flash.argv = {program, "port=" + port.substr(5), "noninteractive"};
     flash.workingDir = dir;
     flash.extraEnv = {"ORVANE_UI=terminal"};

@@ -73,18 +73,18 @@ class CDevices {
   public:
     CDevices(const std::string& devsim, const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) {
-            ChildSpec spec;
-            spec.argv = {devsim,
-                         "--byte-rate",
-                         "11520",
-                         "--expect-image",
-                         dir + "/source509.bin",
-                         "--expect-algorithm",
-                         dir + "/flash509.bin",
-                         "--connect-timeout-ms",
-                         "120000"};
+            ChildLaunch launch;
+            launch.argv = {devsim,
+                           "--byte-rate",
+                           "11520",
+                           "--expect-image",
+                           dir + "/source509.bin",
+                           "--expect-algorithm",
+                           dir + "/flash509.bin",
+                           "--connect-timeout-ms",
+                           "120000"};
             auto device = std::make_unique<CChildProcess>();
-            if (!device->Start(spec).empty()) break;
+            if (!device->Start(launch).empty()) break;
             const std::string first = device->ReadFirstLine(kDeviceStartMs);
             if (!first.starts_with("PORT ")) break;
             m_ports.push_back(first.substr(5));
@@ -124,10 +124,10 @@ std::vector<std::string> OnHostCpus(std::vector<std::string> argv) {
     return argv;
 }
 
-// Runs spec to its end, sampling its own processor time, which its end takes away.
-ChildResult RunSampled(const ChildSpec& spec, double* ownCpu) {
+// Runs the child to its end, sampling its own processor time, which its end takes away.
+ChildResult RunSampled(const ChildLaunch& launch, double* ownCpu) {
     CChildProcess child;
-    if (!child.Start(spec).empty()) return {};
+    if (!child.Start(launch).empty()) return {};
     while (child.Running()) {
         *ownCpu = std::max(*ownCpu, OwnCpuSeconds(child.Pid()));
         child.ReadUntil(ChildStream::Out, "\x01", kSampleMs);
@@ -138,13 +138,13 @@ ChildResult RunSampled(const ChildSpec& spec, double* ownCpu) {
 Figures Alone(const std::string& program, const std::string& devsim, const std::string& dir) {
     Figures f{"orvaneflash alone", 1};
     CDevices devices(devsim, dir, 1);
-    ChildSpec spec;
-    spec.argv = OnHostCpus({program, "port=" + devices.Ports().at(0), "noninteractive"});
-    spec.workingDir = dir;
-    spec.extraEnv = {"ORVANE_UI=none"};  // as the launcher runs its children
+    ChildLaunch launch;
+    launch.argv = OnHostCpus({program, "port=" + devices.Ports().at(0), "noninteractive"});
+    launch.workingDir = dir;
+    launch.extraEnv = {"ORVANE_UI=none"};  // as the launcher runs its children
     double ignored = 0;
     CLatenessWatch machine;
-    const ChildResult run = RunSampled(spec, &ignored);
+    const ChildResult run = RunSampled(launch, &ignored);
     f.machineLateMs = machine.LongestMs();
     f.wall = run.seconds;
     f.childrenCpu = CpuSeconds(run.usage);
@@ -159,19 +159,19 @@ Figures Line(const std::string& line, const std::string& devsim, const std::stri
     if (static_cast<int>(devices.Ports().size()) != count) {
         std::printf("only %zu of %d simulated devices started\n", devices.Ports().size(), count);
     }
-    ChildSpec spec;
-    spec.argv = {line,
-                 "--jobs",
-                 std::to_string(count),
-                 "--out",
-                 dir + "/out-" + std::to_string(count),
-                 "--journal",
-                 dir + "/journal.sqlite"};
-    spec.argv.insert(spec.argv.end(), devices.Ports().begin(), devices.Ports().end());
-    spec.argv = OnHostCpus(spec.argv);
-    spec.workingDir = dir;
+    ChildLaunch launch;
+    launch.argv = {line,
+                   "--jobs",
+                   std::to_string(count),
+                   "--out",
+                   dir + "/out-" + std::to_string(count),
+                   "--journal",
+                   dir + "/journal.sqlite"};
+    launch.argv.insert(launch.argv.end(), devices.Ports().begin(), devices.Ports().end());
+    launch.argv = OnHostCpus(launch.argv);
+    launch.workingDir = dir;
     CLatenessWatch machine;
-    const ChildResult run = RunSampled(spec, &f.ownCpu);
+    const ChildResult run = RunSampled(launch, &f.ownCpu);
     f.machineLateMs = machine.LongestMs();
     f.wall = run.seconds;
     // The launcher's usage holds its children's, which it waited for.

@@ -99,9 +99,9 @@ class CPhaseClock {
 };
 
 // A sender or receiver in directory, on the line's ends, its diagnostics discarded.
-ChildSpec PeerSpec(std::vector<std::string> argv, const std::filesystem::path& directory,
-                   int stdinFd, int stdoutFd) {
-    ChildSpec launch;
+ChildLaunch PeerSpec(std::vector<std::string> argv, const std::filesystem::path& directory,
+                     int stdinFd, int stdoutFd) {
+    ChildLaunch launch;
     launch.argv = std::move(argv);
     launch.workingDir = directory.string();
     launch.stdinFd = stdinFd;

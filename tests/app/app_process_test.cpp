@@ -72,8 +72,8 @@ class ParentChannels {
 
 class ProgramTest : public ::testing::Test {
   protected:
-    ChildSpec Options(std::vector<std::string> args) const {
-        ChildSpec options;
+    ChildLaunch Options(std::vector<std::string> args) const {
+        ChildLaunch options;
         options.argv = {kProgram};
         options.argv.insert(options.argv.end(), args.begin(), args.end());
         options.workingDir = m_work.Path();
@@ -256,7 +256,7 @@ TEST_F(ProgramTest, LogReaderThatStopsReadingDoesNotHoldTheProgram) {
     while (write(full[1], filler.data(), filler.size()) > 0) {
     }
     ASSERT_EQ(fcntl(full[1], F_SETFL, 0), 0);  // the program meets a full, blocking pipe
-    ChildSpec options = Options({"/stdout", "noninteractive", "/c=3"});
+    ChildLaunch options = Options({"/stdout", "noninteractive", "/c=3"});
     options.stdoutFd = full[1];
     const ChildResult result =
         RunChild(options, static_cast<int>(kStdoutExitPause.count()) + 5 * kQuickRunMs);
@@ -273,7 +273,7 @@ TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
     programDir.Write("Other.INI", "[Other]\nCOM1=beside-the-program\n");
     MapPortsToAbsentDevice("Other");
 
-    ChildSpec options = Options({"c=1", "noninteractive"});
+    ChildLaunch options = Options({"c=1", "noninteractive"});
     options.program = kProgram;
     options.argv[0] = other;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
@@ -293,7 +293,7 @@ TEST_F(ProgramTest, ProgramNameChoosesTheSettingsFileInTheCurrentDirectory) {
 }
 
 TEST_F(ProgramTest, LogReaderThatWentAwayDoesNotEndTheProgram) {
-    ChildSpec options = Options({"/stdout", "noninteractive", "c=1"});
+    ChildLaunch options = Options({"/stdout", "noninteractive", "c=1"});
     options.stdoutReaderClosed = true;
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     CChildProcess child;
@@ -340,7 +340,7 @@ TEST_F(ProgramTest, PlantedLockPathIsNamedWithItsOwner) {
          "a file owned by user root (uid 0) that this user may not open (mode 0600)"},
     };
     for (const auto& c : cases) {
-        ChildSpec options = Options({});
+        ChildLaunch options = Options({});
         // The new /tmp hides a program built below /tmp: it is held open first and started
         // through a link to that descriptor, which any user may follow in its own process.
         options.argv = {"/usr/bin/unshare",
@@ -377,8 +377,8 @@ class SecondInstanceTest : public ProgramTest {
     }
 
     // With the parent's channels created for the second instance before it starts.
-    ChildSpec SecondOptions(std::vector<std::string> args, ParentChannels& channels) const {
-        ChildSpec options = Options(std::move(args));
+    ChildLaunch SecondOptions(std::vector<std::string> args, ParentChannels& channels) const {
+        ChildLaunch options = Options(std::move(args));
         options.beforeStart = [&channels](pid_t pid) { channels.Create(pid); };
         return options;
     }
@@ -415,7 +415,7 @@ TEST_F(SecondInstanceTest, WithOnlyAnOutputChannelTheLogStillGoesThere) {
 
 TEST_F(SecondInstanceTest, WithoutSingleinstanceRunsNormally) {
     ParentChannels channels(m_channels.Path(), {"cout", "cin", "cerr"});
-    ChildSpec options = SecondOptions({"c=2", "noninteractive"}, channels);
+    ChildLaunch options = SecondOptions({"c=2", "noninteractive"}, channels);
     options.extraEnv.push_back("ORVANE_DEBUG=1");
     const ChildResult second = RunChild(options, kQuickRunMs);
     EXPECT_EQ(second.status, kOpenFailedStatus);
@@ -429,7 +429,7 @@ TEST_F(SecondInstanceTest, ChannelReachedThroughASymbolicLinkIsNotUsed) {
     const std::string real = m_channels.File("real-fifo");
     ASSERT_EQ(mkfifo(real.c_str(), 0600), 0);
     const int reader = open(real.c_str(), O_RDONLY | O_NONBLOCK);
-    ChildSpec options = Options({"singleinstance"});
+    ChildLaunch options = Options({"singleinstance"});
     options.beforeStart = [&](pid_t pid) {
         const std::string link = m_channels.File(std::to_string(pid) + "cout");
         ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);

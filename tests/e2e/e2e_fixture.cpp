@@ -79,9 +79,10 @@ std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
 }
 
 ::testing::AssertionResult EventsAgree(const std::string& path, int status) {
-    ChildSpec spec;
-    spec.argv = {PYTHON_PATH, EVENTS_CHECK_PATH, EVENTS_SCHEMA_PATH, path, std::to_string(status)};
-    const ChildResult check = RunChild(spec, kSimEndMs);
+    ChildLaunch launch;
+    launch.argv = {PYTHON_PATH, EVENTS_CHECK_PATH, EVENTS_SCHEMA_PATH, path,
+                   std::to_string(status)};
+    const ChildResult check = RunChild(launch, kSimEndMs);
     if (check.status != 0) return ::testing::AssertionFailure() << check.out << check.err;
     return ::testing::AssertionSuccess() << check.out;
 }
@@ -110,7 +111,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
                        int programTimeoutMs,
                        const std::function<void(CChildProcess&)>& whileRunning) {
     FlashRun run;
-    ChildSpec simSpec;
+    ChildLaunch simSpec;
     simSpec.argv = {DEVSIM_PATH,
                     "--connect-timeout-ms",
                     "20000",
@@ -127,7 +128,7 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
     EXPECT_EQ(portLine.rfind("PORT /", 0), 0u) << portLine;
     std::string port = portLine.size() > 5 ? portLine.substr(5) : "/dev/null";
 
-    ChildSpec program;
+    ChildLaunch program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
     program.argv.insert(program.argv.end(), m_programArgs.begin(), m_programArgs.end());
     program.workingDir = m_programDir.empty() ? m_work.Path() : m_programDir;
@@ -161,7 +162,7 @@ double FlashE2E::StopWhenSending(CChildProcess& program) {
 }
 
 ChildResult FlashE2E::RunProgramOnly(const std::string& port) {
-    ChildSpec program;
+    ChildLaunch program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};
     program.argv.insert(program.argv.end(), m_programArgs.begin(), m_programArgs.end());
     program.workingDir = m_programDir.empty() ? m_work.Path() : m_programDir;

@@ -38,10 +38,10 @@ bool WaitUntilOpenedBy(pid_t pid, const std::string& path) {
     return false;
 }
 
-ChildSpec Command(std::vector<std::string> argv) {
-    ChildSpec spec;
-    spec.argv = std::move(argv);
-    return spec;
+ChildLaunch Command(std::vector<std::string> argv) {
+    ChildLaunch launch;
+    launch.argv = std::move(argv);
+    return launch;
 }
 
 bool WaitUntilExists(const std::string& path) {

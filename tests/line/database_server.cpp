@@ -115,15 +115,15 @@ CPostgresServer::~CPostgresServer() {
 }
 
 bool CPostgresServer::RunTool(const std::string& tool, const std::vector<std::string>& args) {
-    ChildSpec spec;
+    ChildLaunch launch;
     if (geteuid() == 0) {
-        spec.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
+        launch.argv = {"setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups", "--"};
     }
-    spec.argv.push_back(m_bin + "/" + tool);
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    if (spec.argv[0] == "setpriv") spec.program = "/usr/bin/setpriv";
-    spec.workingDir = m_folder;
-    const ChildResult result = RunChild(spec, kToolTimeoutMs);
+    launch.argv.push_back(m_bin + "/" + tool);
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    if (launch.argv[0] == "setpriv") launch.program = "/usr/bin/setpriv";
+    launch.workingDir = m_folder;
+    const ChildResult result = RunChild(launch, kToolTimeoutMs);
     if (result.status == 0 && !result.timedOut) return true;
     m_error = tool + " failed (" + std::to_string(result.status) + "): " + result.out + result.err;
     return false;

@@ -139,10 +139,10 @@ TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
     const std::string ok = StartDevice({});
     const std::string error = StartDevice({"--scenario", "error"});
     CPtyPair terminal;
-    ChildSpec spec = Launcher({"--out", Out(), ok, error});
-    spec.stdoutFd = terminal.Slave();
+    ChildLaunch launch = Launcher({"--out", Out(), ok, error});
+    launch.stdoutFd = terminal.Slave();
     CChildProcess line;
-    ASSERT_EQ(line.Start(spec), "");
+    ASSERT_EQ(line.Start(launch), "");
     std::string shown;
     while (line.Running()) shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(100));
     const ChildResult result = line.Wait(kLauncherTimeoutMs);
@@ -208,9 +208,9 @@ TEST_F(LineE2E, AReaderOfStandardOutputThatTakesNothingNeverHoldsTheRuns) {
     while (write(pipeEnds[1], fill.data(), fill.size()) > 0) {
     }  // full: a plain write to it would wait for ever
     fcntl(pipeEnds[1], F_SETFL, 0);
-    ChildSpec spec = Launcher({"--out", Out(), first, second});
-    spec.stdoutFd = pipeEnds[1];
-    const ChildResult line = RunChild(spec, kLauncherTimeoutMs);
+    ChildLaunch launch = Launcher({"--out", Out(), first, second});
+    launch.stdoutFd = pipeEnds[1];
+    const ChildResult line = RunChild(launch, kLauncherTimeoutMs);
     close(pipeEnds[0]);
     close(pipeEnds[1]);
     ASSERT_FALSE(line.timedOut);
@@ -288,10 +288,10 @@ TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
     const std::string pidFile = Path("stubborn-pids");
     std::vector<std::string> args = {"--out", Out(), "--program", program};
     for (int i = 0; i < 2; ++i) args.push_back(StartDevice({}));
-    ChildSpec spec = Launcher(args);
-    spec.extraEnv.push_back("STUBBORN_PIDS=" + pidFile);
+    ChildLaunch launch = Launcher(args);
+    launch.extraEnv.push_back("STUBBORN_PIDS=" + pidFile);
     CChildProcess line;
-    ASSERT_EQ(line.Start(spec), "");
+    ASSERT_EQ(line.Start(launch), "");
     ASSERT_TRUE(WaitForText(pidFile, "\n", 2, kHandshakeMs));
 
     kill(line.Pid(), SIGINT);

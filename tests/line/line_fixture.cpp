@@ -49,19 +49,19 @@ void LineE2E::SetUp() {
 }
 
 std::string LineE2E::StartDevice(const std::vector<std::string>& args) {
-    ChildSpec spec;
-    spec.argv = {DEVSIM_PATH,
-                 "--connect-timeout-ms",
-                 "30000",
-                 "--linger-ms",
-                 "30000",
-                 "--expect-algorithm",
-                 Path("flash509.bin"),
-                 "--expect-image",
-                 Path("source509.bin")};
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
+    ChildLaunch launch;
+    launch.argv = {DEVSIM_PATH,
+                   "--connect-timeout-ms",
+                   "30000",
+                   "--linger-ms",
+                   "30000",
+                   "--expect-algorithm",
+                   Path("flash509.bin"),
+                   "--expect-image",
+                   Path("source509.bin")};
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     auto device = std::make_unique<CChildProcess>();
-    EXPECT_EQ(device->Start(spec), "");
+    EXPECT_EQ(device->Start(launch), "");
     const std::string first = device->ReadFirstLine(kDeviceStartMs);
     EXPECT_TRUE(first.starts_with("PORT /")) << first;
     m_devices.push_back(std::move(device));
@@ -74,17 +74,17 @@ std::vector<std::string> LineE2E::DeviceReports() {
     return reports;
 }
 
-ChildSpec LineE2E::Launcher(const std::vector<std::string>& args) const {
-    ChildSpec spec;
-    spec.argv = {LINE_PATH};
+ChildLaunch LineE2E::Launcher(const std::vector<std::string>& args) const {
+    ChildLaunch launch;
+    launch.argv = {LINE_PATH};
     // ORVANE_LINE_PROGRAM runs the cases with another build of orvaneflash as the children.
     if (const char* program = std::getenv("ORVANE_LINE_PROGRAM")) {
-        spec.argv.insert(spec.argv.end(), {"--program", program});
+        launch.argv.insert(launch.argv.end(), {"--program", program});
     }
-    spec.argv.insert(spec.argv.end(), args.begin(), args.end());
-    spec.workingDir = m_work.Path();
-    spec.extraEnv = {"TMPDIR=" + Tmp()};
-    return spec;
+    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
+    launch.workingDir = m_work.Path();
+    launch.extraEnv = {"TMPDIR=" + Tmp()};
+    return launch;
 }
 
 std::vector<JournalRecord> ReadJournal(const std::string& path) {

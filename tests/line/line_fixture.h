@@ -27,7 +27,7 @@ class LineE2E : public ::testing::Test {
     std::vector<std::string> DeviceReports();
     // The launcher with these arguments, run in the working directory; its log channels'
     // folder goes below Tmp().
-    ChildSpec Launcher(const std::vector<std::string>& args) const;
+    ChildLaunch Launcher(const std::vector<std::string>& args) const;
 
     std::string Path(const std::string& name) const { return m_work.File(name); }
     std::string Out() const { return Path("out"); }

@@ -38,9 +38,9 @@ class StationE2E : public LineE2E {
         std::vector<std::string> args = {"--out", Out(),     "--station",
                                          "bay-1", "--watch", Slots() + "/slot-*"};
         args.insert(args.end(), more.begin(), more.end());
-        ChildSpec spec = Launcher(args);
-        spec.extraEnv.push_back("ORVANE_LINE_SETTLE_MS=200");
-        ASSERT_EQ(line.Start(spec), "");
+        ChildLaunch launch = Launcher(args);
+        launch.extraEnv.push_back("ORVANE_LINE_SETTLE_MS=200");
+        ASSERT_EQ(line.Start(launch), "");
         const std::string said = line.ReadUntil(ChildStream::Err, "Ctrl-C stops", kReadyMs);
         ASSERT_NE(said.find("watching " + Slots() + "/slot-*"), std::string::npos) << said;
     }

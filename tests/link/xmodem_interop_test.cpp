@@ -62,7 +62,7 @@ class PeerLine : public testing::Test {
     }
 
     void StartPeer(const std::vector<std::string>& argv) {
-        ChildSpec peer;
+        ChildLaunch peer;
         peer.argv = argv;
         peer.workingDir = m_directory.string();
         peer.stdinFd = m_toPeer[0];

@@ -31,7 +31,7 @@ std::vector<char*> CStrings(std::vector<std::string>& texts) {
     return pointers;
 }
 
-std::vector<std::string> Environment(const ChildSpec& launch) {
+std::vector<std::string> Environment(const ChildLaunch& launch) {
     std::vector<std::string> extra = launch.extraEnv;
     if (!launch.logFifoDir.empty()) extra.push_back("TMPDIR=" + launch.logFifoDir);
     // A desktop's display must not change what a run shows: the terminal front end unless
@@ -72,7 +72,7 @@ void CloseFd(int* fd) {
 }
 
 // Between fork and exec only async-signal-safe calls: the parent may run other threads.
-[[noreturn]] void ExecChild(const ChildSpec& launch, const char* program, char* const* argv,
+[[noreturn]] void ExecChild(const ChildLaunch& launch, const char* program, char* const* argv,
                             char* const* envp, int out, int err, int go) {
     const int in = launch.stdinFd >= 0 ? launch.stdinFd : ::open("/dev/null", O_RDONLY);
     if (in >= 0) ::dup2(in, STDIN_FILENO);
@@ -104,7 +104,7 @@ void CChildProcess::CloseAll() {
     m_fifos.clear();
 }
 
-std::string CChildProcess::Start(const ChildSpec& launch) {
+std::string CChildProcess::Start(const ChildLaunch& launch) {
     if (launch.argv.empty()) return "no program";
     std::vector<std::string> argvTexts = launch.argv;
     std::vector<std::string> envTexts = Environment(launch);
@@ -208,7 +208,7 @@ ChildResult CChildProcess::Wait(int timeoutMs) {
     return m_result;
 }
 
-ChildResult RunChild(const ChildSpec& launch, int timeoutMs) {
+ChildResult RunChild(const ChildLaunch& launch, int timeoutMs) {
     CChildProcess child;
     std::string error = child.Start(launch);
     if (!error.empty()) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-struct ChildSpec {
+struct ChildLaunch {
     std::vector<std::string> argv;  // argv[0] is the executable's path unless program is set
     std::string program;            // the executable, when argv[0] is to name something else
     std::string workingDir;         // empty: the parent's
@@ -50,7 +50,7 @@ class CChildProcess {
     CChildProcess& operator=(const CChildProcess&) = delete;
 
     // Returns an error text, or "" when the child runs.
-    std::string Start(const ChildSpec& launch);
+    std::string Start(const ChildLaunch& launch);
     // All the stream has shown so far, once it holds marker, has ended or timeoutMs passed.
     std::string ReadUntil(ChildStream stream, const std::string& marker, int timeoutMs);
     // The first line of standard output (without its line end); "" after timeoutMs.
@@ -77,7 +77,7 @@ class CChildProcess {
 };
 
 // Start, then Wait.
-ChildResult RunChild(const ChildSpec& launch, int timeoutMs);
+ChildResult RunChild(const ChildLaunch& launch, int timeoutMs);
 
 // User and system processor time.
 double CpuSeconds(const rusage& usage);

@@ -29,7 +29,7 @@ class FrontEndProcess : public ::testing::Test {
 
     // The simulator's port; the simulator runs until sim is waited for.
     std::string StartDevice(CChildProcess& sim, const std::vector<std::string>& options = {}) {
-        ChildSpec launch;
+        ChildLaunch launch;
         launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "2000"};
         launch.argv.insert(launch.argv.end(), options.begin(), options.end());
         launch.stderrToNull = true;
@@ -39,8 +39,8 @@ class FrontEndProcess : public ::testing::Test {
         return line.size() > 5 ? line.substr(5) : "/dev/null";
     }
 
-    ChildSpec Program(const std::string& port, std::vector<std::string> env) const {
-        ChildSpec program;
+    ChildLaunch Program(const std::string& port, std::vector<std::string> env) const {
+        ChildLaunch program;
         program.argv = {ORVANEFLASH_PATH, "port=" + port, "noninteractive"};
         program.workingDir = m_work.Path();
         program.extraEnv = std::move(env);

@@ -10,7 +10,7 @@ constexpr int kEndMs = 30000;
 }  // namespace
 
 SimDevice::SimDevice(const std::vector<std::string>& options) {
-    ChildSpec launch;
+    ChildLaunch launch;
     launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "30000", "--linger-ms", "2000"};
     launch.argv.insert(launch.argv.end(), options.begin(), options.end());
     launch.stderrToNull = true;
