@@ -296,6 +296,39 @@ constexpr const char* kStubbornProgram =
     "echo $! >> \"$STUBBORN_PIDS\"\n"
     "wait\n";
 
+// A wrapper around orvaneflash that hides its status: whatever the run did, it exits 0.
+constexpr const char* kStatusHidingProgram =
+    "#!/bin/sh\n"
+    "\"$REAL_PROGRAM\" \"$@\"\n"
+    "exit 0\n";
+
+TEST_F(LineE2E, AnAttemptIsFlashedOnlyWhenItsStreamAndItsStatusBothSaySo) {
+    const std::string program = Path("orvaneflash-wrapper");
+    std::ofstream(program) << kStatusHidingProgram;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string real =
+        (std::filesystem::path(LINE_PATH).parent_path() / "orvaneflash").string();
+    for (const auto& [stand_in, whyStart] : std::vector<std::pair<std::string, std::string>>{
+             {program,
+              "orvaneflash ended with status 0 but its event stream says the run failed: "
+              "The device reported an error"},
+             {"/bin/true", "orvaneflash ended with status 0 but its event stream never told"}}) {
+        const std::string out = Path("out-" + std::filesystem::path(stand_in).filename().string());
+        ChildLaunch launch =
+            Launcher({"--out", out, "--program", stand_in, StartDevice({"--scenario", "error"})});
+        launch.extraEnv.push_back("REAL_PROGRAM=" + real);
+        const ChildResult result = RunChild(launch, kLauncherTimeoutMs);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << stand_in << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find("1 port: 1 failed."), std::string::npos) << result.out;
+        const std::vector<JournalRecord> rows = ReadJournal(out + "/journal.sqlite");
+        ASSERT_EQ(rows.size(), 1u) << stand_in;
+        EXPECT_EQ(rows[0].at("result"), "failed") << stand_in;
+        EXPECT_EQ(rows[0].at("exit_status"), "0") << stand_in;
+        EXPECT_TRUE(rows[0].at("why").starts_with(whyStart)) << rows[0].at("why");
+    }
+}
+
 TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
     std::filesystem::create_directories(Path("stubborn"));
     const std::string program = Path("stubborn/orvaneflash");
