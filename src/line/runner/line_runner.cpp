@@ -75,6 +75,13 @@ void CLineRunner::StartAttempt(size_t index) {
     a.startedUtc = Rfc3339Utc(WallClock::now());
     a.startedSeconds = MonotonicSeconds();
     ResetLiveView(&slot);
+    if (m_setup.refusal) {
+        const std::string refused = m_setup.refusal();
+        if (!refused.empty()) {
+            FailWithoutChild(index, refused);
+            return;
+        }
+    }
 
     std::string error =
         m_services.folder.NameAttemptFiles(slot, static_cast<int>(slot.attempts.size()), &a.files);
