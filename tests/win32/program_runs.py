@@ -212,6 +212,26 @@ def case_close_request_stops_a_run(h):
     device.kill()
 
 
+def case_help_and_front_ends(h):
+    """The help speaks of Windows; a front end this program does not have is refused."""
+    process = subprocess.run(["wine", h.args.parent, "--pipes", "none", h.args.program, "--help"],
+                             cwd=h.workdir(), env=h.env, capture_output=True, text=True,
+                             timeout=120)
+    usage = process.stdout
+    for wanted in ("port=COMn", "%ERRORLEVEL%", "  2304  singleinstance", " -1001  port option",
+                   "taskkill"):
+        expect(wanted in usage, "the help lacks %r:\n%s" % (wanted, usage))
+    for unwanted in ("/dev/", "echo $?", "man ", "  144  "):
+        expect(unwanted not in usage, "the help has %r:\n%s" % (unwanted, usage))
+    for asked in ("--ui=terminal", "--ui=none"):
+        run = h.run(asked, "port=COM9", "noninteractive")
+        expect(run.code == 2560, "%s: exit code %d\n%s" % (asked, run.code, run.output))
+        expect(any(asked in line and "only its dialog" in line for line in run.errors),
+               "%s: the reason on standard error: %r" % (asked, run.errors))
+    run = h.run("--ui=window", "port=COM9", "noninteractive")
+    expect(run.code == 257, "--ui=window: exit code %d\n%s" % (run.code, run.output))
+
+
 def case_short_port_options(h):
     for arguments, code in ((["c="], -1000), (["p=COM2"], -1001), (["stdout", "/C"], -1000)):
         run = h.run(*arguments, cwd=h.workdir())
