@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "line/journal_export.h"
-#include "line/retry_command.h"
-#include "line/slot_texts.h"
-#include "line/summary_files.h"
-#include "line/table_text.h"
+#include "line/attempts/slot_texts.h"
+#include "line/launch/retry_command.h"
+#include "line/records/journal_export.h"
+#include "line/records/summary_files.h"
+#include "line/views/table_text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-#include "line/station_tile.h"
+#include "line/views/station_tile.h"
 
 class QGridLayout;
 class QLabel;

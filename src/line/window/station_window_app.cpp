@@ -6,7 +6,7 @@
 #include <QSocketNotifier>
 #include <thread>
 
-#include "line/utc_time.h"
+#include "line/system/utc_time.h"
 #include "line/window/window_view.h"
 #include "ui/qt/ui_stall_probe.h"
 

@@ -5,7 +5,7 @@
 
 #include <QFrame>
 
-#include "line/station_tile.h"
+#include "line/views/station_tile.h"
 
 class QLabel;
 class QProgressBar;
