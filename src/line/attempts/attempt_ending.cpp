@@ -1,7 +1,5 @@
 #include "line/attempts/attempt_ending.h"
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -66,33 +64,33 @@ std::string ExitWhy(const AttemptRecord& a) {
 
 }  // namespace
 
-void CompleteAttempt(AttemptRecord* a, int waitStatus) {
-    if (WIFSIGNALED(waitStatus)) {
-        const int signal = WTERMSIG(waitStatus);
+void CompleteAttempt(AttemptRecord* a, const ProcessEnd& end) {
+    if (end.signalled) {
+        const int signal = end.value;
         a->exitStatus = kSignalStatusBase + signal;
         a->code.reset();
         a->stage.reset();
         a->detail.reset();
         a->meaning.clear();
-        a->result = a->stopAsked ? "stopped" : "failed";
-        if (a->why.empty() || a->result == "failed") {
+        a->result = a->stopAsked ? AttemptResult::Stopped : AttemptResult::Failed;
+        if (a->why.empty() || a->result == AttemptResult::Failed) {
             a->why = "orvaneflash was ended by " + SignalName(signal) + ".";
         }
         return;
     }
-    a->exitStatus = WEXITSTATUS(waitStatus);
+    a->exitStatus = end.value;
     DecodeCode(a);
     if (a->exitStatus == 0) {
-        a->result = "ok";
+        a->result = AttemptResult::Ok;
         a->why.clear();
     } else {
-        a->result = a->code == kStoppedCode ? "stopped" : "failed";
+        a->result = a->code == kStoppedCode ? AttemptResult::Stopped : AttemptResult::Failed;
         if (a->why.empty()) a->why = ExitWhy(*a);
     }
 }
 
 bool RetryCanHelp(const AttemptRecord& a) {
-    if (a.result != "failed") return false;
+    if (a.result != AttemptResult::Failed) return false;
     for (std::string_view hopeless : kHopelessPortErrors) {
         if (a.portErrno == hopeless) return false;
     }

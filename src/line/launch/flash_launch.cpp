@@ -171,9 +171,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,   JobCount(options),
                     options.retries, plan.station ? WatchingText(options) : ""};
+    CFixedPorts givenPorts;
+    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
     CLineRunner runner(std::move(setup), plan.slots,
                        LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journal, *view, output, signals, plan.station.get()});
+                                    *records.journal, *view, output, signals, devices});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);

@@ -52,7 +52,7 @@ std::vector<PortSlot> EightSlots() {
     slots.push_back(Slot("2.2", "A5XK01T3", SlotState::Ok));
     slots.push_back(Slot("2.3", "A5XK01U8", SlotState::Ok));
     PortSlot failed = Slot("2.4", "A5XK01V1", SlotState::Failed);
-    failed.attempts.back().result = "failed";
+    failed.attempts.back().result = AttemptResult::Failed;
     failed.attempts.back().why =
         "The device did not answer after the wake-up: check that it is powered and plugged in.";
     slots.push_back(failed);
