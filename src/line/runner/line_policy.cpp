@@ -99,6 +99,13 @@ void CLinePolicy::StartAttempt(size_t index) {
     a.startedUtc = m_parts.clock.UtcNow();
     a.startedSeconds = m_parts.clock.Now();
     ResetLiveView(&slot);
+    if (m_setup.refusal) {
+        const std::string refused = m_setup.refusal();
+        if (!refused.empty()) {
+            FailWithoutChild(index, refused);
+            return;
+        }
+    }
 
     ChildOutputs outputs;
     const std::string error =

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ struct PolicySetup {
     int retries = 0;
     // The wait before a port's first retry; each later one waits twice the one before.
     double firstRetryDelay = 0;
+    // Asked before each attempt: why no device may be woken now ("" when one may).
+    std::function<std::string()> refusal;
 };
 
 struct PolicyParts {

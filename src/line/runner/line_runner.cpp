@@ -58,7 +58,7 @@ bool CLineRunner::Run() {
     CLineRecords records(m_setup.station, m_services.settings, m_services.folder,
                          m_services.journal);
     const CSystemClock clock;
-    CLinePolicy policy(PolicySetup{m_setup.jobs, m_setup.retries}, m_slots,
+    CLinePolicy policy(PolicySetup{m_setup.jobs, m_setup.retries, 0, m_setup.refusal}, m_slots,
                        PolicyParts{children, m_services.devices, records, clock, m_services.view});
     children.Deliver(&policy);
 

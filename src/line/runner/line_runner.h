@@ -4,6 +4,7 @@
 // descriptor in one process loop. A station's loop also flashes the devices that appear, and
 // runs until it is stopped.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct LineSetup {
     int retries = 0;
     // A station's word on standard error that it watches, once it looked the first time.
     std::string watchingText;
+    // Asked before each attempt: why no device may be woken now ("" when one may).
+    std::function<std::string()> refusal;
 };
 
 struct LineServices {

@@ -216,9 +216,23 @@ class CPolicyRun {
     CLinePolicy m_policy;
 };
 
+PolicySetup Setup(int jobs, int retries, double firstRetryDelay) {
+    PolicySetup setup;
+    setup.jobs = jobs;
+    setup.retries = retries;
+    setup.firstRetryDelay = firstRetryDelay;
+    return setup;
+}
+
+PolicySetup Refusing(const std::string& why) {
+    PolicySetup setup = Setup(1, 2, 0);
+    setup.refusal = [why] { return why; };
+    return setup;
+}
+
 const std::vector<PolicyCase> kCases = {
     {"the job limit holds and ports start in queue order",
-     {2, 0, 0},
+     Setup(2, 0, 0),
      {"a", "b", "c", "d"},
      {},
      {Exits("b", 0), Exits("a", 0), Exits("c", kDeviceError), Exits("d", 0)},
@@ -226,7 +240,7 @@ const std::vector<PolicyCase> kCases = {
       "row d 1 ok"},
      "a ok, b ok, c failed, d ok"},
     {"a retry goes behind the ports still waiting, only where it can help",
-     {1, 2, 0},
+     Setup(1, 2, 0),
      {"a", "b", "c"},
      {},
      {Exits("a", kDeviceError), Exits("b", kFileMissing), Says("c", kMissing),
@@ -235,7 +249,7 @@ const std::vector<PolicyCase> kCases = {
       "start a", "row a 2 ok"},
      "a ok, b failed, c failed"},
     {"retries after a busy port wait 1, 2 then 4 s",
-     {2, 3, 1.0},
+     Setup(2, 3, 1.0),
      {"a"},
      {},
      {Says("a", kBusy), Exits("a", kPortFailed), After(999), After(1), Says("a", kBusy),
@@ -245,7 +259,7 @@ const std::vector<PolicyCase> kCases = {
       "start a", "row a 4 failed"},
      "a failed"},
     {"a waiting retry does not hold the ports behind it",
-     {1, 1, 1.0},
+     Setup(1, 1, 1.0),
      {"a", "b"},
      {},
      {Exits("a", kDeviceError), Exits("b", 0)},
@@ -254,28 +268,35 @@ const std::vector<PolicyCase> kCases = {
      false,
      1000},
     {"a stop keeps the queued ports' last ending and stops the running children",
-     {1, 1, 0},
+     Setup(1, 1, 0),
      {"a", "b", "c"},
      {},
      {Exits("a", kDeviceError), StopAsked(), Killed("b", SIGTERM)},
      {"start a", "row a 1 failed", "start b", "stop b", "row b 1 stopped"},
      "a failed, b stopped, c not started"},
     {"a second stop stops them hard",
-     {2, 0, 0},
+     Setup(2, 0, 0),
      {"a", "b"},
      {},
      {StopAsked(), Exits("a", 96), StopAsked(), Killed("b", SIGKILL)},
      {"start a", "start b", "stop a", "stop b", "row a 1 stopped", "kill b", "row b 1 stopped"},
      "a stopped, b stopped"},
     {"a child that cannot start is recorded, and the next port starts",
-     {1, 2, 0},
+     Setup(1, 2, 0),
      {"a", "b"},
      {"a"},
      {Exits("b", 0)},
      {"row a 1 failed", "start b", "row b 1 ok"},
      "a failed, b ok"},
+    {"a refusal fails each attempt before its child starts",
+     Refusing("a file differs from its approved hash"),
+     {"a", "b"},
+     {},
+     {},
+     {"row a 1 failed", "row b 1 failed"},
+     "a failed, b failed"},
     {"a station's slot is armed again once its board is gone",
-     {4, 0, 0},
+     Setup(4, 0, 0),
      {},
      {},
      {Plugged("a"), After(1000), Exits("a", 0), After(5000), Unplugged("a"), Plugged("a"),
