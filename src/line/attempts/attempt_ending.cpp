@@ -78,14 +78,28 @@ void CompleteAttempt(AttemptRecord* a, const ProcessEnd& end) {
         }
         return;
     }
+    // What the run's own stream said; only the stream and the status together make success.
+    const AttemptResult told = a->runEnded ? a->result : AttemptResult::None;
     a->exitStatus = end.value;
     DecodeCode(a);
-    if (a->exitStatus == 0) {
+    if (a->exitStatus == 0 && told == AttemptResult::Ok) {
         a->result = AttemptResult::Ok;
         a->why.clear();
+    } else if (a->exitStatus == 0) {
+        a->result = AttemptResult::Failed;
+        a->why = told == AttemptResult::None
+                     ? "orvaneflash ended with status 0 but its event stream never told "
+                       "how its run ended (no run_end): not counted as flashed."
+                     : std::string(
+                           "orvaneflash ended with status 0 but its event stream says "
+                           "the run ") +
+                           ResultName(told) + (a->why.empty() ? "." : ": " + a->why);
     } else {
         a->result = a->code == kStoppedCode ? AttemptResult::Stopped : AttemptResult::Failed;
         if (a->why.empty()) a->why = ExitWhy(*a);
+        if (told == AttemptResult::Ok) {
+            a->why = "Its event stream says the run succeeded, but " + ExitWhy(*a);
+        }
     }
 }
 

@@ -72,6 +72,7 @@ bool CLinePolicy::Finished() const {
 void CLinePolicy::LookForDevices() {
     m_attemptEnded = false;
     const StationChanges changes = m_parts.devices.Update(m_parts.clock.Now(), &m_slots);
+    for (const std::string& line : changes.notices) m_parts.view.Notice(line);
     for (size_t index : changes.toFlash) {
         m_slots[index].retriesLeft = m_setup.retries;
         m_queue.push_back({index, 0});

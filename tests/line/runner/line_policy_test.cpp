@@ -97,12 +97,14 @@ class CTestStation final : public IDeviceSource {
 };
 
 struct Step {
-    enum class Kind { Exit, Signal, Says, Wait, StopSignal, Plug, Unplug } kind;
+    enum class Kind { Flashed, Exit, Signal, Says, Wait, StopSignal, Plug, Unplug } kind;
     std::string port;
     int value = 0;
     std::string text;  // an event line; a device node
 };
 
+// Its stream says the run succeeded, and it exits with status 0.
+Step Flashed(const std::string& port) { return {Step::Kind::Flashed, port, 0, ""}; }
 Step Exits(const std::string& port, int status) { return {Step::Kind::Exit, port, status, ""}; }
 Step Killed(const std::string& port, int signal) { return {Step::Kind::Signal, port, signal, ""}; }
 Step Says(const std::string& port, const std::string& line) {
@@ -150,6 +152,9 @@ class CPolicyRun {
 
     void Play(const Step& step) {
         switch (step.kind) {
+            case Step::Kind::Flashed:
+                m_policy.EventLine(Index(step.port), R"({"type":"run_end","result":"ok"})");
+                [[fallthrough]];
             case Step::Kind::Exit:
             case Step::Kind::Signal:
                 m_children.live.erase(Index(step.port));
@@ -235,7 +240,7 @@ const std::vector<PolicyCase> kCases = {
      Setup(2, 0, 0),
      {"a", "b", "c", "d"},
      {},
-     {Exits("b", 0), Exits("a", 0), Exits("c", kDeviceError), Exits("d", 0)},
+     {Flashed("b"), Flashed("a"), Exits("c", kDeviceError), Flashed("d")},
      {"start a", "start b", "row b 1 ok", "start c", "row a 1 ok", "start d", "row c 1 failed",
       "row d 1 ok"},
      "a ok, b ok, c failed, d ok"},
@@ -244,7 +249,7 @@ const std::vector<PolicyCase> kCases = {
      {"a", "b", "c"},
      {},
      {Exits("a", kDeviceError), Exits("b", kFileMissing), Says("c", kMissing),
-      Exits("c", kPortFailed), Exits("a", 0)},
+      Exits("c", kPortFailed), Flashed("a")},
      {"start a", "row a 1 failed", "start b", "row b 1 failed", "start c", "row c 1 failed",
       "start a", "row a 2 ok"},
      "a ok, b failed, c failed"},
@@ -262,7 +267,7 @@ const std::vector<PolicyCase> kCases = {
      Setup(1, 1, 1.0),
      {"a", "b"},
      {},
-     {Exits("a", kDeviceError), Exits("b", 0)},
+     {Exits("a", kDeviceError), Flashed("b")},
      {"start a", "row a 1 failed", "start b", "row b 1 ok"},
      "a queued, b ok",
      false,
@@ -285,7 +290,7 @@ const std::vector<PolicyCase> kCases = {
      Setup(1, 2, 0),
      {"a", "b"},
      {"a"},
-     {Exits("b", 0)},
+     {Flashed("b")},
      {"row a 1 failed", "start b", "row b 1 ok"},
      "a failed, b ok"},
     {"a refusal fails each attempt before its child starts",
@@ -299,7 +304,7 @@ const std::vector<PolicyCase> kCases = {
      Setup(4, 0, 0),
      {},
      {},
-     {Plugged("a"), After(1000), Exits("a", 0), After(5000), Unplugged("a"), Plugged("a"),
+     {Plugged("a"), After(1000), Flashed("a"), After(5000), Unplugged("a"), Plugged("a"),
       After(1000), Exits("a", kDeviceError), StopAsked()},
      {"start a", "row a 1 ok", "start a", "row a 1 failed"},
      "a failed"},
