@@ -36,7 +36,7 @@ void CLinePolicy::Begin() { LookForDevices(); }
 void CLinePolicy::Turn(bool devicesReady) {
     if (m_stopping) return;
     const bool due = m_parts.devices.WaitMs(m_parts.clock.Now()) == 0;
-    if (devicesReady || due || m_attemptEnded) LookForDevices();
+    if (!m_finishing && (devicesReady || due || m_attemptEnded)) LookForDevices();
     StartDue();
 }
 
@@ -49,6 +49,12 @@ void CLinePolicy::StopAsked() {
     for (size_t index : m_running) m_parts.children.Stop(index, StopForce::Hard);
 }
 
+void CLinePolicy::FinishAsked() {
+    if (m_stopping) return;
+    m_finishing = true;
+    DropQueue();
+}
+
 int CLinePolicy::WaitMs() {
     const double now = m_parts.clock.Now();
     int timeout = m_parts.view.Refresh(now);
@@ -56,7 +62,7 @@ int CLinePolicy::WaitMs() {
         if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
     };
     if (m_stopping) return timeout;
-    sooner(m_parts.devices.WaitMs(now));
+    if (!m_finishing) sooner(m_parts.devices.WaitMs(now));
     // A retry waiting for its time matters only while a child could start.
     if (HasRoom()) {
         for (const Queued& queued : m_queue) sooner(MillisecondsUntil(queued.notBefore, now));
@@ -65,7 +71,7 @@ int CLinePolicy::WaitMs() {
 }
 
 bool CLinePolicy::Finished() const {
-    const bool allDone = m_queue.empty() && !m_parts.devices.Endless();
+    const bool allDone = m_queue.empty() && (!m_parts.devices.Endless() || m_finishing);
     return m_running.empty() && (allDone || m_stopping);
 }
 
@@ -185,6 +191,17 @@ void CLinePolicy::SettleSlot(size_t index) {
 
 void CLinePolicy::Stop() {
     m_stopping = true;
+    DropQueue();
+    for (size_t index : m_running) {
+        PortSlot& slot = m_slots[index];
+        slot.attempts.back().stopAsked = true;
+        m_parts.children.Stop(index, StopForce::Gently);
+        slot.state = SlotState::Stopping;
+        Changed(index, true);
+    }
+}
+
+void CLinePolicy::DropQueue() {
     for (const Queued& queued : m_queue) {
         PortSlot& slot = m_slots[queued.slot];
         // A port waiting for another attempt keeps how its last one ended.
@@ -193,13 +210,6 @@ void CLinePolicy::Stop() {
         Changed(queued.slot, true);
     }
     m_queue.clear();
-    for (size_t index : m_running) {
-        PortSlot& slot = m_slots[index];
-        slot.attempts.back().stopAsked = true;
-        m_parts.children.Stop(index, StopForce::Gently);
-        slot.state = SlotState::Stopping;
-        Changed(index, true);
-    }
 }
 
 void CLinePolicy::Changed(size_t index, bool stateChanged) {

@@ -2,7 +2,8 @@
 // The runner's policy: which port starts when (in queue order, never more than the job limit
 // at once), what an ended attempt leaves (its record, a retry where one can help, after its
 // delay), and the order of a stop (queued ports keep their last ending, running children are
-// stopped gently, and hard on a second stop). It sees children, devices, records and time
+// stopped gently, and hard on a second stop; or, asked to finish, the running boards end
+// and nothing new starts). It sees children, devices, records and time
 // through interfaces only.
 
 #include <cstddef>
@@ -47,6 +48,8 @@ class CLinePolicy final : public IChildEvents {
     void Turn(bool devicesReady);
     // A stop signal: the first stops the line in order, the next stops the children hard.
     void StopAsked();
+    // The running boards end their runs (their retries too); none is started anew.
+    void FinishAsked();
     void EventLine(size_t slot, const std::string& line) override;
     void ChildEnded(size_t slot, const ProcessEnd& end) override;
 
@@ -56,6 +59,7 @@ class CLinePolicy final : public IChildEvents {
     // Every port has ended (a station: it was stopped and its children have ended).
     bool Finished() const;
     bool Stopping() const { return m_stopping; }
+    bool Finishing() const { return m_finishing; }
     // What went wrong beside the runs (a row the journal refused, a file that could not be
     // made), for standard error and the summary.
     const std::vector<std::string>& Problems() const { return m_problems; }
@@ -73,6 +77,7 @@ class CLinePolicy final : public IChildEvents {
     void RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt);
     void SettleSlot(size_t index);
     void Stop();
+    void DropQueue();
     void Changed(size_t index, bool stateChanged);
     bool HasRoom() const { return m_running.size() < static_cast<size_t>(m_setup.jobs); }
 
@@ -83,5 +88,6 @@ class CLinePolicy final : public IChildEvents {
     std::set<size_t> m_running;
     std::vector<std::string> m_problems;
     bool m_stopping = false;
+    bool m_finishing = false;
     bool m_attemptEnded = false;  // a station looks again: a slot may be armed now
 };

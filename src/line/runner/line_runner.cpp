@@ -74,9 +74,11 @@ bool CLineRunner::Run() {
                 if (signal == SIGWINCH) m_services.view.Resized();
                 // A child's ending comes through its own descriptor.
                 if (signal == SIGINT || signal == SIGTERM || signal == SIGHUP) policy.StopAsked();
+                if (signal == SIGUSR1) policy.FinishAsked();
             }
-            // A stopping line looks for no more devices.
-            if (policy.Stopping()) loop.Unwatch(std::exchange(devicesWatch, 0));
+            // A line that stops or finishes looks for no more devices.
+            if (policy.Stopping() || policy.Finishing())
+                loop.Unwatch(std::exchange(devicesWatch, 0));
         });
     COutputWatch outputWatch(loop, m_services.output);
 

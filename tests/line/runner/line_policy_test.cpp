@@ -97,7 +97,17 @@ class CTestStation final : public IDeviceSource {
 };
 
 struct Step {
-    enum class Kind { Flashed, Exit, Signal, Says, Wait, StopSignal, Plug, Unplug } kind;
+    enum class Kind {
+        Flashed,
+        Exit,
+        Signal,
+        Says,
+        Wait,
+        StopSignal,
+        FinishSignal,
+        Plug,
+        Unplug
+    } kind;
     std::string port;
     int value = 0;
     std::string text;  // an event line; a device node
@@ -112,6 +122,7 @@ Step Says(const std::string& port, const std::string& line) {
 }
 Step After(int ms) { return {Step::Kind::Wait, "", ms, ""}; }
 Step StopAsked() { return {Step::Kind::StopSignal, "", 0, ""}; }
+Step FinishAsked() { return {Step::Kind::FinishSignal, "", 0, ""}; }
 Step Plugged(const std::string& name) { return {Step::Kind::Plug, name, 0, ""}; }
 Step Unplugged(const std::string& name) { return {Step::Kind::Unplug, name, 0, ""}; }
 
@@ -169,6 +180,9 @@ class CPolicyRun {
                 break;
             case Step::Kind::StopSignal:
                 m_policy.StopAsked();
+                break;
+            case Step::Kind::FinishSignal:
+                m_policy.FinishAsked();
                 break;
             case Step::Kind::Plug:
                 m_stationDevices.present.push_back({"/w/" + step.port, "/dev/pts/" + step.port});
@@ -300,6 +314,20 @@ const std::vector<PolicyCase> kCases = {
      {},
      {"row a 1 failed", "row b 1 failed"},
      "a failed, b failed"},
+    {"asked to finish, the running boards end, their retries too, and nothing new starts",
+     Setup(1, 1, 0),
+     {"a", "b", "c"},
+     {},
+     {Exits("a", kDeviceError), FinishAsked(), Exits("b", kDeviceError), Flashed("b")},
+     {"start a", "row a 1 failed", "start b", "row b 1 failed", "start b", "row b 2 ok"},
+     "a failed, b ok, c not started"},
+    {"a station that finishes looks for no new board",
+     Setup(4, 0, 0),
+     {},
+     {},
+     {Plugged("a"), After(1000), FinishAsked(), Plugged("b"), After(1000), Flashed("a")},
+     {"start a", "row a 1 ok"},
+     "a ok"},
     {"a station's slot is armed again once its board is gone",
      Setup(4, 0, 0),
      {},
