@@ -51,7 +51,7 @@ bool CLineRunner::Run() {
     }
     for (;;) {
         if (!m_stopping) StartQueued();
-        const bool allDone = m_queue.empty() && m_services.station == nullptr;
+        const bool allDone = m_queue.empty() && (m_services.station == nullptr || m_finishing);
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
@@ -130,7 +130,7 @@ void CLineRunner::FailWithoutChild(size_t index, const std::string& why) {
 }
 
 void CLineRunner::WaitAndHandle() {
-    CStationWatch* station = m_stopping ? nullptr : m_services.station;
+    CStationWatch* station = m_stopping || m_finishing ? nullptr : m_services.station;
     std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0},
                             m_services.output.PollEntry(),
                             {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
@@ -169,6 +169,8 @@ void CLineRunner::HandleSignals() {
             m_childEnded = true;
         } else if (signal == SIGWINCH) {
             m_services.view.Resized();
+        } else if (signal == SIGUSR1) {
+            FinishRunning();
         } else if (m_stopping) {
             KillAll();  // a second Ctrl-C: no more waiting
         } else {
@@ -238,8 +240,13 @@ void CLineRunner::OnEventLine(size_t index, const std::string& line) {
     m_services.view.EventArrived(index, static_cast<int>(slot.attempts.size()), event);
 }
 
-void CLineRunner::Stop() {
-    m_stopping = true;
+void CLineRunner::FinishRunning() {
+    if (m_stopping) return;
+    m_finishing = true;
+    DropQueue();
+}
+
+void CLineRunner::DropQueue() {
     for (size_t index : m_queue) {
         PortSlot& slot = m_slots[index];
         // A port waiting for another attempt keeps how its last one ended.
@@ -248,6 +255,11 @@ void CLineRunner::Stop() {
         Changed(index, true);
     }
     m_queue.clear();
+}
+
+void CLineRunner::Stop() {
+    m_stopping = true;
+    DropQueue();
     for (const auto& child : m_running) {
         PortSlot& slot = m_slots[child->SlotIndex()];
         slot.attempts.back().stopAsked = true;
