@@ -19,6 +19,7 @@
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
 #include "line/records/journal.h"
+#include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/records/summary_files.h"
 #include "line/runner/line_runner.h"
@@ -49,6 +50,7 @@ struct LaunchRecords {
     std::unique_ptr<CFifoDirectory> fifos;
     std::optional<COutputFolder> folder;
     std::unique_ptr<CJournal> journal;
+    std::unique_ptr<CJournalQueue> journalQueue;
     // Every row reaches the shared database after the journal has it, never holding a run.
     std::unique_ptr<CDatabaseForwarder> forwarder;
 };
@@ -90,6 +92,9 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
         options.journalPath.empty() ? records->folder->File(kJournalName) : options.journalPath;
     records->journal = CJournal::Open(facts->journal, &error);
     if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
+    facts->journal = records->journal->Path();
+    records->journalQueue =
+        std::make_unique<CJournalQueue>(*records->journal, JournalWaitSeconds());
     if (plan.database) {
         records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
         records->journal->OnAdded([forwarder = records->forwarder.get()] { forwarder->Nudge(); });
@@ -171,13 +176,19 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,   JobCount(options),
                     options.retries, plan.station ? WatchingText(options) : ""};
-    CLineRunner runner(std::move(setup), plan.slots,
-                       LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journal, *view, output, signals, plan.station.get()});
+    records.journalQueue->OnTrouble([&view](const std::string& text) { view->Notice(text); });
+    CLineRunner runner(
+        std::move(setup), plan.slots,
+        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,
+                     output, signals, plan.station.get()});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
-    const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
+    JournalEnding journal = records.journalQueue->Finish(records.folder->Path());
+    const LineExitStatus status = journal.failed
+                                      ? LineExitStatus::JournalFailed
+                                      : LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
     facts.problems = runner.Problems();
+    facts.problems.insert(facts.problems.end(), journal.problems.begin(), journal.problems.end());
     Conclude(options, plan, records, facts, status, stopped);
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
     return StatusValue(status);

@@ -51,7 +51,10 @@ bool CLineRunner::Run() {
     }
     for (;;) {
         if (!m_stopping) StartQueued();
-        const bool allDone = m_queue.empty() && m_services.station == nullptr;
+        // A list waits for the journal to take its rows, up to the queue's bound.
+        const bool allDone =
+            m_services.station == nullptr && ((m_queue.empty() && m_services.journal.TakesRows()) ||
+                                              m_services.journal.GivenUp(MonotonicSeconds()));
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
@@ -60,7 +63,8 @@ bool CLineRunner::Run() {
 }
 
 void CLineRunner::StartQueued() {
-    while (!m_queue.empty() && m_running.size() < static_cast<size_t>(m_setup.jobs)) {
+    while (!m_queue.empty() && m_running.size() < static_cast<size_t>(m_setup.jobs) &&
+           m_services.journal.TakesRows()) {
         const size_t index = m_queue.front();
         m_queue.pop_front();
         StartAttempt(index);
@@ -129,6 +133,8 @@ void CLineRunner::WaitAndHandle() {
                             {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
     for (const auto& child : m_running) child->AddPollFds(&fds);
     int timeout = m_services.view.Refresh(MonotonicSeconds());
+    const int journalRetry = m_services.journal.Retry(MonotonicSeconds());
+    if (journalRetry >= 0 && (timeout < 0 || journalRetry < timeout)) timeout = journalRetry;
     const int settling = station != nullptr ? station->WaitMs(MonotonicSeconds()) : -1;
     if (settling >= 0 && (timeout < 0 || settling < timeout)) timeout = settling;
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
@@ -202,9 +208,8 @@ void CLineRunner::EndAttempt(size_t runningIndex, int waitStatus) {
 }
 
 void CLineRunner::RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt) {
-    std::string error;
-    const JournalRow row = MakeJournalRow(m_setup.station, slot, attempt, m_services.settings);
-    if (!m_services.journal.Add(row, &error)) m_problems.push_back(error);
+    m_services.journal.Add(MakeJournalRow(m_setup.station, slot, attempt, m_services.settings),
+                           MonotonicSeconds());
 }
 
 void CLineRunner::SettleSlot(size_t index) {

@@ -14,7 +14,7 @@
 #include "line/children/running_child.h"
 #include "line/devices/station_watch.h"
 #include "line/records/file_hashes.h"
-#include "line/records/journal.h"
+#include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/system/signal_watch.h"
 #include "line/views/line_view.h"
@@ -35,7 +35,7 @@ struct LineServices {
     const CProgramSettings& settings;
     const CFifoDirectory& fifos;
     const COutputFolder& folder;
-    CJournal& journal;
+    CJournalQueue& journal;  // keeps a row the journal cannot take, and holds new runs
     ILineView& view;
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
@@ -49,8 +49,8 @@ class CLineRunner {
     // Runs until every port has ended (a station: until stopped); true when a stop signal
     // ended the line.
     bool Run();
-    // What went wrong beside the runs (a row the journal refused, a file that could not be
-    // made), for standard error and the summary.
+    // What went wrong beside the runs (a file that could not be made), for standard error
+    // and the summary.
     const std::vector<std::string>& Problems() const { return m_problems; }
 
   private:

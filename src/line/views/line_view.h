@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "line/attempts/event_effects.h"
@@ -21,6 +22,9 @@ class ILineView {
     // After each turn of the launcher's loop. Returns the milliseconds after which it wants
     // to be called again though nothing happens (the table's clock), or -1.
     virtual int Refresh(double now) = 0;
+    // What holds the whole line (the journal cannot take rows: no new run starts), told when
+    // it changes; "" once nothing does.
+    virtual void Notice(const std::string& /*text*/) {}
     // The terminal changed its size.
     virtual void Resized() {}
     // The last picture, once every run has ended.

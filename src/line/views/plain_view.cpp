@@ -30,6 +30,10 @@ class CPlainView : public ILineView {
         m_counts = counts;
         m_out.Write(LocalClock() + CountsText(counts) + "\n");
     }
+    void Notice(const std::string& text) override {
+        m_out.Write(LocalClock() + (text.empty() ? "the line goes on: nothing holds it" : text) +
+                    "\n");
+    }
     int Refresh(double) override { return -1; }
 
   private:
