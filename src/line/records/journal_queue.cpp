@@ -103,10 +103,7 @@ JournalEnding CJournalQueue::Finish(const std::string& folder) {
     if (lost.empty()) WriteWaiting(m_nextTry);
     if (lost.empty() && m_waiting.empty()) {
         if (!m_firstReason.empty()) {
-            ending.problems.push_back(
-                "the journal took rows again after this failure, and has "
-                "every row: " +
-                m_firstReason);
+            ending.problems.push_back(m_firstReason + "; it took the rows later and has all");
         }
         return ending;
     }
@@ -124,11 +121,9 @@ JournalEnding CJournalQueue::Finish(const std::string& folder) {
             kept ? lost + "; it is copied, with this launch's rows, to " + target
                  : lost + "; it cannot be copied to the output folder: " + error);
     } else {
-        ending.problems.push_back(
-            "the journal " + m_journal.Path() + " could not take every row (" + m_firstReason +
-            ")" +
-            (kept ? "; the rows it did not take are in " + target + ", a journal of their own"
-                  : ""));
+        ending.problems.push_back(m_firstReason + (kept ? "; the rows it did not take are in " +
+                                                              target + ", a journal of their own"
+                                                        : ""));
     }
     if (!m_waiting.empty()) ending.problems.push_back("cannot keep the rows anywhere: " + error);
     for (const JournalRow& row : m_waiting) ending.problems.push_back(RowLine(row));

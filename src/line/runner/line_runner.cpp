@@ -58,6 +58,7 @@ bool CLineRunner::Run() {
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
+    Unqueue();  // the ports the journal held
     m_services.view.Finish(MonotonicSeconds());
     return m_stopping;
 }
@@ -235,8 +236,7 @@ void CLineRunner::OnEventLine(size_t index, const std::string& line) {
     m_services.view.EventArrived(index, static_cast<int>(slot.attempts.size()), event);
 }
 
-void CLineRunner::Stop() {
-    m_stopping = true;
+void CLineRunner::Unqueue() {
     for (size_t index : m_queue) {
         PortSlot& slot = m_slots[index];
         // A port waiting for another attempt keeps how its last one ended.
@@ -245,6 +245,11 @@ void CLineRunner::Stop() {
         Changed(index, true);
     }
     m_queue.clear();
+}
+
+void CLineRunner::Stop() {
+    m_stopping = true;
+    Unqueue();
     for (const auto& child : m_running) {
         PortSlot& slot = m_slots[child->SlotIndex()];
         slot.attempts.back().stopAsked = true;

@@ -65,6 +65,7 @@ class CLineRunner {
     void RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt);
     void SettleSlot(size_t index);
     void OnEventLine(size_t index, const std::string& line);
+    void Unqueue();
     void Stop();
     void KillAll();
     void Changed(size_t index, bool stateChanged);
