@@ -18,6 +18,7 @@
 #include "line/launch/launch_outcome.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
+#include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
 #include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
@@ -43,6 +44,7 @@ struct LaunchPlan {
     std::optional<CProgramSettings> settings;
     std::vector<PortSlot> slots;
     std::unique_ptr<CStationWatch> station;
+    std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
 };
 
 // Where a launch records what happened.
@@ -75,6 +77,11 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
     if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
+    if (!options.manifest.empty()) {
+        plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
+        if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
+        if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
+    }
     AddUsbIdentities(&plan->slots);
     return std::nullopt;
 }
@@ -173,10 +180,20 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
     const std::unique_ptr<ILineView> view =
         frontEnd->MakeView(plan.slots, facts.station, options.watch);
-    LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
-                    facts.station,   JobCount(options),
-                    options.retries, plan.station ? WatchingText(options) : ""};
-    records.journalQueue->OnTrouble([&view](const std::string& text) { view->Notice(text); });
+    LineSetup setup{plan.program,
+                    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
+                    facts.station,
+                    JobCount(options),
+                    options.retries,
+                    plan.station ? WatchingText(options) : "",
+                    {}};
+    if (plan.pin) {
+        setup.refusal = [&plan] {
+            const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
+            return findings.empty() ? std::string() : NotWokenText(findings);
+        };
+    }
+    records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
     CLineRunner runner(
         std::move(setup), plan.slots,
         LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,

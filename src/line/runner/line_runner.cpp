@@ -80,6 +80,13 @@ void CLineRunner::StartAttempt(size_t index) {
     a.startedUtc = Rfc3339Utc(WallClock::now());
     a.startedSeconds = MonotonicSeconds();
     ResetLiveView(&slot);
+    if (m_setup.refusal) {
+        const std::string refused = m_setup.refusal();
+        if (!refused.empty()) {
+            FailWithoutChild(index, refused);
+            return;
+        }
+    }
 
     std::string error =
         m_services.folder.NameAttemptFiles(slot, static_cast<int>(slot.attempts.size()), &a.files);
@@ -155,6 +162,7 @@ void CLineRunner::WaitAndHandle() {
 void CLineRunner::LookForDevices() {
     m_attemptEnded = false;
     const StationChanges changes = m_services.station->Update(MonotonicSeconds(), &m_slots);
+    for (const std::string& line : changes.notices) m_services.view.Notice(line);
     for (size_t index : changes.toFlash) {
         m_slots[index].retriesLeft = m_setup.retries;
         m_queue.push_back(index);

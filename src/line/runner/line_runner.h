@@ -5,6 +5,7 @@
 // appear, and runs until it is stopped.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ struct LineSetup {
     int retries = 0;
     // A station's word on standard error that it watches, once it looked the first time.
     std::string watchingText;
+    // Asked before each attempt: why no device may be woken now ("" when one may).
+    std::function<std::string()> refusal;
 };
 
 struct LineServices {

@@ -18,9 +18,9 @@ class CJsonView : public ILineView {
         m_out.Write(DumpJson(merged) + "\n");
     }
     // Standard output holds the events alone: a person reads this on standard error.
-    void Notice(const std::string& text) override {
+    void LineHeld(const std::string& why) override {
         const std::string line =
-            "orvaneflash-line: " + (text.empty() ? "the line goes on: nothing holds it" : text);
+            "orvaneflash-line: " + (why.empty() ? "the line goes on: nothing holds it" : why);
         std::fprintf(stderr, "%s\n", line.c_str());
     }
     int Refresh(double) override { return -1; }

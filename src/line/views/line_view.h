@@ -3,6 +3,7 @@
 // in a pipe or file, or the merged event stream with --json.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ class ILineView {
     virtual int Refresh(double now) = 0;
     // What holds the whole line (the journal cannot take rows: no new run starts), told when
     // it changes; "" once nothing does.
-    virtual void Notice(const std::string& /*text*/) {}
+    virtual void LineHeld(const std::string& /*why*/) {}
+    // A line for a person beside the slots ("notes.txt: a regular file, ... left alone"); on
+    // standard error unless the view shows it among its own.
+    virtual void Notice(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
     // The terminal changed its size.
     virtual void Resized() {}
     // The last picture, once every run has ended.

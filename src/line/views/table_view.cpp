@@ -42,8 +42,18 @@ class CTableView : public ILineView {
     }
 
     void SlotChanged(size_t, bool) override { m_dirty = true; }
-    void Notice(const std::string& text) override {
-        m_notice = text;
+    void LineHeld(const std::string& why) override {
+        m_held = why;
+        m_dirty = true;
+    }
+
+    // Above the table, which is drawn again under it.
+    void Notice(const std::string& line) override {
+        std::string text;
+        if (m_drawnLines > 0) text += "\r\x1b[" + std::to_string(m_drawnLines) + "A";
+        m_out.Write(text + "\r" + CutMarked(line, m_columns - 1) + kClearToLineEnd + "\n" +
+                    kClearBelow);
+        m_drawnLines = 0;
         m_dirty = true;
     }
 
@@ -66,7 +76,8 @@ class CTableView : public ILineView {
         m_dirty = true;
     }
 
-    void Finish(double now) override { Draw(now); }
+    // The last picture puts the failed ports first, above any cut for a short terminal.
+    void Finish(double now) override { Draw(now, true); }
 
   private:
     bool AnyRunning() const {
@@ -78,14 +89,14 @@ class CTableView : public ILineView {
         return static_cast<int>(std::ceil((std::floor(now) + 1 - now) * 1000));
     }
 
-    void Draw(double now) {
+    void Draw(double now, bool ended = false) {
         // A line as wide as the terminal would wrap on some terminals and spoil the climb.
-        std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1);
+        std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1, ended);
         if (m_station) {
             lines.insert(lines.begin(),
                          CutToWidth(CountsText(CountDevices(m_slots)), m_columns - 1));
         }
-        const std::vector<std::string> notice = Wrapped(m_notice, m_columns - 1);
+        const std::vector<std::string> notice = Wrapped(m_held, m_columns - 1);
         lines.insert(lines.begin(), notice.begin(), notice.end());
         const size_t room = std::max<size_t>(m_rows - 1, 2);
         if (lines.size() > room) {
@@ -108,7 +119,7 @@ class CTableView : public ILineView {
     COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
     bool m_station;
-    std::string m_notice;
+    std::string m_held;
     size_t m_columns = kFallbackColumns;
     size_t m_rows = kFallbackRows;
     size_t m_drawnLines = 0;

@@ -59,7 +59,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop)
     : m_askStop(std::move(askStop)),
       m_station(new QLabel(this)),
       m_counters(new QLabel(this)),
-      m_notice(new QLabel(this)),
+      m_held(new QLabel(this)),
       m_grid(new QGridLayout) {
     setObjectName("station");
     setWindowTitle("orvaneflash-line");
@@ -67,17 +67,17 @@ CStationWindow::CStationWindow(std::function<void()> askStop)
     m_station->setObjectName("stationName");
     m_counters->setObjectName("counters");
     m_counters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_notice->setObjectName("notice");
-    m_notice->setWordWrap(true);
-    m_notice->setStyleSheet("background: #b00020; color: #ffffff; padding: 6px;");
-    m_notice->hide();
-    for (QLabel* label : {m_station, m_counters, m_notice}) label->setTextFormat(Qt::PlainText);
+    m_held->setObjectName("held");
+    m_held->setWordWrap(true);
+    m_held->setStyleSheet("background: #b00020; color: #ffffff; padding: 6px;");
+    m_held->hide();
+    for (QLabel* label : {m_station, m_counters, m_held}) label->setTextFormat(Qt::PlainText);
     auto* header = new QHBoxLayout;
     header->addWidget(m_station, 1);
     header->addWidget(m_counters);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
-    layout->addWidget(m_notice);
+    layout->addWidget(m_held);
     layout->addLayout(m_grid, 1);
     SetText(m_counters, CountersLine({}));
     resize(1280, 800);
@@ -86,8 +86,8 @@ CStationWindow::CStationWindow(std::function<void()> askStop)
 void CStationWindow::Show(const StationFrame& frame) {
     SetText(m_station, frame.station + (frame.finished ? "  (every port done)" : ""));
     SetText(m_counters, CountersLine(frame.counts));
-    SetText(m_notice, frame.notice);
-    m_notice->setVisible(!frame.notice.empty());
+    SetText(m_held, frame.held);
+    m_held->setVisible(!frame.held.empty());
     const bool grew = frame.tiles.size() > m_tiles.size();
     while (m_tiles.size() < frame.tiles.size()) m_tiles.push_back(new CTileWidget(this));
     for (size_t i = 0; i < frame.tiles.size(); ++i) m_tiles[i]->Show(frame.tiles[i]);

@@ -25,7 +25,7 @@ class CStationWindow : public QWidget {
     const std::vector<CTileWidget*>& Tiles() const { return m_tiles; }
     QLabel* Counters() const { return m_counters; }
     QLabel* StationName() const { return m_station; }
-    QLabel* Notice() const { return m_notice; }
+    QLabel* Held() const { return m_held; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -38,7 +38,7 @@ class CStationWindow : public QWidget {
     bool m_runsEnded = false;
     QLabel* m_station;
     QLabel* m_counters;
-    QLabel* m_notice;  // hidden while nothing holds the line
+    QLabel* m_held;  // hidden while nothing holds the line
     QGridLayout* m_grid;
     std::vector<CTileWidget*> m_tiles;
     int m_columns = 0;

@@ -39,8 +39,8 @@ CWindowView::CWindowView(CStationWindow& window, const std::vector<PortSlot>& sl
 
 void CWindowView::SlotChanged(size_t, bool) { m_dirty = true; }
 
-void CWindowView::Notice(const std::string& text) {
-    m_notice = text;
+void CWindowView::LineHeld(const std::string& why) {
+    m_held = why;
     m_dirty = true;
 }
 
@@ -59,7 +59,7 @@ void CWindowView::Finish(double now) { Post(now, !m_endless); }
 void CWindowView::Post(double now, bool finished) {
     StationFrame frame = MakeFrame(m_station, m_slots, now);
     frame.finished = finished;
-    frame.notice = m_notice;
+    frame.held = m_held;
     m_postedAt = now;
     m_dirty = false;
     bool waiting = false;
