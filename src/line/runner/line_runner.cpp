@@ -51,14 +51,15 @@ bool CLineRunner::Run() {
     }
     for (;;) {
         if (!m_stopping) StartQueued();
-        // A list waits for the journal to take its rows, up to the queue's bound.
-        const bool allDone =
-            m_services.station == nullptr && ((m_queue.empty() && m_services.journal.TakesRows()) ||
-                                              m_services.journal.GivenUp(MonotonicSeconds()));
+        // A list waits for the journal to take its rows, up to the queue's bound; so does a
+        // station that finishes its runs.
+        const bool listLike = m_services.station == nullptr || m_finishing;
+        const bool allDone = listLike && ((m_queue.empty() && m_services.journal.TakesRows()) ||
+                                          m_services.journal.GivenUp(MonotonicSeconds()));
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
-    Unqueue();  // the ports the journal held
+    DropQueue();  // the ports the journal held
     m_services.view.Finish(MonotonicSeconds());
     return m_stopping;
 }
@@ -135,7 +136,7 @@ void CLineRunner::FailWithoutChild(size_t index, const std::string& why) {
 }
 
 void CLineRunner::WaitAndHandle() {
-    CStationWatch* station = m_stopping ? nullptr : m_services.station;
+    CStationWatch* station = m_stopping || m_finishing ? nullptr : m_services.station;
     std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0},
                             m_services.output.PollEntry(),
                             {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
@@ -176,6 +177,8 @@ void CLineRunner::HandleSignals() {
             m_childEnded = true;
         } else if (signal == SIGWINCH) {
             m_services.view.Resized();
+        } else if (signal == SIGUSR1) {
+            FinishRunning();
         } else if (m_stopping) {
             KillAll();  // a second Ctrl-C: no more waiting
         } else {
@@ -244,7 +247,13 @@ void CLineRunner::OnEventLine(size_t index, const std::string& line) {
     m_services.view.EventArrived(index, static_cast<int>(slot.attempts.size()), event);
 }
 
-void CLineRunner::Unqueue() {
+void CLineRunner::FinishRunning() {
+    if (m_stopping) return;
+    m_finishing = true;
+    DropQueue();
+}
+
+void CLineRunner::DropQueue() {
     for (size_t index : m_queue) {
         PortSlot& slot = m_slots[index];
         // A port waiting for another attempt keeps how its last one ended.
@@ -257,7 +266,7 @@ void CLineRunner::Unqueue() {
 
 void CLineRunner::Stop() {
     m_stopping = true;
-    Unqueue();
+    DropQueue();
     for (const auto& child : m_running) {
         PortSlot& slot = m_slots[child->SlotIndex()];
         slot.attempts.back().stopAsked = true;

@@ -68,8 +68,10 @@ class CLineRunner {
     void RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt);
     void SettleSlot(size_t index);
     void OnEventLine(size_t index, const std::string& line);
-    void Unqueue();
     void Stop();
+    // The running boards end their runs (their retries too); none is started anew.
+    void FinishRunning();
+    void DropQueue();
     void KillAll();
     void Changed(size_t index, bool stateChanged);
 
@@ -81,6 +83,7 @@ class CLineRunner {
     std::vector<std::unique_ptr<CRunningChild>> m_running;
     std::vector<std::string> m_problems;
     bool m_stopping = false;
+    bool m_finishing = false;
     bool m_childEnded = false;
     bool m_attemptEnded = false;  // a station looks again: a slot may be armed now
 };
