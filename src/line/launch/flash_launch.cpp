@@ -194,10 +194,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         };
     }
     records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
-    CLineRunner runner(
-        std::move(setup), plan.slots,
-        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,
-                     output, signals, plan.station.get()});
+    CFixedPorts givenPorts;
+    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
+    CLineRunner runner(std::move(setup), plan.slots,
+                       LineServices{*plan.settings, *records.fifos, *records.folder,
+                                    *records.journalQueue, *view, output, signals, devices});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     JournalEnding journal = records.journalQueue->Finish(records.folder->Path());

@@ -17,7 +17,7 @@ std::string Rows(size_t count) {
 }
 
 std::string RowLine(const JournalRow& row) {
-    return "row not written: attempt " + row.attemptId + ", " + row.slot + ", " + row.result +
+    return "row not written: attempt " + row.attemptId + ", " + row.slot + ", " + ResultName(row.result) +
            ", started " + row.startedUtc;
 }
 

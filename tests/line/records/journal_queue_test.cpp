@@ -24,7 +24,7 @@ JournalRow Row(const std::string& id) {
     row.station = "bay 3";
     row.slot = "slot-" + id;
     row.port = "/dev/pts/3";
-    row.result = "ok";
+    row.result = AttemptResult::Ok;
     return row;
 }
 
