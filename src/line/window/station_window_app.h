@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "line/line_view.h"
-#include "line/signal_watch.h"
+#include "line/system/signal_watch.h"
+#include "line/views/line_view.h"
 #include "line/window/station_window.h"
 
 class CUiStallProbe;

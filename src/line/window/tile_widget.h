@@ -5,7 +5,7 @@
 
 #include <QFrame>
 
-#include "line/station_tile.h"
+#include "line/views/station_tile.h"
 
 class QLabel;
 class QProgressBar;
@@ -29,6 +29,8 @@ class CTileWidget : public QFrame {
   private:
     void SetTone(TileTone tone);
     void ShowSlotName();
+    void ShowOneLiners();
+    int TextRoom() const;
 
     TileText m_shown;
     bool m_drawn = false;

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "line/line_view.h"
-#include "line/station_tile.h"
+#include "line/views/line_view.h"
+#include "line/views/station_tile.h"
 
 class CStationWindow;
 struct FrameMailbox;

@@ -1,0 +1,201 @@
+#include "line/launch/flash_launch.h"
+
+#include <unistd.h>
+
+#include <iostream>
+#include <optional>
+
+#include "app/app_name.h"
+#include "line/attempts/device_counts.h"
+#include "line/children/fifo_directory.h"
+#include "line/database/database_forwarder.h"
+#include "line/database/database_target.h"
+#include "line/devices/port_identity.h"
+#include "line/devices/station_watch.h"
+#include "line/front_end/front_end.h"
+#include "line/launch/child_environment.h"
+#include "line/launch/launch_messages.h"
+#include "line/launch/launch_outcome.h"
+#include "line/launch/prestart_checks.h"
+#include "line/launch/retry_command.h"
+#include "line/recipes/folder_pin.h"
+#include "line/records/journal.h"
+#include "line/records/output_folder.h"
+#include "line/records/summary_files.h"
+#include "line/runner/line_runner.h"
+#include "line/system/host_facts.h"
+#include "line/system/open_file_limit.h"
+#include "line/system/program_path.h"
+#include "line/system/signal_watch.h"
+#include "line/system/utc_time.h"
+#include "line/views/output_queue.h"
+
+namespace {
+
+constexpr const char* kJournalName = "journal.sqlite";
+// How long the end waits for a slow reader of standard output to take the rest of the view.
+constexpr int kOutputDrainMs = 10000;
+
+// What a launch works with, found before anything is created.
+struct LaunchPlan {
+    std::optional<DatabaseTarget> database;
+    std::string program;
+    std::optional<CProgramSettings> settings;
+    std::vector<PortSlot> slots;
+    std::unique_ptr<CStationWatch> station;
+    std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
+};
+
+// Where a launch records what happened.
+struct LaunchRecords {
+    std::unique_ptr<CFifoDirectory> fifos;
+    std::optional<COutputFolder> folder;
+    std::unique_ptr<CJournal> journal;
+    // Every row reaches the shared database after the journal has it, never holding a run.
+    std::unique_ptr<CDatabaseForwarder> forwarder;
+};
+
+// The program, its settings and the ports; the status to end with when one cannot be used.
+std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
+    std::string error;
+    if (!options.database.empty()) {
+        plan->database = ReadDatabaseTarget(options.database, &error);
+        if (!plan->database) return EndWith(error, LineExitStatus::Usage);
+    }
+    plan->program = FindFlashProgram(options.program, &error);
+    if (plan->program.empty()) return EndWith(error, LineExitStatus::NotStarted);
+    // The children read the settings file named after the program, in this directory.
+    plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
+    if (options.watch) {
+        const StationRules rules{SettleSeconds(), options.now, options.matches};
+        plan->station = CStationWatch::Create(options.ports, rules, &error);
+        if (!plan->station) return EndWith(error, LineExitStatus::Usage);
+    } else {
+        error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
+        if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
+    }
+    if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
+    if (!options.manifest.empty()) {
+        plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
+        if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
+        if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
+    }
+    AddUsbIdentities(&plan->slots);
+    return std::nullopt;
+}
+
+std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& plan,
+                               WallClock::time_point started, LaunchFacts* facts,
+                               LaunchRecords* records) {
+    std::string error;
+    records->fifos = CFifoDirectory::Create(&error);
+    if (!records->fifos) return EndWith(error, LineExitStatus::NotStarted);
+    records->folder = COutputFolder::Make(options.outDir, started, &error);
+    if (!records->folder) return EndWith(error, LineExitStatus::NotStarted);
+    facts->folder = records->folder->Path();
+    facts->journal =
+        options.journalPath.empty() ? records->folder->File(kJournalName) : options.journalPath;
+    records->journal = CJournal::Open(facts->journal, &error);
+    if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
+    if (plan.database) {
+        records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
+        records->journal->OnAdded([forwarder = records->forwarder.get()] { forwarder->Nudge(); });
+    }
+    return std::nullopt;
+}
+
+LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
+                       WallClock::time_point started) {
+    LaunchFacts facts;
+    facts.version = ORVANE_VERSION;
+    facts.station = options.station.empty() ? HostName() : options.station;
+    facts.directory = CurrentDirectory();
+    facts.program = plan.program;
+    facts.startedUtc = Rfc3339Utc(started);
+    return facts;
+}
+
+// The summary files, the problems and the ending lines, once every run has ended.
+void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& records,
+              LaunchFacts& facts, LineExitStatus status, bool stopped) {
+    facts.endedUtc = Rfc3339Utc(WallClock::now());
+    facts.exitStatus = StatusValue(status);
+    facts.stopped = stopped;
+    if (plan.station) {
+        facts.countsLine = "Devices: " + CountsText(CountDevices(plan.slots)) + ".";
+    } else {
+        facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
+    }
+    if (records.forwarder) {
+        const ForwardingReport report = records.forwarder->Finish();
+        facts.database = ForwardingLine(plan.database->shown, report);
+        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
+    }
+    std::string error;
+    for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(plan.slots, facts)},
+                                     std::pair{"summary.json", SummaryJson(plan.slots, facts)}}) {
+        if (!ReplaceFile(records.folder->File(name), text, &error)) {
+            facts.problems.push_back(error);
+        }
+    }
+    for (const std::string& problem : facts.problems) Tell(problem);
+}
+
+void ShowEnding(const std::string& ending, ViewKind viewKind, COutputQueue& output) {
+    if (viewKind == ViewKind::Json) {
+        std::cerr << ending;
+    } else {
+        output.Write(ending);
+    }
+    output.Drain(kOutputDrainMs);
+    if (output.DroppedBytes() > 0) {
+        Tell("standard output's reader did not keep up; " + std::to_string(output.DroppedBytes()) +
+             " bytes of the view were dropped (the output folder holds everything)");
+    }
+}
+
+}  // namespace
+
+int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
+    LaunchPlan plan;
+    if (const std::optional<int> status = MakePlan(options, &plan)) return *status;
+    const WallClock::time_point started = WallClock::now();
+    LaunchFacts facts = StartFacts(options, plan, started);
+    LaunchRecords records;
+    if (const std::optional<int> status = OpenRecords(options, plan, started, &facts, &records)) {
+        return *status;
+    }
+
+    const std::string room = EnsureOpenFileRoom(JobCount(options));
+    if (!room.empty()) Tell(room);
+    CSignalWatch signals;
+    const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
+    COutputQueue output(STDOUT_FILENO);
+    const std::unique_ptr<IFrontEnd> frontEnd =
+        MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
+    const std::unique_ptr<ILineView> view =
+        frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    LineSetup setup{plan.program,
+                    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
+                    facts.station,
+                    JobCount(options),
+                    options.retries,
+                    plan.station ? WatchingText(options) : "",
+                    {}};
+    if (plan.pin) {
+        setup.refusal = [&plan] {
+            const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
+            return findings.empty() ? std::string() : NotWokenText(findings);
+        };
+    }
+    CLineRunner runner(std::move(setup), plan.slots,
+                       LineServices{*plan.settings, *records.fifos, *records.folder,
+                                    *records.journal, *view, output, signals, plan.station.get()});
+    const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
+
+    const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
+    facts.problems = runner.Problems();
+    Conclude(options, plan, records, facts, status, stopped);
+    ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
+    return StatusValue(status);
+}

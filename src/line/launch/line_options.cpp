@@ -1,0 +1,168 @@
+#include "line/launch/line_options.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <optional>
+
+namespace {
+
+constexpr int kMaxRetries = 100;
+constexpr int kMaxJobs = 1024;
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::optional<int> WholeNumber(const std::string& text, int least, int most) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [at, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || at != end || value < least || value > most) return std::nullopt;
+    return value;
+}
+
+// Walks the arguments; an option's value is the text after '=' or the next argument.
+class COptionReader {
+  public:
+    explicit COptionReader(const std::vector<std::string>& args) : m_args(args) {}
+
+    bool Done() const { return m_next >= m_args.size(); }
+    const std::string& Take() { return m_args[m_next++]; }
+    // The value of option `name`, whose argument `arg` was just taken.
+    std::optional<std::string> Value(const std::string& arg, const std::string& name,
+                                     std::string* error) {
+        const size_t equals = arg.find('=');
+        if (equals != std::string::npos) return arg.substr(equals + 1);
+        if (Done()) {
+            *error = name + " needs a value";
+            return std::nullopt;
+        }
+        return Take();
+    }
+
+  private:
+    const std::vector<std::string>& m_args;
+    size_t m_next = 0;
+};
+
+// Reads one option; false when it is none the launcher knows.
+bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, std::string* error) {
+    const std::string name = arg.substr(0, arg.find('='));
+    const bool hasValue = arg.find('=') != std::string::npos;
+    auto value = [&](const char* shown) { return reader.Value(arg, shown, error); };
+    if ((name == "-h" || name == "--help") && !hasValue) {
+        o->help = true;
+    } else if ((name == "-V" || name == "--version") && !hasValue) {
+        o->version = true;
+    } else if (name == "--json" && !hasValue) {
+        o->json = true;
+    } else if (name == "--force" && !hasValue) {
+        o->force = true;
+    } else if (name == "--watch" && !hasValue) {
+        o->watch = true;
+    } else if (name == "--now" && !hasValue) {
+        o->now = true;
+    } else if (name == "--match") {
+        const std::optional<AdapterMatch> match = ParseAdapterMatch(value("--match").value_or(""));
+        if (error->empty() && !match) *error = "--match takes VID:PID, such as 0403:6001";
+        if (match) o->matches.push_back(*match);
+    } else if (name == "--ui") {
+        o->ui = Lower(value("--ui").value_or(""));
+        if (error->empty() && o->ui != "window" && o->ui != "terminal") {
+            *error = "--ui takes window or terminal";
+        }
+        if (o->ui == "terminal") o->ui.clear();
+    } else if (name == "-j" || name == "--jobs") {
+        const std::optional<std::string> text = value("--jobs");
+        if (!text) return true;
+        const std::optional<int> jobs = WholeNumber(*text, 1, kMaxJobs);
+        if (!jobs) *error = "--jobs takes a number from 1 to " + std::to_string(kMaxJobs);
+        o->jobs = jobs.value_or(0);
+    } else if (name == "-r" || name == "--retry") {
+        const std::optional<std::string> text = value("--retry");
+        if (!text) return true;
+        const std::optional<int> retries = WholeNumber(*text, 0, kMaxRetries);
+        if (!retries) *error = "--retry takes a number from 0 to " + std::to_string(kMaxRetries);
+        o->retries = retries.value_or(0);
+    } else if (name == "-o" || name == "--out") {
+        o->outDir = value("--out").value_or("");
+        if (error->empty() && o->outDir.empty()) *error = "--out needs a folder";
+    } else if (name == "--journal") {
+        o->journalPath = value("--journal").value_or("");
+        if (error->empty() && o->journalPath.empty()) *error = "--journal needs a path";
+    } else if (name == "--station") {
+        o->station = value("--station").value_or("");
+        if (error->empty() && o->station.empty()) *error = "--station needs a name";
+    } else if (name == "--database") {
+        o->database = value("--database").value_or("");
+        if (error->empty() && o->database.empty()) *error = "--database needs a connection string";
+    } else if (name == "--manifest") {
+        o->manifest = value("--manifest").value_or("");
+        if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
+    } else if (name == "--program") {
+        o->program = value("--program").value_or("");
+        if (error->empty() && o->program.empty()) *error = "--program needs a path";
+    } else if (name == "--export") {
+        o->exportFormat = Lower(value("--export").value_or(""));
+        if (error->empty() && o->exportFormat != "csv" && o->exportFormat != "json") {
+            *error = "--export takes CSV or JSON";
+        }
+    } else {
+        return false;
+    }
+    return true;
+}
+
+std::string CheckCombination(const LineOptions& o) {
+    if (o.help || o.version) return "";
+    if (!o.exportFormat.empty()) {
+        if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
+        if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";
+        if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
+        if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
+        if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";
+        return "";
+    }
+    if (!o.watch && (o.now || !o.matches.empty())) {
+        return std::string(o.now ? "--now" : "--match") + " is for a station: give --watch too";
+    }
+    if (o.json && !o.ui.empty()) return "--json and --ui=window both want standard output's place";
+    if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
+    return "";
+}
+
+}  // namespace
+
+ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args) {
+    ParsedLineOptions parsed;
+    LineOptions& o = parsed.options;
+    COptionReader reader(args);
+    bool optionsEnded = false;
+    while (!reader.Done() && parsed.error.empty()) {
+        const std::string& arg = reader.Take();
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (arg.empty()) {
+                parsed.error = "an empty PORT";
+            } else {
+                o.ports.push_back(arg);
+            }
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (!ReadOption(arg, reader, &o, &parsed.error)) {
+            parsed.error = "'" + arg + "' is not an option (see --help)";
+        }
+    }
+    if (parsed.error.empty()) parsed.error = CheckCombination(o);
+    if (o.watch && o.ports.empty()) o.ports.push_back(kDefaultWatchPattern);
+    return parsed;
+}
+
+int JobCount(const LineOptions& options) {
+    const int wanted = options.jobs > 0 ? options.jobs : kDefaultMaxJobs;
+    if (options.watch) return wanted;  // the devices come as they are plugged in
+    const int ports = static_cast<int>(options.ports.size());
+    return std::max(1, std::min(wanted, ports));
+}

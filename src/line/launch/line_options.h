@@ -1,0 +1,40 @@
+#pragma once
+// The launcher's command line: the ports to flash and how.
+
+#include <string>
+#include <vector>
+
+#include "line/devices/watch_patterns.h"
+
+constexpr int kDefaultMaxJobs = 16;  // a line's usual hub; more only when asked for
+
+struct LineOptions {
+    std::vector<std::string> ports;  // with --watch: the patterns of the names watched
+    bool watch = false;              // a station: flash the devices as they appear
+    std::vector<AdapterMatch> matches;
+    bool now = false;  // a station flashes the devices there at its start too
+    int jobs = 0;      // 0: every port, at most kDefaultMaxJobs
+    int retries = 0;
+    std::string outDir;       // empty: a new dated folder in the current directory
+    std::string journalPath;  // empty: journal.sqlite in the output folder
+    std::string station;      // empty: the host name
+    std::string database;     // a libpq connection string: the line's shared results database
+    std::string manifest;     // flash only the files of the current directory it approves
+    bool json = false;
+    bool force = false;
+    std::string program;       // empty: orvaneflash beside this program, else on PATH
+    std::string exportFormat;  // "csv" or "json": print the journal and end
+    bool help = false;
+    bool version = false;
+    std::string ui;  // "window": the station window instead of standard output's view
+};
+
+struct ParsedLineOptions {
+    LineOptions options;
+    std::string error;  // for a person; empty when the command line is good
+};
+
+ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args);
+
+// How many children run at once.
+int JobCount(const LineOptions& options);

@@ -1,0 +1,177 @@
+#include "line/records/journal.h"
+
+#include <sqlite3.h>
+
+#include <optional>
+#include <type_traits>
+
+#include "line/records/journal_schema.h"
+
+namespace {
+
+// Another launcher of the station may be writing its row just now.
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kInsertSql =
+    "INSERT INTO attempts (attempt_id, started_utc, ended_utc, station, slot, port, usb_vendor, "
+    "usb_product, usb_serial, algorithm_file, algorithm_sha256, image_file, image_sha256, "
+    "baud_rate, block_size, base_address, attempt, result, exit_status, code, stage, detail, "
+    "meaning, why, summary, bytes, seconds, log_path, events_path, stderr_path) VALUES "
+    "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
+    "?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30)";
+
+std::string Problem(sqlite3* db, const std::string& what) {
+    return what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
+}
+
+bool Execute(sqlite3* db, const char* sql, std::string* error) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    *error = message != nullptr ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    return false;
+}
+
+std::optional<int64_t> SingleNumber(sqlite3* db, const char* sql, std::string* error) {
+    sqlite3_stmt* statement = nullptr;
+    std::optional<int64_t> value;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+        value = sqlite3_column_int64(statement, 0);
+    } else {
+        *error = sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(statement);
+    return value;
+}
+
+// Creates the schema in a new file, or checks the one there; inside one transaction, so that
+// two launchers starting together do not both create it.
+bool PrepareSchema(sqlite3* db, const std::string& path, std::string* error) {
+    if (!Execute(db, "BEGIN IMMEDIATE", error)) return false;
+    const std::optional<int64_t> version = SingleNumber(db, "PRAGMA user_version", error);
+    const std::optional<int64_t> tables =
+        SingleNumber(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", error);
+    bool ok = version && tables;
+    int64_t at = version.value_or(0);
+    if (ok && at == 0 && *tables == 0) {
+        ok = Execute(db, kJournalSchemaSql, error);
+        at = 1;
+    } else if (ok && at == 0) {
+        *error = path + " is an SQLite database, but not a journal of orvaneflash-line";
+        ok = false;
+    } else if (ok && *version > kJournalSchemaVersion) {
+        *error = path + " has journal schema " + std::to_string(*version) +
+                 ", newer than this program's " + std::to_string(kJournalSchemaVersion) +
+                 "; use a newer orvaneflash-line";
+        ok = false;
+    }
+    // An older journal is brought up step by step, each step kept only with the others.
+    for (; ok && at < kJournalSchemaVersion; ++at) {
+        ok = Execute(db, JournalUpgradeSql(static_cast<int>(at)), error);
+    }
+    if (ok && at != *version) {
+        ok = Execute(db, ("PRAGMA user_version = " + std::to_string(at)).c_str(), error);
+    }
+    if (!ok) {
+        std::string ignored;
+        Execute(db, "ROLLBACK", &ignored);
+        return false;
+    }
+    return Execute(db, "COMMIT", error);
+}
+
+void BindText(sqlite3_stmt* s, int index, const std::string& text) {
+    if (text.empty()) {
+        sqlite3_bind_null(s, index);
+    } else {
+        sqlite3_bind_text(s, index, text.c_str(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+}
+
+template <typename T>
+void BindNumber(sqlite3_stmt* s, int index, const std::optional<T>& value) {
+    if (!value) {
+        sqlite3_bind_null(s, index);
+    } else if constexpr (std::is_floating_point_v<T>) {
+        sqlite3_bind_double(s, index, *value);
+    } else {
+        sqlite3_bind_int64(s, index, static_cast<sqlite3_int64>(*value));
+    }
+}
+
+void BindRow(sqlite3_stmt* s, const JournalRow& r) {
+    const std::string* texts[] = {
+        &r.attemptId,  &r.startedUtc,    &r.endedUtc,        &r.station,
+        &r.slot,       &r.port,          &r.usbVendor,       &r.usbProduct,
+        &r.usbSerial,  &r.algorithmFile, &r.algorithmSha256, &r.imageFile,
+        &r.imageSha256};
+    int index = 1;
+    for (const std::string* text : texts) BindText(s, index++, *text);
+    sqlite3_bind_int64(s, 14, r.baudRate);
+    sqlite3_bind_int64(s, 15, r.blockSize);
+    sqlite3_bind_int64(s, 16, r.baseAddress);
+    sqlite3_bind_int64(s, 17, r.attempt);
+    BindText(s, 18, r.result);
+    sqlite3_bind_int64(s, 19, r.exitStatus);
+    BindNumber(s, 20, r.code);
+    BindNumber(s, 21, r.stage);
+    BindNumber(s, 22, r.detail);
+    BindText(s, 23, r.meaning);
+    BindText(s, 24, r.why);
+    BindText(s, 25, r.summary);
+    BindNumber(s, 26, r.bytes);
+    BindNumber(s, 27, r.seconds);
+    BindText(s, 28, r.logPath);
+    BindText(s, 29, r.eventsPath);
+    BindText(s, 30, r.stderrPath);
+}
+
+}  // namespace
+
+std::unique_ptr<CJournal> CJournal::Open(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
+    sqlite3_stmt* insert = nullptr;
+    std::string problem;
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        problem = Problem(db, "cannot open the journal " + path);
+    } else {
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        std::string reason;
+        // Every row reaches the disk before the next attempt starts: a power cut keeps it too.
+        if (!Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", &reason) ||
+            !PrepareSchema(db, path, &reason)) {
+            problem = "cannot use the journal " + path + ": " + reason;
+        } else if (sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr) != SQLITE_OK) {
+            problem = Problem(db, "cannot use the journal " + path);
+        }
+    }
+    if (!problem.empty()) {
+        *error = problem;
+        sqlite3_finalize(insert);
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return std::unique_ptr<CJournal>(new CJournal(db, insert));
+}
+
+CJournal::~CJournal() {
+    sqlite3_finalize(m_insert);
+    sqlite3_close(m_db);
+}
+
+bool CJournal::Add(const JournalRow& row, std::string* error) {
+    // One statement in a transaction of its own: the row is there whole, or not at all.
+    sqlite3_reset(m_insert);
+    sqlite3_clear_bindings(m_insert);
+    BindRow(m_insert, row);
+    if (sqlite3_step(m_insert) != SQLITE_DONE) {
+        *error = Problem(m_db, "cannot write attempt " + row.attemptId + " to the journal");
+        sqlite3_reset(m_insert);
+        return false;
+    }
+    sqlite3_reset(m_insert);
+    if (m_added) m_added();
+    return true;
+}
