@@ -188,9 +188,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
             return findings.empty() ? std::string() : NotWokenText(findings);
         };
     }
+    CFixedPorts givenPorts;
+    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
     CLineRunner runner(std::move(setup), plan.slots,
                        LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journal, *view, output, signals, plan.station.get()});
+                                    *records.journal, *view, output, signals, devices});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
