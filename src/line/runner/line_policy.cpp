@@ -38,6 +38,8 @@ void CLinePolicy::Turn(bool devicesReady) {
     const bool due = m_parts.devices.WaitMs(m_parts.clock.Now()) == 0;
     if (!m_finishing && (devicesReady || due || m_attemptEnded)) LookForDevices();
     StartDue();
+    // A list whose journal stays failing ends with the ports it held not started.
+    if (!m_parts.devices.Endless() && m_parts.records.GivenUp(m_parts.clock.Now())) DropQueue();
 }
 
 void CLinePolicy::StopAsked() {
@@ -61,6 +63,7 @@ int CLinePolicy::WaitMs() {
     const auto sooner = [&timeout](int ms) {
         if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
     };
+    sooner(m_parts.records.Retry(now));
     if (m_stopping) return timeout;
     if (!m_finishing) sooner(m_parts.devices.WaitMs(now));
     // A retry waiting for its time matters only while a child could start.
@@ -71,7 +74,10 @@ int CLinePolicy::WaitMs() {
 }
 
 bool CLinePolicy::Finished() const {
-    const bool allDone = m_queue.empty() && (!m_parts.devices.Endless() || m_finishing);
+    // A list waits for the journal to take its rows, up to the records' bound.
+    const bool allDone =
+        m_queue.empty() && (!m_parts.devices.Endless() || m_finishing) &&
+        (m_parts.records.TakesRows() || m_parts.records.GivenUp(m_parts.clock.Now()));
     return m_running.empty() && (allDone || m_stopping);
 }
 
@@ -87,7 +93,7 @@ void CLinePolicy::LookForDevices() {
 }
 
 void CLinePolicy::StartDue() {
-    while (HasRoom()) {
+    while (HasRoom() && m_parts.records.TakesRows()) {
         const double now = m_parts.clock.Now();
         const auto due = std::find_if(m_queue.begin(), m_queue.end(),
                                       [now](const Queued& q) { return q.notBefore <= now; });
