@@ -315,6 +315,14 @@ TEST_F(LineE2E, ASettingsFileThatLooksMistakenIsToldOnceAndStrictWakesNoDevice) 
     EXPECT_EQ(flashed.err.find(said, at + 1), std::string::npos) << flashed.err;
 }
 
+TEST_F(LineE2E, AnUnknownOptionPointsToHelpOnce) {
+    const ChildResult result = RunChild(Launcher({"--bogus", "p"}), kLauncherTimeoutMs);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("'--bogus' is not an option (see --help)\n"), std::string::npos)
+        << result.err;
+    EXPECT_EQ(result.err.find("(see --help) (see --help)"), std::string::npos) << result.err;
+}
+
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     std::vector<std::string> args = {"--out", Out()};
     for (int i = 0; i < 4; ++i) args.push_back(StartDevice(kSlowLine));

@@ -123,8 +123,7 @@ TEST(LineTexts, At80ColumnsAFailedRowSaysWhyFirstAndCutTextIsMarked) {
     EXPECT_NE(lines[3].find("SSS\u2026  ok"), std::string::npos) << lines[3];
     EXPECT_NE(lines[3].find("74604 bytes sent"), std::string::npos) << lines[3];
     // The long by-path name keeps its end.
-    EXPECT_NE(lines.back().find("\u2026usb-0:1.1:1.0-port0"), std::string::npos)
-        << lines.back();
+    EXPECT_NE(lines.back().find("\u2026usb-0:1.1:1.0-port0"), std::string::npos) << lines.back();
     EXPECT_EQ(CutMarked("abcdef", 4), "abc\u2026");
     EXPECT_EQ(CutMarked("abcd", 4), "abcd");
 }
@@ -209,6 +208,10 @@ TEST(LineTexts, TheSummaryDecodesEachAttempt) {
         << escaped;
     EXPECT_NE(escaped.find("    fault \\x06 at the end\n"), std::string::npos) << escaped;
     EXPECT_EQ(escaped.find('\x1b'), std::string::npos);
+    // A station's slot: the second board's first attempt is its files' attempt 2.
+    slots[2].attempts.push_back(slots[2].attempts[0]);
+    EXPECT_NE(SummaryText(slots, facts).find("  attempt 2 (its device's attempt 1): ok, status 0"),
+              std::string::npos);
 
     const nlohmann::json json = nlohmann::json::parse(SummaryJson(slots, facts));
     EXPECT_EQ(json["ports"][1]["result"], "failed");

@@ -58,7 +58,8 @@ std::string IdentifyPorts(const std::vector<std::string>& ports, const CProgramS
                    canonical + "; name each port once";
         }
         const std::string byPath = ByPathName(port, canonical, byPathFolder);
-        slot.slot = byPath.empty() ? UnderDev(slot.device) : byPath;
+        // A link outside /dev is filed under the device it leads to, as the device's name.
+        slot.slot = byPath.empty() ? UnderDev(canonical) : byPath;
         if (!byPath.empty()) slot.usb.byPath = byPathFolder + "/" + byPath;
         std::string folder = FileSafeName(slot.slot);
         for (int n = 2; !folders.insert(folder).second; ++n) {

@@ -154,7 +154,7 @@ ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args) {
         } else if (arg == "--") {
             optionsEnded = true;
         } else if (!ReadOption(arg, reader, &o, &parsed.error)) {
-            parsed.error = "'" + arg + "' is not an option (see --help)";
+            parsed.error = "'" + arg + "' is not an option";  // the caller points to --help
         }
     }
     if (parsed.error.empty()) parsed.error = CheckCombination(o);

@@ -28,9 +28,14 @@ std::string Indented(const std::string& text) {
     return lines + "\n";
 }
 
-std::string AttemptLine(const AttemptRecord& a) {
-    std::string line = "  attempt " + std::to_string(a.number) + ": " + ResultName(a.result) +
-                       ", status " + std::to_string(a.exitStatus);
+// fileNumber: the N of its files' names (attempt-N.log), counted over the slot; a station's
+// slot sees many devices, each counting its own attempts from 1.
+std::string AttemptLine(const AttemptRecord& a, size_t fileNumber) {
+    std::string line = "  attempt " + std::to_string(fileNumber);
+    if (static_cast<size_t>(a.number) != fileNumber) {
+        line += " (its device's attempt " + std::to_string(a.number) + ")";
+    }
+    line += std::string(": ") + ResultName(a.result) + ", status " + std::to_string(a.exitStatus);
     if (a.code) {
         line += ", code " + std::to_string(*a.code);
         if (a.stage && a.detail) {
@@ -134,7 +139,9 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
     for (const PortSlot& slot : slots) {
         text += '\n';
         text += PortHeading(slot);
-        for (const AttemptRecord& a : slot.attempts) text += AttemptLine(a);
+        for (size_t i = 0; i < slot.attempts.size(); ++i) {
+            text += AttemptLine(slot.attempts[i], i + 1);
+        }
     }
     if (!f.problems.empty()) {
         text += "\nProblems:\n";

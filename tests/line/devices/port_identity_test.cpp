@@ -64,6 +64,12 @@ TEST_F(PortIdentity, NamesUnderDevLoseTheirFolderAndFolderNamesStayApart) {
     m_dir.Write("a_b", "");
     ASSERT_EQ(Identify({m_dir.File("a b"), m_dir.File("a_b")}, &alike), "");
     EXPECT_EQ(alike[1].folderName, alike[0].folderName + "-2");
+    // A link outside /dev: the device's name, the port as given.
+    std::vector<PortSlot> linked;
+    std::filesystem::create_symlink("/dev/null", m_dir.File("bench-port"));
+    ASSERT_EQ(Identify({m_dir.File("bench-port")}, &linked), "");
+    EXPECT_EQ(linked[0].slot, "null");
+    EXPECT_EQ(linked[0].port, m_dir.File("bench-port"));
     EXPECT_EQ(FileSafeName(".."), "port..");
     EXPECT_EQ(FileSafeName("a/b c"), "a_b_c");
 }
