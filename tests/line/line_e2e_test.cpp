@@ -313,6 +313,10 @@ TEST_F(LineE2E, ASettingsFileThatLooksMistakenIsToldOnceAndStrictWakesNoDevice) 
     const size_t at = flashed.err.find(said);
     EXPECT_NE(at, std::string::npos) << flashed.err;
     EXPECT_EQ(flashed.err.find(said, at + 1), std::string::npos) << flashed.err;
+    // And kept in the summary.
+    EXPECT_NE(ReadText(Out() + "/summary.txt").find(said), std::string::npos);
+    const nlohmann::json summary = nlohmann::json::parse(ReadText(Out() + "/summary.json"));
+    ASSERT_EQ(summary["settings_warnings"].size(), 1u);
 }
 
 TEST_F(LineE2E, AnUnknownOptionPointsToHelpOnce) {

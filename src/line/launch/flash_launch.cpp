@@ -119,6 +119,9 @@ LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
     facts.directory = CurrentDirectory();
     facts.program = plan.program;
     facts.startedUtc = Rfc3339Utc(started);
+    for (const auto& warning : plan.settings->Warnings()) {
+        facts.settingsWarnings.push_back(warning.text);
+    }
     return facts;
 }
 

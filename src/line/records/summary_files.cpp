@@ -136,6 +136,10 @@ std::string SummaryText(const std::vector<PortSlot>& slots, const LaunchFacts& f
     text += (f.countsLine.empty() ? CountsLine(slots) : f.countsLine) +
             (f.stopped ? " Stopped by a signal." : "") + " Exit status " +
             std::to_string(f.exitStatus) + ".\n";
+    if (!f.settingsWarnings.empty()) {
+        text += "\nThe settings file, as the checks found it before any wake-up:\n";
+        for (const std::string& warning : f.settingsWarnings) text += "  " + warning + "\n";
+    }
     for (const PortSlot& slot : slots) {
         text += '\n';
         text += PortHeading(slot);
@@ -171,6 +175,7 @@ std::string SummaryJson(const std::vector<PortSlot>& slots, const LaunchFacts& f
                        {"stopped", f.stopped},
                        {"ports", ports},
                        {"problems", f.problems},
+                       {"settings_warnings", f.settingsWarnings},
                        {"retry_command", Text(f.retryCommand)}};
     return summary.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -21,6 +21,8 @@ struct LaunchFacts {
     bool stopped = false;
     std::string retryCommand;
     std::vector<std::string> problems;
+    // What in the settings file looks mistaken, as the checks said before any wake-up.
+    std::vector<std::string> settingsWarnings;
     std::string countsLine;  // a station's: its devices counted, not its slots
 };
 
