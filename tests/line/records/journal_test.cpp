@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 
 #include "line/records/file_hashes.h"
 #include "line/records/journal_export.h"
+#include "line/records/journal_path.h"
 #include "line/records/journal_schema.h"
 #include "line/records/output_folder.h"
 #include "temp_dir.h"
@@ -145,12 +145,11 @@ TEST(Journal, AFolderReachedThroughALinkIsTakenButAJournalThatIsALinkIsNot) {
         const std::unique_ptr<CJournal> journal =
             CJournal::Open(dir.File("linked/journal.sqlite"), &error);
         ASSERT_NE(journal, nullptr) << error;
-        EXPECT_EQ(journal->Path(), std::filesystem::canonical(dir.File("real")).string() +
-                                       "/journal.sqlite");
+        EXPECT_EQ(journal->Path(),
+                  std::filesystem::canonical(dir.File("real")).string() + "/journal.sqlite");
         ASSERT_TRUE(journal->Add(SampleRow("1", "through a link"), &error)) << error;
     }
-    EXPECT_EQ(Query(dir.File("real/journal.sqlite"), "SELECT why FROM attempts"),
-              "through a link");
+    EXPECT_EQ(Query(dir.File("real/journal.sqlite"), "SELECT why FROM attempts"), "through a link");
     std::ostringstream out;
     EXPECT_EQ(ExportJournal(dir.File("linked/journal.sqlite"), "csv", out), "");
     EXPECT_NE(out.str().find("through a link"), std::string::npos);
@@ -182,6 +181,42 @@ TEST(Journal, ExportsFromAReadOnlyFileSystem) {
     ASSERT_TRUE(readOnly);
     EXPECT_EQ(error, "");
     EXPECT_NE(out.str().find("kept on a read-only disk"), std::string::npos) << out.str();
+}
+
+// Sets an environment variable for one test; unset again after it.
+class CScopedEnv {
+  public:
+    CScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        setenv(name, value.c_str(), 1);
+    }
+    ~CScopedEnv() { unsetenv(m_name); }
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+  private:
+    const char* m_name;
+};
+
+TEST(Journal, AStationsOwnJournalIsOneFileInTheStateFolderForEachStationName) {
+    const TempDir dir;
+    const CScopedEnv home("HOME", dir.File("home"));
+    std::string error;
+    {
+        const CScopedEnv state("XDG_STATE_HOME", dir.File("state"));
+        EXPECT_EQ(StationJournalPath("bay-3", &error),
+                  dir.File("state/orvaneflash-line/bay-3.sqlite"));
+        EXPECT_EQ(std::filesystem::status(dir.File("state/orvaneflash-line")).permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        // Names that would be paths, hidden files or each other's file stay apart.
+        EXPECT_EQ(StationJournalPath("../bay 3/x", &error),
+                  dir.File("state/orvaneflash-line/%2E.%2Fbay%203%2Fx.sqlite"));
+        EXPECT_NE(StationJournalPath("bay_3", &error), StationJournalPath("bay%5F3", &error));
+    }
+    const CScopedEnv relative("XDG_STATE_HOME", "state");  // not absolute: not used
+    EXPECT_EQ(StationJournalPath("bay-3", &error),
+              dir.File("home/.local/state/orvaneflash-line/bay-3.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("home/.local/state/orvaneflash-line")));
 }
 
 TEST(OutputFolder, APortNamedAfterTheFoldersOwnFilesGetsAFolderOfItsOwn) {
