@@ -209,7 +209,7 @@ TEST_F(LineE2E, RetriesAfterABusyPortWaitLongerEachTimeAndSaySo) {
     EXPECT_NE(line.out.find(slot + ": queued #2 after "), std::string::npos) << line.out;
     EXPECT_NE(line.out.find("; next try in 1 s\n"), std::string::npos) << line.out;
     EXPECT_NE(line.out.find("; next try in 2 s\n"), std::string::npos) << line.out;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 3u);
     for (size_t i = 1; i < rows.size(); ++i) {
         double gap =
