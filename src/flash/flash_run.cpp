@@ -21,6 +21,7 @@
 #include "flash/run_reasons.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
+#include "platform/path_text.h"
 
 CFlashRun::CFlashRun(const RunContext& context)
     : m_context(context),
@@ -232,7 +233,11 @@ CFlashRun::Flow CFlashRun::HandleTag() {
     m_message = m_received.TagText();
     TellRequest();
     const RequestKind kind = ClassifyTag(m_received.Tag());
-    if (kind == RequestKind::DeviceMessage && !Interactive()) return HandleMessageWithoutBox();
+    // With a person, a message sent again in a row is counted in the status line, not boxed
+    // again: a device that repeats it would leave a box to close for each one.
+    if (kind == RequestKind::DeviceMessage && (!Interactive() || RepeatsLastMessage())) {
+        return HandleMessageWithoutBox();
+    }
     EndMessageRepeats();
     m_window.OnFlashCommand(m_message);
     switch (kind) {
@@ -282,10 +287,10 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
         return HandleTransferResult(LINK_FILE_OPEN_ERROR);
     }
     std::error_code sizeError;
-    const uintmax_t size = std::filesystem::file_size(name, sizeError);
+    const uintmax_t size = std::filesystem::file_size(PathFromText(name), sizeError);
     std::vector<uint8_t> content;  // read for its checks only when someone watches
     if (m_events.Enabled()) {
-        std::ifstream file(name, std::ios::binary);
+        std::ifstream file(PathFromText(name), std::ios::binary);
         content.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     }
     return Transfer(RunPhase::SendingAlgorithm, sizeError ? 0 : size, 0, content, [&] {
@@ -307,9 +312,16 @@ CFlashRun::Flow CFlashRun::HandleDeviceError() {
 
 CFlashRun::Flow CFlashRun::HandleDeviceMessage() {
     if (Interactive()) {
-        ShowBox(m_received.DeviceText(), m_caption, MessageKind::Information);
+        const std::string text = m_received.DeviceText();
+        ShowBox(text, m_caption, MessageKind::Information);
+        m_lastMessage = text;
+        m_sameMessages = 1;
     }
     return ContinueAfterRequest();
+}
+
+bool CFlashRun::RepeatsLastMessage() const {
+    return m_sameMessages > 0 && m_received.DeviceText() == m_lastMessage;
 }
 
 // A message needs no transfer, so the wait for a transfer request goes on: a device that

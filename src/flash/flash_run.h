@@ -72,6 +72,8 @@ class CFlashRun : private IProgressWindow {
     Flow HandleDeviceError();
     Flow HandleDeviceMessage();
     Flow HandleMessageWithoutBox();
+    // The device sent the message it sent last, with no other request in between.
+    bool RepeatsLastMessage() const;
     // Shows the final count of a message the device repeated, unless already shown.
     void EndMessageRepeats();
     Flow HandleSuccess();

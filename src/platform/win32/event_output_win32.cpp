@@ -8,6 +8,7 @@
 #include "platform/event_output.h"
 #include "platform/system_error_text.h"
 #include "platform/win32/handle_writer.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ EventOutputOpening OpenNumberedHandle(const std::string& number) {
 EventOutputOpening OpenPath(const std::string& path) {
     const bool pipe = path.starts_with(kPipePrefix);
     if (!pipe) {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refused("it is a folder");
             if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -80,9 +81,10 @@ EventOutputOpening OpenPath(const std::string& path) {
         }
     }
     // The reparse flag opens a link planted meanwhile as itself, never what it points to.
-    const HANDLE handle = CreateFileA(
-        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, pipe ? OPEN_EXISTING : CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    const HANDLE handle =
+        CreateFileW(WideText(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                    pipe ? OPEN_EXISTING : CREATE_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Refused(LastErrorText());
     return {std::make_unique<CHandleEventOutput>(handle), ""};
 }
