@@ -59,5 +59,7 @@ std::string LineUsageText() {
            "    2  the command line is wrong\n"
            "    3  stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, closing the window)\n"
            "    4  nothing was flashed: the checks found that no run can succeed, or the\n"
-           "       output folder, the journal or orvaneflash cannot be used\n";
+           "       output folder, the journal or orvaneflash cannot be used\n"
+           "    5  the journal did not take every row (a full disk, a lock another program\n"
+           "       held, the journal deleted or replaced): they are in the output folder\n";
 }
