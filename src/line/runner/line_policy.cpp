@@ -8,6 +8,9 @@
 
 namespace {
 
+// However many retries were asked for, none waits longer.
+constexpr double kLongestRetryDelaySeconds = 60;
+
 void ResetLiveView(PortSlot* slot) {
     slot->request.clear();
     slot->block = -1;
@@ -112,6 +115,7 @@ void CLinePolicy::StartAttempt(size_t index) {
     a.startedUtc = m_parts.clock.UtcNow();
     a.startedSeconds = m_parts.clock.Now();
     ResetLiveView(&slot);
+    slot.retryAt = 0;
     if (m_setup.refusal) {
         const std::string refused = m_setup.refusal();
         if (!refused.empty()) {
@@ -186,8 +190,10 @@ void CLinePolicy::SettleSlot(size_t index) {
     if (!m_stopping && slot.retriesLeft > 0 && RetryCanHelp(a)) {
         const int earlierRetries = m_setup.retries - slot.retriesLeft;
         --slot.retriesLeft;
-        const double delay = m_setup.firstRetryDelay * std::pow(2.0, earlierRetries);
+        const double delay = std::min(m_setup.firstRetryDelay * std::pow(2.0, earlierRetries),
+                                      kLongestRetryDelaySeconds);
         slot.state = SlotState::Queued;
+        slot.retryAt = delay > 0 ? m_parts.clock.Now() + delay : 0;
         m_queue.push_back({index, m_parts.clock.Now() + delay});
     } else {
         slot.state = FinalState(a);
