@@ -293,6 +293,28 @@ TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
     EXPECT_EQ(rows[0].at("code"), "1038");
 }
 
+TEST_F(LineE2E, ASettingsFileThatLooksMistakenIsToldOnceAndStrictWakesNoDevice) {
+    std::ofstream(Path("orvaneflash.INI"), std::ios::app) << "BaseAdress=0x1000000\r\n";
+    const std::string port = StartDevice({});
+    const std::string said =
+        "sets BaseAdress, which the program does not know, so it is "
+        "ignored: did you mean BaseAddress?";
+
+    const ChildResult refused =
+        RunChild(Launcher({"--out", Out(), "--strict", port}), kLauncherTimeoutMs);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--strict"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing woken, nothing recorded
+
+    // Without --strict: said once, before the wake-up, and the device is flashed.
+    const ChildResult flashed = RunChild(Launcher({"--out", Out(), port}), kLauncherTimeoutMs);
+    EXPECT_EQ(flashed.status, 0) << flashed.out << flashed.err;
+    const size_t at = flashed.err.find(said);
+    EXPECT_NE(at, std::string::npos) << flashed.err;
+    EXPECT_EQ(flashed.err.find(said, at + 1), std::string::npos) << flashed.err;
+}
+
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     std::vector<std::string> args = {"--out", Out()};
     for (int i = 0; i < 4; ++i) args.push_back(StartDevice(kSlowLine));

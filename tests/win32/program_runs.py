@@ -243,8 +243,8 @@ def case_short_port_options(h):
 def case_events_to_a_file(h):
     """The event stream in a file, judged as the Linux runs' streams are."""
     device, pty = h.device()
-    h.map_port("COM7", pty)
-    run = h.run("port=COM7", "noninteractive", "--events=run.jsonl", cwd=h.workdir())
+    h.map_port("COM18", pty)
+    run = h.run("port=COM18", "noninteractive", "--events=run.jsonl", cwd=h.workdir())
     report = h.summary(device)
     expect(run.code == 0, "exit code %d\n%s" % (run.code, run.output))
     expect("result=ok" in report, "the device saw:\n" + report)
@@ -277,6 +277,25 @@ def case_folder_names_outside_ascii(h):
             start = json.loads(events.readline())
         expect(start["settings"]["baud_rate"] == 115200 and name in start["settings_file"],
                "%s: the program start: %r" % (name, start))
+
+
+def case_events_shared_and_never_to_a_serial_port(h):
+    """Two runs append to one event file; a COM port as the place is refused with status 3."""
+    workdir = h.workdir()
+    for _ in range(2):
+        run = h.run("port=COM9", "noninteractive", "--events=shared.jsonl", cwd=workdir)
+        expect(run.code == 257, "exit code %d\n%s" % (run.code, run.output))
+    with open(os.path.join(workdir, "shared.jsonl"), encoding="utf-8") as stream:
+        lines = stream.read().splitlines()
+    starts = [line for line in lines if '"type":"program_start"' in line]
+    expect(len(starts) == 2, "both runs' events are kept: %r" % lines)
+
+    device, pty = h.device()
+    h.map_port("COM15", pty)
+    run = h.run("port=COM9", "noninteractive", "--events=COM15", cwd=workdir)
+    expect(run.code == 3, "exit code %d\n%s" % (run.code, run.output))
+    expect(any("serial port" in line for line in run.errors), "errors: %r" % run.errors)
+    device.kill()
 
 
 def case_only_cout_pipe(h):

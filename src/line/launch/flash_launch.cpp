@@ -76,7 +76,9 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
-    if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
+    if (!PassChecks(*plan->settings, options.force, options.strict)) {
+        return StatusValue(LineExitStatus::NotStarted);
+    }
     if (!options.manifest.empty()) {
         plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
         if (!plan->pin) return EndWith(error, LineExitStatus::Usage);

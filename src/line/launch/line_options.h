@@ -22,6 +22,7 @@ struct LineOptions {
     std::string manifest;     // flash only the files of the current directory it approves
     bool json = false;
     bool force = false;
+    bool strict = false;       // a settings file that looks mistaken wakes no device
     std::string program;       // empty: orvaneflash beside this program, else on PATH
     std::string exportFormat;  // "csv" or "json": print the journal and end
     bool help = false;

@@ -33,6 +33,8 @@ std::string LineUsageText() {
            "                        line with its slot added, instead of the table\n"
            "  --force               wake the devices even when the checks find that no run\n"
            "                        can succeed with the files that are there\n"
+           "  --strict              wake no device while the settings file looks mistaken\n"
+           "                        (no section of the program's, a key it does not know)\n"
            "  --manifest FILE       flash only the files FILE approves by their SHA-256 (a\n"
            "                        name: and a version: line, then sha256sum's lines); a\n"
            "                        file that differs or is not listed wakes no device\n"
