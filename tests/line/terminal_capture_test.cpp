@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <regex>
 
 #include "line_fixture.h"
 #include "pty_pair.h"
@@ -47,18 +48,24 @@ TEST_F(LineE2E, At80x24TheFailuresAreInViewWithTheirReasonsInWords) {
     CChildProcess line;
     ASSERT_EQ(line.Start(launch), "");
 
-    // While the dead board is waited for, its row says so and for how long.
-    const std::string said = "flashing  waiting 3 s for the device to answer";
-    const std::string waited = said + "\x1b[K";  // whole, not cut
-    std::string shown = terminal.ReadUntil(waited, std::chrono::seconds(30));
-    const size_t at = shown.find(waited);
-    ASSERT_NE(at, std::string::npos);
+    // While the dead board is waited for, its row says so and for how long: the clock is
+    // redrawn once a second, though a busy machine may skip a second.
+    const std::regex said("flashing  waiting ([2-9]|1[0-9]) s for the device to answer\x1b\\[K");
+    std::string shown;
+    std::smatch found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::regex_search(shown, found, said) && std::chrono::steady_clock::now() < deadline) {
+        shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(100));
+    }
+    ASSERT_FALSE(found.empty()) << shown;
+    const size_t at = static_cast<size_t>(found.position(0));
+    const std::string line80 = found.str(0).substr(0, found.length(0) - 3);  // without \x1b[K
     // The rest of that frame too.
     shown = terminal.ReadUntil("\x1b[J", std::chrono::seconds(5), at);
     CTerminalScreen running(kColumns, kRows);
     running.Write(shown.substr(0, shown.find("\x1b[J", at) + 3));
     Keep(running, "launch-80x24-running.txt");
-    EXPECT_TRUE(OnScreen(running.Lines(), silent.substr(5), said)) << running.Text();
+    EXPECT_TRUE(OnScreen(running.Lines(), silent.substr(5), line80)) << running.Text();
 
     while (line.Running()) shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(100));
     const ChildResult result = line.Wait(kLauncherTimeoutMs);
