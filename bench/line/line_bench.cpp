@@ -21,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "child_process.h"
 #include "lateness_watch.h"
+#include "simulated_device.h"
 #include "summary_lines.h"
 #include "temp_dir.h"
 
@@ -48,15 +50,6 @@ struct Figures {
     double machineLateMs = 0;   // the longest a plain sleeper here was woken late meanwhile
 };
 
-void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
-    std::vector<char> bytes(size);
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<char>(seed >> 24);
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
-}
-
 // The process's own processor seconds so far, from /proc (0 once it is gone).
 double OwnCpuSeconds(pid_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
@@ -78,22 +71,14 @@ class CDevices {
   public:
     CDevices(const std::string& devsim, const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) {
-            ChildLaunch launch;
-            launch.argv = {devsim,
-                           "--byte-rate",
-                           "11520",
-                           "--expect-image",
-                           dir + "/source509.bin",
-                           "--expect-algorithm",
-                           dir + "/flash509.bin",
-                           "--connect-timeout-ms",
-                           "120000"};
-            launch.argv = OnCpus("LINE_BENCH_DEVICE_CPUS", launch.argv);
-            auto device = std::make_unique<CChildProcess>();
-            if (!device->Start(launch).empty()) break;
-            const std::string first = device->ReadFirstLine(kDeviceStartMs);
-            if (!first.starts_with("PORT ")) break;
-            m_ports.push_back(first.substr(5));
+            std::vector<std::string> argv = OnCpus(
+                "LINE_BENCH_DEVICE_CPUS",
+                {devsim, "--byte-rate", "11520", "--expect-image", dir + "/source509.bin",
+                 "--expect-algorithm", dir + "/flash509.bin", "--connect-timeout-ms", "120000"});
+            auto device = std::make_unique<CSimDevice>();
+            const std::vector<std::string> options(argv.begin() + 1, argv.end());
+            if (!device->Start(argv.front(), options, false, kDeviceStartMs).empty()) break;
+            m_ports.push_back(device->Port());
             m_devices.push_back(std::move(device));
         }
     }
@@ -116,7 +101,7 @@ class CDevices {
     }
 
   private:
-    std::vector<std::unique_ptr<CChildProcess>> m_devices;
+    std::vector<std::unique_ptr<CSimDevice>> m_devices;
     std::vector<std::string> m_ports;
 };
 
@@ -246,8 +231,8 @@ int main(int argc, char** argv) {
     const std::string& dir = work.Path();
     std::ofstream(dir + "/orvaneflash.INI")
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
-    WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
-    WriteBytes(dir + "/source509.bin", imageKib * 1024, 2);
+    WritePatternFile(dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WritePatternFile(dir + "/source509.bin", imageKib * 1024, 2);
     const double wire = (kAlgorithmBytes + 1604 + imageKib * 1024) / kBytesPerSecond + 2;
     std::printf(
         "A %zu KiB image at emulated 115200 baud (%.0f B/s): about %.1f s on the wire with "

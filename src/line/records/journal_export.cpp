@@ -77,6 +77,7 @@ std::string ExportJournal(const std::string& path, const std::string& format, st
                 (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     } else {
         std::vector<std::string> names;
+        names.reserve(static_cast<size_t>(sqlite3_column_count(select)));
         for (int i = 0; i < sqlite3_column_count(select); ++i) {
             names.emplace_back(sqlite3_column_name(select, i));
         }
@@ -92,6 +93,7 @@ std::string ExportJournal(const std::string& path, const std::string& format, st
             const std::vector<Column> row = ReadRow(select);
             if (csv) {
                 std::vector<std::string> fields;
+                fields.reserve(row.size());
                 for (const Column& column : row) fields.push_back(CsvValue(column));
                 PrintCsvLine(fields, out);
             } else {

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "line/system/error_reason.h"
+
 std::optional<std::string> ResolveJournalPath(const std::string& path, std::string* error) {
     if (path == ":memory:" || path.empty()) {
         *error = "the journal " + path + " would keep no row past the launch; name a file";
@@ -22,7 +24,7 @@ std::optional<std::string> ResolveJournalPath(const std::string& path, std::stri
     const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
     char resolved[PATH_MAX];
     if (realpath(folder.c_str(), resolved) == nullptr) {
-        *error = "cannot use the folder " + folder + " of the journal: " + std::strerror(errno);
+        *error = "cannot use the folder " + folder + " of the journal: " + ErrorReason(errno);
         return std::nullopt;
     }
     const std::string full = std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + name;
