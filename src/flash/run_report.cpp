@@ -42,7 +42,6 @@ void CRunReport::TransferStarting(RunPhase phase, uint64_t bytes, uint32_t block
             facts.block = blockIndex;
             facts.blocks = m_tally.Blocks();
         }
-        facts.file = ResolvedPath(m_sendingFile);
         facts.bytes = bytes;
         pending.data = data;
         pending.file = file;
@@ -62,6 +61,7 @@ void CRunReport::TransferPercent(int percent) {
 void CRunReport::TellTransferStart() {
     PendingStart pending = std::move(*m_pendingStart);
     m_pendingStart.reset();
+    pending.facts.file = ResolvedPath(m_sendingFile);
     if (pending.file.empty()) {
         AddDataChecks(pending.data, &pending.facts);
     } else {

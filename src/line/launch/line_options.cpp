@@ -61,6 +61,8 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         o->json = true;
     } else if (name == "--force" && !hasValue) {
         o->force = true;
+    } else if (name == "--strict" && !hasValue) {
+        o->strict = true;
     } else if (name == "--watch" && !hasValue) {
         o->watch = true;
     } else if (name == "--now" && !hasValue) {
@@ -120,7 +122,6 @@ std::string CheckCombination(const LineOptions& o) {
     if (o.help || o.version) return "";
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
-        if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
         if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";
