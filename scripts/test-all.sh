@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Everything the CI runs: the quick command (the Linux suite under the sanitizers), the same
+# Everything the CI runs: the formatting check, the quick command (the Linux suite under the sanitizers), the same
 # suite in the optimised build that packagers make, the naming and fault checks, the unit and
 # process tiers under ThreadSanitizer, the Windows program cross-built and tested under Wine,
 # and 30 s of each fuzz target. Writes no tracked file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/format-check.sh
 scripts/test.sh
 
 cmake -S . -B build-relwithdebinfo -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
