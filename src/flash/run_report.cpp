@@ -7,6 +7,7 @@
 #include "flash/input_file.h"
 #include "flash/run_event_words.h"
 #include "link/serial_link.h"
+#include "platform/path_text.h"
 
 CRunReport::CRunReport(IRunEvents& events, IFlashWindow& window, const IClock& clock)
     : m_events(events), m_window(window), m_clock(clock) {}
@@ -65,7 +66,7 @@ void CRunReport::TellTransferStart() {
     if (pending.file.empty()) {
         AddDataChecks(pending.data, &pending.facts);
     } else {
-        std::ifstream in(pending.file, std::ios::binary);
+        std::ifstream in(PathFromText(pending.file), std::ios::binary);
         const std::vector<uint8_t> content{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
         AddDataChecks(content, &pending.facts);
