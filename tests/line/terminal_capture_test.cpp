@@ -49,8 +49,11 @@ TEST_F(LineE2E, At80x24TheFailuresAreInViewWithTheirReasonsInWords) {
     ASSERT_EQ(line.Start(launch), "");
 
     // While the dead board is waited for, its row says so and for how long: the clock is
-    // redrawn once a second, though a busy machine may skip a second.
-    const std::regex said("flashing  waiting ([2-9]|1[0-9]) s for the device to answer\x1b\\[K");
+    // redrawn once a second, though a busy machine may skip one (and its good boards may
+    // wait a second or two as well, so the dead board's own row is looked for).
+    const std::regex said("\r" + silent.substr(5) +
+                          " +- +(waking|flashing) +(waiting ([2-9]|1[0-9]) s for the device to "
+                          "answer)\x1b\\[K");
     std::string shown;
     std::smatch found;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -59,13 +62,13 @@ TEST_F(LineE2E, At80x24TheFailuresAreInViewWithTheirReasonsInWords) {
     }
     ASSERT_FALSE(found.empty()) << shown;
     const size_t at = static_cast<size_t>(found.position(0));
-    const std::string line80 = found.str(0).substr(0, found.length(0) - 3);  // without \x1b[K
+    const std::string waited = found.str(2);
     // The rest of that frame too.
     shown = terminal.ReadUntil("\x1b[J", std::chrono::seconds(5), at);
     CTerminalScreen running(kColumns, kRows);
     running.Write(shown.substr(0, shown.find("\x1b[J", at) + 3));
     Keep(running, "launch-80x24-running.txt");
-    EXPECT_TRUE(OnScreen(running.Lines(), silent.substr(5), line80)) << running.Text();
+    EXPECT_TRUE(OnScreen(running.Lines(), silent.substr(5) + " ", waited)) << running.Text();
 
     while (line.Running()) shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(100));
     const ChildResult result = line.Wait(kLauncherTimeoutMs);
