@@ -21,8 +21,9 @@ struct LineOptions {
     std::string database;     // a libpq connection string: the line's shared results database
     bool json = false;
     bool force = false;
-    std::string program;       // empty: orvaneflash beside this program, else on PATH
-    std::string exportFormat;  // "csv" or "json": print the journal and end
+    std::string program;        // empty: orvaneflash beside this program, else on PATH
+    std::string exportFormat;   // "csv" or "json": print the journal and end
+    std::string setupDatabase;  // a connection string: set the shared database's schema up
     bool help = false;
     bool version = false;
     std::string ui;  // "window": the station window instead of standard output's view

@@ -59,6 +59,15 @@ void ExpectSameRows(const std::vector<JournalRecord>& journal,
 
 class DatabaseE2E : public LineE2E {
   protected:
+    void SetUp() override {
+        LineE2E::SetUp();
+        ASSERT_EQ(m_server.Error(), "");
+        // As the administrator does once, before any station.
+        const ChildResult setup =
+            RunChild(Launcher({"--setup-database", m_server.OwnerConnection()}), kArriveMs);
+        ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
+    }
+
     CPostgresServer m_server;
 };
 
@@ -68,7 +77,7 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     const std::string error = StartDevice({"--scenario", "error"});
     const ChildResult line =
         RunChild(Launcher({"--out", Out(), "--station", "bay 1", "--database",
-                           m_server.Connection(), ok, error, Path("no-such-port")}),
+                           m_server.StationConnection("bay 1"), ok, error, Path("no-such-port")}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(line.timedOut) << line.out << line.err;
     EXPECT_EQ(line.status, 1) << line.out << line.err;
@@ -76,22 +85,24 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     const std::vector<JournalRecord> journal = ReadJournal(Out() + "/journal.sqlite");
     ASSERT_EQ(journal.size(), 3u);
     ExpectSameRows(journal, m_server.Rows(kDatabaseRowsSql));
-    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "1");
+    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "2");
     EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "SELECT count(*) FROM forwarded"), "3");
-    EXPECT_NE(line.out.find("Shared database user=postgres dbname=line host="), std::string::npos)
+    EXPECT_NE(line.out.find("Shared database user='bay 1' dbname=line host="), std::string::npos)
         << line.out;
     EXPECT_NE(line.out.find(": 3 attempts sent, none waiting"), std::string::npos) << line.out;
     EXPECT_NE(ReadText(Out() + "/summary.txt").find(": 3 attempts sent, none waiting"),
               std::string::npos);
     // The retry command sends its rows to the same database.
-    EXPECT_NE(line.out.find("'--database=user=postgres dbname=line host="), std::string::npos)
+    EXPECT_NE(line.out.find("'--database=user='\\''bay 1'\\'' dbname=line host="),
+              std::string::npos)
         << line.out;
 }
 
 TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIsBack) {
     ASSERT_EQ(m_server.Error(), "");
+    std::vector<std::string> args = {"--out", Out(),        "--station",
+                                     "bay 2", "--database", m_server.StationConnection("bay 2")};
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
-    std::vector<std::string> args = {"--out", Out(), "--database", m_server.Connection()};
     for (int i = 0; i < 3; ++i) args.push_back(StartDevice({}));
     args.push_back(StartDevice(kSlowLine));  // keeps the launcher running for a while
     CChildProcess line;
@@ -129,11 +140,12 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
 
 TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWhatWaited) {
     ASSERT_EQ(m_server.Error(), "");
+    const std::string connection = m_server.StationConnection("bay 3");
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
     const std::string journalPath = Path("station.sqlite");
     const ChildResult first =
-        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--database",
-                           m_server.Connection(), StartDevice({}), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--station", "bay 3",
+                           "--database", connection, StartDevice({}), StartDevice({})}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(first.timedOut) << first.out << first.err;
     EXPECT_EQ(first.status, 0) << first.out << first.err;  // the runs flashed; rows wait
@@ -144,8 +156,8 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
     const ChildResult second =
-        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--database",
-                           m_server.Connection(), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--station", "bay 3",
+                           "--database", connection, StartDevice({})}),
                  kLauncherTimeoutMs);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos) << second.out;
@@ -154,11 +166,11 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
 
 TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
     ASSERT_EQ(m_server.Error(), "");
-    // Neither finds the table: both make the schema at once, and both send their rows.
+    // Both connect and send at once.
     std::vector<std::unique_ptr<CChildProcess>> stations;
     for (const std::string name : {"north", "south"}) {
         std::vector<std::string> args = {"--out", Path(name),   "--station",
-                                         name,    "--database", m_server.Connection()};
+                                         name,    "--database", m_server.StationConnection(name)};
         for (int i = 0; i < 3; ++i) args.push_back(StartDevice({}));
         stations.push_back(std::make_unique<CChildProcess>());
         ASSERT_EQ(stations.back()->Start(Launcher(args)), "");
@@ -180,7 +192,7 @@ TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
                              "(SELECT station, count(*) AS n FROM orvaneflash_attempts GROUP BY "
                              "station) s"),
               "north=3,south=3");
-    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "1");
+    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "2");
 }
 
 // Everything the launcher wrote or showed, the journal's files and the output folder's.
@@ -198,9 +210,10 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     const std::string address = "@127.0.0.1:" + std::to_string(m_server.Port()) + "/line";
     // URI form, with the password percent-encoded as a URI needs it ('&' is %26).
     const std::string right = "postgresql://station:Tr0ub4dor%263-x9%21q" + address;
-    const ChildResult good = RunChild(
-        Launcher({"--out", Path("good"), "--database", right, StartDevice({}), Path("nothing")}),
-        kLauncherTimeoutMs);
+    const ChildResult good =
+        RunChild(Launcher({"--out", Path("good"), "--station", "station", "--database", right,
+                           StartDevice({}), Path("nothing")}),
+                 kLauncherTimeoutMs);
     EXPECT_EQ(good.status, 1) << good.out << good.err;
     EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_attempts"), "2");
     EXPECT_NE(good.out.find("'--database=user=station dbname=line host=127.0.0.1 port="),
@@ -213,9 +226,9 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     // A wrong one: the server's refusal is shown, the password is not.
     const std::string wrong = "host=127.0.0.1 port=" + std::to_string(m_server.Port()) +
                               " dbname=line user=station password='Wr0ng pass'";
-    const ChildResult refused =
-        RunChild(Launcher({"--out", Path("refused"), "--database", wrong, StartDevice({})}),
-                 kLauncherTimeoutMs);
+    const ChildResult refused = RunChild(Launcher({"--out", Path("refused"), "--station", "station",
+                                                   "--database", wrong, StartDevice({})}),
+                                         kLauncherTimeoutMs);
     EXPECT_EQ(refused.status, 0) << refused.out << refused.err;
     EXPECT_NE(refused.err.find("password authentication failed"), std::string::npos) << refused.err;
     EXPECT_EQ(EverythingShown(refused, Path("refused")).find("Wr0ng"), std::string::npos);
