@@ -193,5 +193,8 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     facts.problems = runner.Problems();
     Conclude(options, plan, records, facts, status, stopped, signals.Fd());
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
+    // A stop that came during the ending has done its part (cut the waits short); left
+    // pending, it would end the launcher with 128 + N once the signal mask is restored.
+    signals.Take();
     return StatusValue(status);
 }
