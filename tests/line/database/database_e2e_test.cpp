@@ -326,4 +326,52 @@ TEST_F(DatabaseE2E, AConnectionStringThatCannotWorkEndsTheLaunchBeforeAnyDeviceI
     EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing was begun
 }
 
+// The queries of the README's "Reading the database", as it shows them.
+std::vector<std::string> ReadmeQueries() {
+    const std::string readme = ReadText(README_PATH);
+    const size_t from = readme.find("#### Reading the database");
+    const size_t to = readme.find("\n### ", from);
+    std::vector<std::string> queries;
+    for (size_t at = readme.find("```sql\n", from); at < to; at = readme.find("```sql\n", at)) {
+        at += 7;
+        const size_t end = readme.find("```", at);
+        queries.push_back(readme.substr(at, end - at));
+        at = end + 3;
+    }
+    return queries;
+}
+
+TEST_F(DatabaseE2E, EveryDocumentedQueryRunsOnAnIndexForTheReportingRole) {
+    // Enough rows over enough days and stations that a plan has something to choose from.
+    ASSERT_EQ(m_server.Execute(
+                  "INSERT INTO orvaneflash_attempts (attempt_id, started_utc, ended_utc, "
+                  "station, slot, port, usb_serial, baud_rate, block_size, base_address, "
+                  "attempt, result, exit_status) SELECT 'id-' || i, now() - i * interval '1 "
+                  "minute', now() - i * interval '1 minute' + interval '9 s', 'bay-' || (i % "
+                  "20), 'slot-' || (i % 8), '/dev/ttyUSB0', CASE i WHEN 1 THEN 'A10KZP5Q' ELSE "
+                  "'SER' || i END, 115200, 1024, 0, 1 + i "
+                  "% 2, CASE WHEN i % 7 = 0 THEN 'failed' ELSE 'ok' END, 0 FROM "
+                  "generate_series(1, 50000) i; ANALYZE orvaneflash_attempts"),
+              "");
+    const std::vector<std::string> queries = ReadmeQueries();
+    ASSERT_EQ(queries.size(), 4u);
+    for (const std::string& query : queries) {
+        PGconn* session = PQconnectdb(m_server.ReportingConnection().c_str());
+        PQclear(PQexec(session, "SET enable_seqscan = off"));  // a scan that can, takes an index
+        PGresult* plan = PQexec(session, ("EXPLAIN " + query).c_str());
+        ASSERT_EQ(PQresultStatus(plan), PGRES_TUPLES_OK) << query << PQerrorMessage(session);
+        std::string text;
+        for (int row = 0; row < PQntuples(plan); ++row)
+            text += PQgetvalue(plan, row, 0) + std::string("\n");
+        PQclear(plan);
+        PGresult* rows = PQexec(session, query.c_str());
+        EXPECT_EQ(PQresultStatus(rows), PGRES_TUPLES_OK) << query;
+        EXPECT_GT(PQntuples(rows), 0) << query;
+        PQclear(rows);
+        PQfinish(session);
+        EXPECT_EQ(text.find("Seq Scan"), std::string::npos) << query << text;
+        EXPECT_NE(text.find("Index"), std::string::npos) << query << text;
+    }
+}
+
 }  // namespace
