@@ -19,6 +19,7 @@
 #include "line/launch/launch_outcome.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
+#include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
 #include "line/records/output_folder.h"
 #include "line/records/summary_files.h"
@@ -47,6 +48,7 @@ struct LaunchPlan {
     std::optional<CProgramSettings> settings;
     std::vector<PortSlot> slots;
     std::unique_ptr<CStationWatch> station;
+    std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
 };
 
 // Where a launch records what happened.
@@ -82,6 +84,11 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
     if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
+    if (!options.manifest.empty()) {
+        plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
+        if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
+        if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
+    }
     AddUsbIdentities(&plan->slots);
     return std::nullopt;
 }
@@ -181,12 +188,24 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
     const std::unique_ptr<ILineView> view =
         frontEnd->MakeView(plan.slots, facts.station, options.watch);
-    LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
-                    facts.station,   JobCount(options),
-                    options.retries, plan.station ? WatchingText(options) : ""};
+    LineSetup setup{plan.program,
+                    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
+                    facts.station,
+                    JobCount(options),
+                    options.retries,
+                    plan.station ? WatchingText(options) : "",
+                    {}};
+    if (plan.pin) {
+        setup.refusal = [&plan] {
+            const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
+            return findings.empty() ? std::string() : NotWokenText(findings);
+        };
+    }
+    CFixedPorts givenPorts;
+    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
     CLineRunner runner(std::move(setup), plan.slots,
                        LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journal, *view, output, signals, plan.station.get()});
+                                    *records.journal, *view, output, signals, devices});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);

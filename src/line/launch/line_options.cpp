@@ -104,6 +104,9 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         if (error->empty() && o->setupDatabase.empty()) {
             *error = "--setup-database needs a connection string";
         }
+    } else if (name == "--manifest") {
+        o->manifest = value("--manifest").value_or("");
+        if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
     } else if (name == "--program") {
         o->program = value("--program").value_or("");
         if (error->empty() && o->program.empty()) *error = "--program needs a path";
@@ -132,6 +135,7 @@ std::string CheckCombination(const LineOptions& o) {
         if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
+        if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";
         return "";
     }
     if (!o.watch && (o.now || !o.matches.empty())) {

@@ -19,6 +19,7 @@ struct LineOptions {
     std::string journalPath;  // empty: journal.sqlite in the output folder
     std::string station;      // empty: the host name
     std::string database;     // a libpq connection string: the line's shared results database
+    std::string manifest;     // flash only the files of the current directory it approves
     bool json = false;
     bool force = false;
     std::string program;        // empty: orvaneflash beside this program, else on PATH

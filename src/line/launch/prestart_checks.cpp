@@ -51,3 +51,12 @@ bool PassChecks(const CProgramSettings& settings, bool force) {
         "give --force to wake them anyway");
     return false;
 }
+
+bool PinHolds(CFolderPin& pin, const CProgramSettings& settings) {
+    const std::vector<std::string> findings = pin.Check(settings);
+    if (findings.empty()) return true;
+    Tell("the folder " + pin.Folder() + " does not hold the files " + pin.Approver() +
+         " approves, so no device is woken:");
+    for (const std::string& finding : findings) Tell("  " + finding);
+    return false;
+}
