@@ -79,7 +79,8 @@ class DatabaseFaults : public DatabaseE2E {
     // running when it is stopped. Then, the fault lifted, the next launch with the same
     // journal; every row of it must be on the server once.
     void StopDuringFault(const std::string& fault, const std::string& station,
-                         const std::string& connection, const std::function<void()>& lift) {
+                         const std::string& connection, const std::function<void()>& lift,
+                         const std::string& shownWhileRunning = "") {
         const std::string journal = Path(station + ".sqlite");
         CChildProcess line;
         ASSERT_EQ(line.Start(Launcher({"--out", Path(station + "-1"), "--journal", journal,
@@ -97,6 +98,11 @@ class DatabaseFaults : public DatabaseE2E {
         EXPECT_LT(took, kStopBound) << fault;
         EXPECT_EQ(stopped.status, kStopped) << stopped.out << stopped.err;
         EXPECT_NE(stopped.err.find(" waiting in the journal ("), std::string::npos) << stopped.err;
+        if (!shownWhileRunning.empty()) {
+            // Among the plain lines, before the closing counts.
+            EXPECT_LT(stopped.out.find(shownWhileRunning), stopped.out.find(" ports: "))
+                << stopped.out;
+        }
         const size_t journaled = ReadJournal(journal).size();
         lift();
         // Read once the fault is gone (a locked table holds every reader too); the stopped
@@ -190,7 +196,10 @@ TEST_F(CrowdedDatabase, AServerOutOfSlotsIsAnOutageThatPasses) {
         held.push_back(Connect(m_server.ReportingConnection()));
         ASSERT_EQ(PQstatus(held.back().get()), CONNECTION_OK) << PQerrorMessage(held.back().get());
     }
-    StopDuringFault("server at max_connections", "crowded", connection, [&] { held.clear(); });
+    // The launch's plain lines said why its rows waited, while it ran.
+    StopDuringFault(
+        "server at max_connections", "crowded", connection, [&] { held.clear(); },
+        "remaining connection slots are reserved");
 }
 
 TEST_F(CrowdedDatabase, FourStationsShareTwoSlotsAndEveryRowArrives) {
