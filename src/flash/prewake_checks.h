@@ -2,9 +2,11 @@
 // What is wrong with the set-up, found before the device is woken: each text is a warning
 // for a person and changes nothing about the run that follows.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class CProgramSettings;
 class IFlashApp;
 
 struct PrewakeFinding {
@@ -21,6 +23,11 @@ struct PrewakeFinding {
 // the device could ask for exists; the block size cannot cut an image, or an image the device
 // could ask for needs more blocks than a parameter block describes (which stops every run
 // only when every such image does). Empty when all is well.
+// settings: the settings file as read; the other three are the run's, which options may set.
+std::vector<PrewakeFinding> PrewakeFindings(const CProgramSettings& settings,
+                                            const std::string& algorithmFile,
+                                            const std::string& imageFile, int32_t blockSize);
+// The same with the application's run options.
 std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app);
 
 // The findings' texts.

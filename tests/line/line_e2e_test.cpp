@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "line_fixture.h"
+#include "open_by.h"
 #include "pty_pair.h"
 
 namespace {
@@ -182,6 +183,39 @@ TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
     const std::regex drawnLine("\r([^\r\x1b]*)\x1b\\[K");
     for (std::sregex_iterator m(shown.begin(), shown.end(), drawnLine), end; m != end; ++m) {
         EXPECT_LE(TerminalColumns((*m)[1]), 79u) << (*m)[1];
+    }
+}
+
+// Seconds since midnight of an RFC 3339 UTC time ("...T04:05:06.789Z").
+double DaySeconds(const std::string& utc) {
+    const size_t t = utc.find('T');
+    return std::stod(utc.substr(t + 1, 2)) * 3600 + std::stod(utc.substr(t + 4, 2)) * 60 +
+           std::stod(utc.substr(t + 7, 6));
+}
+
+TEST_F(LineE2E, RetriesAfterABusyPortWaitLongerEachTimeAndSaySo) {
+    const std::string port = StartDevice({});
+    CChildProcess holder;  // another program has the port open: it is busy
+    ChildLaunch cat;
+    cat.argv = {"/bin/cat", port};
+    ASSERT_EQ(holder.Start(cat), "");
+    ASSERT_TRUE(WaitUntilOpenedBy(holder.Pid(), port));
+
+    const ChildResult line =
+        RunChild(Launcher({"--out", Out(), "--retry", "2", port}), kLauncherTimeoutMs);
+    ASSERT_FALSE(line.timedOut);
+    EXPECT_EQ(line.status, 1) << line.out << line.err;
+    const std::string slot = port.substr(5);
+    EXPECT_NE(line.out.find(slot + ": queued #2 after "), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("; next try in 1 s\n"), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("; next try in 2 s\n"), std::string::npos) << line.out;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        double gap =
+            DaySeconds(rows[i].at("started_utc")) - DaySeconds(rows[i - 1].at("ended_utc"));
+        if (gap < 0) gap += 24 * 3600;  // past midnight
+        EXPECT_GE(gap, static_cast<double>(i)) << "before attempt " << i + 1;
     }
 }
 

@@ -151,6 +151,19 @@ TEST(LineTexts, PlainLinesTellEachStateChange) {
     EXPECT_EQ(PlainLine(slots[2]), "pts/3: starting (/dev/pts/3, process 4711)");
 }
 
+TEST(LineTexts, AWaitingRetrySaysHowLongItWaits) {
+    std::vector<PortSlot> slots = ALine();
+    slots[1].state = SlotState::Queued;
+    slots[1].attempts.pop_back();
+    slots[1].retryAt = slots[1].attempts.back().endedSeconds + 2;
+    EXPECT_EQ(PlainLine(slots[1]),
+              "ttyUSB1: queued #2 after The device reported an error: fault (status 128, code "
+              "2048); next try in 2 s");
+    const std::vector<std::string> lines = TableLines(slots, kNow, 200);
+    EXPECT_NE(lines[2].find("next try in 2 s, after: The device reported"), std::string::npos)
+        << lines[2];
+}
+
 TEST(LineTexts, TheRetryCommandNamesOnlyThePortsNotFlashedQuotedForAShell) {
     std::vector<PortSlot> slots = ALine();
     slots[0].state = SlotState::NotStarted;

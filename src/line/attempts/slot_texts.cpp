@@ -1,5 +1,6 @@
 #include "line/attempts/slot_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -136,6 +137,12 @@ std::string RateText(double bytesPerSecond) {
     return text;
 }
 
+std::string RetryWaitText(const PortSlot& slot) {
+    if (slot.state != SlotState::Queued || slot.retryAt <= 0 || slot.attempts.empty()) return "";
+    const double wait = slot.retryAt - slot.attempts.back().endedSeconds;
+    return "next try in " + std::to_string(std::lround(std::max(0.0, wait))) + " s";
+}
+
 std::string PlainLine(const PortSlot& slot) {
     std::string line = Shown(slot.slot) + ": " + StateLabel(slot);
     const AttemptRecord* current = slot.attempts.empty() ? nullptr : &slot.attempts.back();
@@ -145,6 +152,8 @@ std::string PlainLine(const PortSlot& slot) {
         line += " (" + slot.port + ", process " + std::to_string(current->pid) + ")";
     } else if (slot.state == SlotState::Queued && slot.attempts.size() > slot.deviceFirstAttempt) {
         line += " after " + ResultText(slot);
+        const std::string wait = RetryWaitText(slot);
+        if (!wait.empty()) line += "; " + wait;
     } else if (IsFinal(slot.state) && current != nullptr) {
         line += ": " + ResultText(slot);
     }

@@ -19,6 +19,8 @@ std::string Shown(const std::string& outside);
 // A why-line for a small space: the device's text is its fault at the end, after a banner
 // and the steps that went well, so its last lines are kept; escaped, on one line.
 std::string WhyLine(const std::string& why);
+// A queued retry's wait: "next try in 2 s" from its last ending; "" for none.
+std::string RetryWaitText(const PortSlot& slot);
 // Seconds of the current attempt, or of the last one once it ended.
 double ElapsedSeconds(const PortSlot& slot, double now);
 // text on one line: each line end, and the blanks around it, become " / " (a device's

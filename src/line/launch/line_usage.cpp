@@ -20,9 +20,9 @@ std::string LineUsageText() {
            "Options:\n"
            "  -j, --jobs N          at most N runs at once; the other ports wait their turn\n"
            "                        (default: every port, at most 16)\n"
-           "  -r, --retry N         flash a failed port again, up to N times (default 0);\n"
-           "                        never after a missing port, a permission denied or a\n"
-           "                        missing file, where it cannot help\n"
+           "  -r, --retry N         flash a failed port again, up to N times (default 0),\n"
+           "                        after 1 s, then 2 s, 4 s...; never after a missing port,\n"
+           "                        a permission denied or a missing file, where it cannot help\n"
            "  -o, --out DIR         the output folder, new or empty (default: a new folder\n"
            "                        line-YYYYMMDD-HHMMSS in the current directory)\n"
            "  --journal PATH        the results journal, an SQLite database that a station's\n"
@@ -67,5 +67,7 @@ std::string LineUsageText() {
            "    4  nothing was flashed: the checks found that no run can succeed, or the\n"
            "       output folder, the journal or orvaneflash cannot be used;\n"
            "       --setup-database could not set the schema up; --check-database could\n"
-           "       not compare or send everything\n";
+           "       not compare or send everything\n"
+           "    5  the journal did not take every row (a full disk, a lock another program\n"
+           "       held, the journal deleted or replaced): they are in the output folder\n";
 }

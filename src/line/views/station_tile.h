@@ -28,6 +28,7 @@ struct StationFrame {
     DeviceCounts counts;
     std::vector<TileText> tiles;
     bool finished = false;  // every run ended and none will come (a fixed list of ports)
+    std::string held;       // what holds the whole line, such as a journal that fails
 };
 
 TileText MakeTile(const PortSlot& slot, double now);

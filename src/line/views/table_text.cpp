@@ -70,9 +70,11 @@ std::string SpanText(const PortSlot& slot, double now) {
         case SlotState::Waiting:
             return Shown(slot.note);
         case SlotState::Queued:
-            return slot.attempts.size() > slot.deviceFirstAttempt
-                       ? "next after: " + ResultText(slot)
-                       : "";
+            if (slot.attempts.size() <= slot.deviceFirstAttempt) return "";
+            if (!RetryWaitText(slot).empty()) {
+                return RetryWaitText(slot) + ", after: " + ResultText(slot);
+            }
+            return "next after: " + ResultText(slot);
         default:
             return ResultText(slot);
     }

@@ -69,6 +69,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
       m_askFinish(std::move(askFinish)),
       m_station(new QLabel(this)),
       m_counters(new QLabel(this)),
+      m_held(new QLabel(this)),
       m_grid(new QGridLayout) {
     setObjectName("station");
     setWindowTitle("orvaneflash-line");
@@ -76,7 +77,11 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
     m_station->setObjectName("stationName");
     m_counters->setObjectName("counters");
     m_counters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* label : {m_station, m_counters}) label->setTextFormat(Qt::PlainText);
+    m_held->setObjectName("held");
+    m_held->setWordWrap(true);
+    m_held->setStyleSheet("background: #b00020; color: #ffffff; padding: 6px;");
+    m_held->hide();
+    for (QLabel* label : {m_station, m_counters, m_held}) label->setTextFormat(Qt::PlainText);
     // A long name is elided to the room the counters leave; the counters stay whole.
     m_station->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* header = new QHBoxLayout;
@@ -89,6 +94,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_grid->setSpacing(kGapPixels);
     layout->addLayout(header);
+    layout->addWidget(m_held);
     layout->addLayout(m_grid, 1);
     SetText(m_counters, CountersLine({}));
     resize(1280, 800);
@@ -110,6 +116,8 @@ void CStationWindow::Show(const StationFrame& frame) {
         if (countersGrew) SizeHeader();
         ShowStationName();
     }
+    SetText(m_held, frame.held);
+    m_held->setVisible(!frame.held.empty());
     const bool grew = frame.tiles.size() > m_tiles.size();
     while (m_tiles.size() < frame.tiles.size()) m_tiles.push_back(new CTileWidget(this));
     for (size_t i = 0; i < frame.tiles.size(); ++i) m_tiles[i]->Show(frame.tiles[i]);

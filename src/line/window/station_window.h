@@ -36,6 +36,7 @@ class CStationWindow : public QWidget {
     const std::vector<CTileWidget*>& Tiles() const { return m_tiles; }
     QLabel* Counters() const { return m_counters; }
     QLabel* StationName() const { return m_station; }
+    QLabel* Held() const { return m_held; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -55,6 +56,7 @@ class CStationWindow : public QWidget {
     std::string m_frameStation;  // the frame's own text, before any word of finishing
     QLabel* m_station;
     QLabel* m_counters;
+    QLabel* m_held;  // hidden while nothing holds the line
     QGridLayout* m_grid;
     std::vector<CTileWidget*> m_tiles;
     int m_columns = 0;
