@@ -231,4 +231,24 @@ TEST_F(CrowdedDatabase, FourStationsShareTwoSlotsAndEveryRowArrives) {
               "0");  // none kept its connection after its end
 }
 
+TEST_F(DatabaseFaults, TheSameDatabaseThroughAnotherAddressGetsNothingTwice) {
+    const std::string journal = Path("station.sqlite");
+    auto launch = [&](const std::string& out, const std::string& connection) {
+        return RunChild(Launcher({"--out", Path(out), "--journal", journal, "--station", "twice",
+                                  "--database", connection, StartDevice({})}),
+                        kLauncherTimeoutMs);
+    };
+    const ChildResult direct = launch("direct", m_server.StationConnection("twice"));
+    EXPECT_NE(direct.out.find(": 1 attempt sent, none waiting"), std::string::npos) << direct.out;
+    // Through a proxy on another port: the server says it is the same one.
+    CTcpProxy proxy(m_server.Port(), std::chrono::milliseconds(0));
+    const ChildResult proxied =
+        launch("proxied", m_server.StationConnectionAt("twice", proxy.Port()));
+    EXPECT_NE(proxied.out.find(": 1 attempt sent, none waiting"), std::string::npos)
+        << proxied.out << proxied.err;
+    ExpectSameRows(ReadJournal(journal), m_server.Rows(DatabaseRowsSql()));
+    EXPECT_EQ(QueryJournal(journal, "SELECT count(DISTINCT target) FROM forwarded"), "1");
+    EXPECT_EQ(QueryJournal(journal, "SELECT count(*) FROM database_targets"), "2");
+}
+
 }  // namespace
