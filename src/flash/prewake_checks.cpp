@@ -94,6 +94,9 @@ std::vector<PrewakeFinding> PrewakeFindings(const CProgramSettings& settings,
                                 " was not found; the built-in defaults are in use.",
                             false, "settings_missing"});
     }
+    for (const CProgramSettings::Warning& warning : settings.Warnings()) {
+        findings.push_back({warning.text, false, warning.code});
+    }
 
     // The algorithm's name is read again at the request, so the file's value now is the one.
     const std::string algorithm = settings.ReadAlgorithmFileAgain(algorithmFile);

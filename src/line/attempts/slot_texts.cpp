@@ -73,10 +73,16 @@ std::string ResultText(const PortSlot& slot) {
     return why.empty() ? CodeText(*a) : why + " (" + CodeText(*a) + ")";
 }
 
+bool AwaitingAnswer(const PortSlot& slot) {
+    if (slot.state == SlotState::Starting || slot.state == SlotState::Waking) return true;
+    return slot.state == SlotState::Flashing && slot.request.empty();
+}
+
 std::string WaitText(const PortSlot& slot, double now) {
-    if (slot.state != SlotState::Starting && slot.state != SlotState::Waking) return "";
+    if (!AwaitingAnswer(slot)) return "";
     const long waited = std::lround(std::floor(ElapsedSeconds(slot, now)));
-    return "waiting for the device to answer the wake-up for " + std::to_string(waited) + " s";
+    // The time first: a cut row keeps it.
+    return "waiting " + std::to_string(waited) + " s for the device to answer";
 }
 
 std::string Shown(const std::string& outside) { return PrintableLine(outside); }

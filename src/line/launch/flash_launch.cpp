@@ -24,6 +24,7 @@
 #include "line/launch/retry_command.h"
 #include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
+#include "line/records/journal_path.h"
 #include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/records/summary_files.h"
@@ -38,7 +39,6 @@
 
 namespace {
 
-constexpr const char* kJournalName = "journal.sqlite";
 // How long the end waits for a slow reader of standard output to take the rest of the view.
 constexpr int kOutputDrainMs = 10000;
 // How long the end of a launch waits for rows that have not reached the shared database;
@@ -90,7 +90,9 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
-    if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
+    if (!PassChecks(*plan->settings, options.force, options.strict)) {
+        return StatusValue(LineExitStatus::NotStarted);
+    }
     if (!options.manifest.empty()) {
         plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
         if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
@@ -109,8 +111,13 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     records->folder = COutputFolder::Make(options.outDir, started, &error);
     if (!records->folder) return EndWith(error, LineExitStatus::NotStarted);
     facts->folder = records->folder->Path();
-    facts->journal =
-        options.journalPath.empty() ? records->folder->File(kJournalName) : options.journalPath;
+    facts->journal = options.journalPath;
+    if (facts->journal.empty()) {
+        const std::optional<std::string> shared = StationJournalPath(facts->station, &error);
+        if (!shared)
+            return EndWith(error + "; name one with --journal", LineExitStatus::NotStarted);
+        facts->journal = *shared;
+    }
     records->journal = CJournal::Open(facts->journal, &error);
     if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
     facts->journal = records->journal->Path();

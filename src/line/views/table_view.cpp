@@ -16,6 +16,10 @@ constexpr double kLeastRedrawSeconds = 0.1;
 constexpr size_t kFallbackColumns = 80;
 constexpr size_t kFallbackRows = 24;
 
+// The ending's words under the last picture (the counts, where the summary is, the command
+// for what is left: long paths wrap) must not scroll its first rows, the failed ones, away.
+constexpr size_t kEndingLines = 8;
+
 constexpr const char* kClearToLineEnd = "\x1b[K";
 constexpr const char* kClearBelow = "\x1b[J";
 
@@ -98,7 +102,8 @@ class CTableView : public ILineView {
         }
         const std::vector<std::string> notice = Wrapped(m_held, m_columns - 1);
         lines.insert(lines.begin(), notice.begin(), notice.end());
-        const size_t room = std::max<size_t>(m_rows - 1, 2);
+        const size_t reserved = 1 + (ended ? kEndingLines : 0);
+        const size_t room = m_rows > reserved + 2 ? m_rows - reserved : 2;
         if (lines.size() > room) {
             const size_t hidden = lines.size() - (room - 1);
             lines.resize(room - 1);
