@@ -51,7 +51,7 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
     ASSERT_EQ(line.Start(Launcher(args)), "");
 
     // Flashing goes on without the database: three attempts end and are journaled.
-    const std::string journalPath = DefaultJournal();
+    const std::string journalPath = DefaultJournal("bay 2");
     ASSERT_TRUE(WaitUntil(kArriveMs, [&] { return ReadJournal(journalPath).size() == 3; }))
         << line.ReadUntil(ChildStream::Out, "", 0) << line.ReadUntil(ChildStream::Err, "", 0);
     EXPECT_EQ(QueryJournal(journalPath, "SELECT count(*) FROM forwarded"), "0");
@@ -85,10 +85,10 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
     const std::string connection = m_server.StationConnection("bay 3");
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
     // Without --journal: the station's own journal, which the next launch shares.
-    const std::string journalPath = DefaultJournal();
+    const std::string journalPath = DefaultJournal("bay 3");
     const ChildResult first =
-        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--station", "bay 3",
-                           "--database", connection, StartDevice({}), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("first"), "--station", "bay 3", "--database", connection,
+                           StartDevice({}), StartDevice({})}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(first.timedOut) << first.out << first.err;
     EXPECT_EQ(first.status, 0) << first.out << first.err;  // the runs flashed; rows wait
@@ -98,10 +98,9 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
         << first.out << first.err;
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
-    const ChildResult second =
-        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--station", "bay 3",
-                           "--database", connection, StartDevice({})}),
-                 kLauncherTimeoutMs);
+    const ChildResult second = RunChild(Launcher({"--out", Path("second"), "--station", "bay 3",
+                                                  "--database", connection, StartDevice({})}),
+                                        kLauncherTimeoutMs);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos) << second.out;
     ExpectSameRows(ReadJournal(journalPath), m_server.Rows(DatabaseRowsSql()));

@@ -179,9 +179,8 @@ TEST_F(DatabaseFaults, TheEndsWaitForTheRowsIsBoundedAndCutShortByAStop) {
                                            kLauncherTimeoutMs);
     EXPECT_EQ(unstopped.status, 0) << unstopped.err;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
-    // The station's journal holds the first launch's row too.
-    EXPECT_NE(unstopped.err.find("2 attempts waiting in the journal"), std::string::npos)
-        << unstopped.err;
+    // Its row at least waits (the first launch's may have gone before its backend stopped).
+    EXPECT_NE(unstopped.err.find(" waiting in the journal ("), std::string::npos) << unstopped.err;
 }
 
 // Five connection slots, three of them kept for the superuser: two for every station.
