@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
     if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
     if (options.checkDatabase) return CheckDatabaseCommand(options);           // flashes nothing
-    const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
+    const std::string frontEndProblem = FrontEndProblem(options.window);
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary
 }
