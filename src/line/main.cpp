@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
-    const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
+    const std::string frontEndProblem = FrontEndProblem(options.window);
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary
 }

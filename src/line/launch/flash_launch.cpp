@@ -43,8 +43,8 @@ struct LaunchPlan {
     std::string program;
     std::optional<CProgramSettings> settings;
     std::vector<PortSlot> slots;
-    std::unique_ptr<CStationWatch> station;
-    std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
+    std::unique_ptr<CStationWatch> watcher;  // with --watch: the folders a station watches
+    std::unique_ptr<CFolderPin> pin;         // the approved files, when only they may be sent
 };
 
 // Where a launch records what happened.
@@ -70,8 +70,8 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
     if (options.watch) {
         const StationRules rules{SettleSeconds(), options.now, options.matches};
-        plan->station = CStationWatch::Create(options.ports, rules, &error);
-        if (!plan->station) return EndWith(error, LineExitStatus::Usage);
+        plan->watcher = CStationWatch::Create(options.ports, rules, &error);
+        if (!plan->watcher) return EndWith(error, LineExitStatus::Usage);
     } else {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
@@ -133,7 +133,7 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
     facts.endedUtc = Rfc3339Utc(WallClock::now());
     facts.exitStatus = StatusValue(status);
     facts.stopped = stopped;
-    if (plan.station) {
+    if (options.watch) {
         facts.countsLine = "Devices: " + CountsText(CountDevices(plan.slots)) + ".";
     } else {
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
@@ -184,7 +184,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
-        MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
+        MakeFrontEnd(options.window, argc, argv, signals, viewKind, output);
     const std::unique_ptr<ILineView> view =
         frontEnd->MakeView(plan.slots, facts.station, options.watch);
     LineSetup setup{plan.program,
@@ -192,7 +192,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
                     facts.station,
                     JobCount(options),
                     options.retries,
-                    plan.station ? WatchingText(options) : "",
+                    options.watch ? WatchingText(options) : "",
                     {}};
     if (plan.pin) {
         setup.refusal = [&plan] {
@@ -202,7 +202,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     }
     records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
     CFixedPorts givenPorts;
-    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
+    IDeviceSource& devices = plan.watcher ? static_cast<IDeviceSource&>(*plan.watcher) : givenPorts;
     CLineRunner runner(std::move(setup), plan.slots,
                        LineServices{*plan.settings, *records.fifos, *records.folder,
                                     *records.journalQueue, *view, output, signals, devices});
@@ -211,7 +211,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     JournalEnding journal = records.journalQueue->Finish(records.folder->Path());
     const LineExitStatus status = journal.failed
                                       ? LineExitStatus::JournalFailed
-                                      : LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
+                                      : LaunchOutcome(plan.slots, options.watch, stopped);
     facts.problems = runner.Problems();
     facts.problems.insert(facts.problems.end(), journal.problems.begin(), journal.problems.end());
     Conclude(options, plan, records, facts, status, stopped);

@@ -27,7 +27,7 @@ struct LineOptions {
     std::string exportFormat;  // "csv" or "json": print the journal and end
     bool help = false;
     bool version = false;
-    std::string ui;  // "window": the station window instead of standard output's view
+    bool window = false;  // --ui=window: the station window instead of standard output's view
 };
 
 struct ParsedLineOptions {
