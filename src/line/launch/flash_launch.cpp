@@ -1,5 +1,6 @@
 #include "line/launch/flash_launch.h"
 
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -9,13 +10,16 @@
 #include "line/attempts/device_counts.h"
 #include "line/children/fifo_directory.h"
 #include "line/database/database_forwarder.h"
+#include "line/database/database_set_aside.h"
 #include "line/database/database_target.h"
 #include "line/devices/port_identity.h"
 #include "line/devices/station_watch.h"
 #include "line/front_end/front_end.h"
 #include "line/launch/child_environment.h"
+#include "line/launch/database_state_view.h"
 #include "line/launch/launch_messages.h"
 #include "line/launch/launch_outcome.h"
+#include "line/launch/password_argument.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
 #include "line/recipes/folder_pin.h"
@@ -29,6 +33,7 @@
 #include "line/system/open_file_limit.h"
 #include "line/system/program_path.h"
 #include "line/system/signal_watch.h"
+#include "line/system/unique_fd.h"
 #include "line/system/utc_time.h"
 #include "line/views/output_queue.h"
 
@@ -36,6 +41,10 @@ namespace {
 
 // How long the end waits for a slow reader of standard output to take the rest of the view.
 constexpr int kOutputDrainMs = 10000;
+// How long the end of a launch waits for rows that have not reached the shared database;
+// what is left waits in the journal for the next launch. A stop wants the launcher gone.
+constexpr auto kDatabaseEndWait = std::chrono::milliseconds(10000);
+constexpr auto kDatabaseStopWait = std::chrono::milliseconds(1000);
 
 // What a launch works with, found before anything is created.
 struct LaunchPlan {
@@ -55,13 +64,18 @@ struct LaunchRecords {
     std::unique_ptr<CJournalQueue> journalQueue;
     // Every row reaches the shared database after the journal has it, never holding a run.
     std::unique_ptr<CDatabaseForwarder> forwarder;
+    size_t refusedTold = 0;  // the rows the database refused earlier, named at the start
 };
+
+std::string StationName(const LineOptions& options) {
+    return options.station.empty() ? HostName() : options.station;
+}
 
 // The program, its settings and the ports; the status to end with when one cannot be used.
 std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     std::string error;
     if (!options.database.empty()) {
-        plan->database = ReadDatabaseTarget(options.database, &error);
+        plan->database = ReadDatabaseTarget(options.database, StationName(options), &error);
         if (!plan->database) return EndWith(error, LineExitStatus::Usage);
     }
     plan->program = FindFlashProgram(options.program, &error);
@@ -110,6 +124,9 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     records->journalQueue =
         std::make_unique<CJournalQueue>(*records->journal, JournalWaitSeconds());
     if (plan.database) {
+        const std::vector<std::string> setAside = SetAsideLines(facts->journal, *plan.database);
+        for (const std::string& line : setAside) Tell(line);
+        records->refusedTold = setAside.size();
         records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
         records->journal->OnAdded([forwarder = records->forwarder.get()] { forwarder->Nudge(); });
     }
@@ -120,7 +137,7 @@ LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
                        WallClock::time_point started) {
     LaunchFacts facts;
     facts.version = ORVANE_VERSION;
-    facts.station = options.station.empty() ? HostName() : options.station;
+    facts.station = StationName(options);
     facts.directory = CurrentDirectory();
     facts.program = plan.program;
     facts.startedUtc = Rfc3339Utc(started);
@@ -142,9 +159,17 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
-        const ForwardingReport report = records.forwarder->Finish();
+        // A stop that comes while the rows are still going ends the wait for them; a child's
+        // end (SIGCHLD) does not. The signals stay pending for the launcher's own watch.
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+        const CUniqueFd stopFd(signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC));
+        const ForwardingReport report =
+            records.forwarder->Finish(stopped ? kDatabaseStopWait : kDatabaseEndWait, stopFd.Get());
         facts.database = ForwardingLine(plan.database->shown, report);
-        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
+        if (report.waiting != 0 || !report.refused.empty())
+            facts.problems.push_back("shared database " + facts.database);
     }
     std::string error;
     for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(plan.slots, facts)},
@@ -174,6 +199,8 @@ void ShowEnding(const std::string& ending, ViewKind viewKind, COutputQueue& outp
 int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     LaunchPlan plan;
     if (const std::optional<int> status = MakePlan(options, &plan)) return *status;
+    // Before any helper process is forked, so that none carries it in its arguments.
+    if (plan.database) HideDatabasePassword(argc, argv, *plan.database);
     const WallClock::time_point started = WallClock::now();
     LaunchFacts facts = StartFacts(options, plan, started);
     LaunchRecords records;
@@ -188,8 +215,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
         MakeFrontEnd(options.window, argc, argv, signals, viewKind, output);
-    const std::unique_ptr<ILineView> view =
-        frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    if (records.forwarder) {
+        view = WithDatabaseState(std::move(view), *records.forwarder, plan.database->shown,
+                                 records.refusedTold);
+    }
     LineSetup setup{plan.program,
                     ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,
@@ -219,5 +249,8 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     facts.problems.insert(facts.problems.end(), journal.problems.begin(), journal.problems.end());
     Conclude(options, plan, records, facts, status, stopped);
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
+    // A stop that came during the ending has done its part (cut the waits short); left
+    // pending, it would end the launcher with 128 + N once the signal mask is restored.
+    signals.Take();
     return StatusValue(status);
 }

@@ -5,16 +5,12 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 constexpr int kMaxRetries = 100;
 constexpr int kMaxJobs = 1024;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::optional<int> WholeNumber(const std::string& text, int least, int most) {
     int value = 0;
@@ -72,7 +68,7 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         if (error->empty() && !match) *error = "--match takes VID:PID, such as 0403:6001";
         if (match) o->matches.push_back(*match);
     } else if (name == "--ui") {
-        const std::string frontEnd = Lower(value("--ui").value_or(""));
+        const std::string frontEnd = AsciiLower(value("--ui").value_or(""));
         if (error->empty() && frontEnd != "window" && frontEnd != "terminal") {
             *error = "--ui takes window or terminal";
         }
@@ -101,6 +97,13 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--database") {
         o->database = value("--database").value_or("");
         if (error->empty() && o->database.empty()) *error = "--database needs a connection string";
+    } else if (name == "--check-database" && !hasValue) {
+        o->checkDatabase = true;
+    } else if (name == "--setup-database") {
+        o->setupDatabase = value("--setup-database").value_or("");
+        if (error->empty() && o->setupDatabase.empty()) {
+            *error = "--setup-database needs a connection string";
+        }
     } else if (name == "--manifest") {
         o->manifest = value("--manifest").value_or("");
         if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
@@ -108,7 +111,7 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         o->program = value("--program").value_or("");
         if (error->empty() && o->program.empty()) *error = "--program needs a path";
     } else if (name == "--export") {
-        o->exportFormat = Lower(value("--export").value_or(""));
+        o->exportFormat = AsciiLower(value("--export").value_or(""));
         if (error->empty() && o->exportFormat != "csv" && o->exportFormat != "json") {
             *error = "--export takes CSV or JSON";
         }
@@ -120,6 +123,23 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
 
 std::string CheckCombination(const LineOptions& o) {
     if (o.help || o.version) return "";
+    if (!o.setupDatabase.empty()) {
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty() || !o.database.empty()) {
+            return "--setup-database sets the shared database up and flashes nothing: give it "
+                   "alone";
+        }
+        return "";
+    }
+    if (o.checkDatabase) {
+        if (o.database.empty() || o.journalPath.empty()) {
+            return "--check-database compares --journal PATH with --database CONN: give both";
+        }
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty()) {
+            return "--check-database compares the journal with the database and flashes "
+                   "nothing: no PORT, --watch or --export";
+        }
+        return "";
+    }
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";

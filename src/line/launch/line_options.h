@@ -22,9 +22,11 @@ struct LineOptions {
     std::string manifest;     // flash only the files of the current directory it approves
     bool json = false;
     bool force = false;
-    bool strict = false;       // a settings file that looks mistaken wakes no device
-    std::string program;       // empty: orvaneflash beside this program, else on PATH
-    std::string exportFormat;  // "csv" or "json": print the journal and end
+    bool strict = false;         // a settings file that looks mistaken wakes no device
+    std::string program;         // empty: orvaneflash beside this program, else on PATH
+    std::string exportFormat;    // "csv" or "json": print the journal and end
+    std::string setupDatabase;   // a connection string: set the shared database's schema up
+    bool checkDatabase = false;  // compare the journal with the shared database, and end
     bool help = false;
     bool version = false;
     bool window = false;  // --ui=window: the station window instead of standard output's view

@@ -52,6 +52,33 @@ CREATE TABLE forwarded (
 );
 )sql";
 
+// The shared database's rows that it refused for what they hold (kept here, never sent
+// again), and which server each connection string last led to: a target is known by the
+// server's own identity, whatever address reaches it.
+const char* const kUpgradeFrom2 = R"sql(
+CREATE TABLE refused (
+    attempt_id  TEXT NOT NULL REFERENCES attempts (attempt_id),
+    target      TEXT NOT NULL,                   -- as in forwarded
+    refused_utc TEXT NOT NULL,
+    reason      TEXT NOT NULL,                   -- the server's words
+    PRIMARY KEY (attempt_id, target)
+);
+CREATE TABLE database_targets (
+    address     TEXT PRIMARY KEY NOT NULL,       -- host, port and database name as given
+    target      TEXT NOT NULL,                   -- the server's system identifier and database
+    reached_utc TEXT NOT NULL
+);
+)sql";
+
 }  // namespace
 
-const char* JournalUpgradeSql(int version) { return version == 1 ? kUpgradeFrom1 : nullptr; }
+const char* JournalUpgradeSql(int version) {
+    switch (version) {
+        case 1:
+            return kUpgradeFrom1;
+        case 2:
+            return kUpgradeFrom2;
+        default:
+            return nullptr;
+    }
+}
