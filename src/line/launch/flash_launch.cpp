@@ -28,6 +28,9 @@
 #include "line/system/program_path.h"
 #include "line/system/signal_watch.h"
 #include "line/system/utc_time.h"
+#include "line/units/scan_input.h"
+#include "line/units/unit_admission.h"
+#include "line/units/unit_counts.h"
 #include "line/views/output_queue.h"
 
 namespace {
@@ -44,6 +47,8 @@ struct LaunchPlan {
     std::vector<PortSlot> slots;
     std::unique_ptr<CStationWatch> station;
     std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
+    std::unique_ptr<CScanInput> scans;
+    std::unique_ptr<CUnitAdmission> units;
 };
 
 // Where a launch records what happened.
@@ -81,6 +86,16 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
     }
     AddUsbIdentities(&plan->slots);
+    if (!options.scans.empty() || options.requireScan) {
+        plan->scans = CScanInput::Open(options.scans, &error);
+        if (!plan->scans) return EndWith(error, LineExitStatus::Usage);
+        // A station's board that went while it waited for its scan is not flashed.
+        const bool watching = options.watch;
+        plan->units = std::make_unique<CUnitAdmission>(
+            options.scanKeepSeconds, options.requireScan, [watching](const PortSlot& slot) {
+                return !watching || access(slot.port.c_str(), F_OK) == 0;
+            });
+    }
     return std::nullopt;
 }
 
@@ -123,7 +138,13 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
     facts.stopped = stopped;
     if (plan.station) {
         facts.countsLine = "Devices: " + CountsText(CountDevices(plan.slots)) + ".";
-    } else {
+    }
+    const std::string units = UnitCountsText(CountUnits(plan.slots));
+    if (!units.empty()) {
+        facts.countsLine =
+            (facts.countsLine.empty() ? CountsLine(plan.slots) : facts.countsLine) + " " + units;
+    }
+    if (!plan.station) {
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
@@ -181,16 +202,21 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
                     JobCount(options),
                     options.retries,
                     plan.station ? WatchingText(options) : "",
-                    {}};
+                    {},
+                    "",
+                    ""};
     if (plan.pin) {
         setup.refusal = [&plan] {
             const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
             return findings.empty() ? std::string() : NotWokenText(findings);
         };
+        setup.recipeName = plan.pin->Name();
+        setup.recipeVersion = plan.pin->Version();
     }
-    CLineRunner runner(std::move(setup), plan.slots,
-                       LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journal, *view, output, signals, plan.station.get()});
+    CLineRunner runner(
+        std::move(setup), plan.slots,
+        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journal, *view,
+                     output, signals, plan.station.get(), plan.units.get(), plan.scans.get()});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);

@@ -9,6 +9,7 @@ namespace {
 
 constexpr int kMaxRetries = 100;
 constexpr int kMaxJobs = 1024;
+constexpr int kMaxScanKeepSeconds = 24 * 60 * 60;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
@@ -102,6 +103,19 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--manifest") {
         o->manifest = value("--manifest").value_or("");
         if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
+    } else if (name == "--scans") {
+        o->scans.push_back(value("--scans").value_or(""));
+        if (error->empty() && o->scans.back().empty()) *error = "--scans needs - or a FIFO";
+    } else if (name == "--require-scan" && !hasValue) {
+        o->requireScan = true;
+    } else if (name == "--scan-keep") {
+        const std::optional<std::string> text = value("--scan-keep");
+        if (!text) return true;
+        const std::optional<int> seconds = WholeNumber(*text, 1, kMaxScanKeepSeconds);
+        if (!seconds) {
+            *error = "--scan-keep takes seconds from 1 to " + std::to_string(kMaxScanKeepSeconds);
+        }
+        o->scanKeepSeconds = seconds.value_or(0);
     } else if (name == "--program") {
         o->program = value("--program").value_or("");
         if (error->empty() && o->program.empty()) *error = "--program needs a path";
@@ -124,6 +138,7 @@ std::string CheckCombination(const LineOptions& o) {
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
         if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";
+        if (!o.scans.empty() || o.requireScan) return "--export prints the journal: no scans";
         return "";
     }
     if (!o.watch && (o.now || !o.matches.empty())) {
@@ -131,6 +146,10 @@ std::string CheckCombination(const LineOptions& o) {
     }
     if (o.json && !o.ui.empty()) return "--json and --ui=window both want standard output's place";
     if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
+    if (o.requireScan && o.scans.empty() && o.ui.empty()) {
+        return "--require-scan needs somewhere to scan: --scans - (standard input), --scans FIFO "
+               "or --ui=window";
+    }
     return "";
 }
 

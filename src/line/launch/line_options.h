@@ -20,6 +20,9 @@ struct LineOptions {
     std::string station;      // empty: the host name
     std::string database;     // a libpq connection string: the line's shared results database
     std::string manifest;     // flash only the files of the current directory it approves
+    std::vector<std::string> scans;  // where unit serials are scanned: "-" or a FIFO
+    bool requireScan = false;        // a board without a scan waits for one
+    int scanKeepSeconds = 60;        // a scan no board took is dropped after this
     bool json = false;
     bool force = false;
     std::string program;       // empty: orvaneflash beside this program, else on PATH

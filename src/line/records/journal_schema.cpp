@@ -52,6 +52,17 @@ CREATE TABLE forwarded (
 );
 )sql";
 
+// The board's scanned serial and the approved files' name and version.
+const char* const kUpgradeFrom2 = R"sql(
+ALTER TABLE attempts ADD COLUMN unit_serial TEXT;
+ALTER TABLE attempts ADD COLUMN recipe_name TEXT;
+ALTER TABLE attempts ADD COLUMN recipe_version TEXT;
+CREATE INDEX attempts_by_unit ON attempts (unit_serial, started_utc);
+)sql";
+
 }  // namespace
 
-const char* JournalUpgradeSql(int version) { return version == 1 ? kUpgradeFrom1 : nullptr; }
+const char* JournalUpgradeSql(int version) {
+    if (version == 1) return kUpgradeFrom1;
+    return version == 2 ? kUpgradeFrom2 : nullptr;
+}

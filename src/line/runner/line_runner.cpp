@@ -40,7 +40,7 @@ CLineRunner::CLineRunner(LineSetup setup, std::vector<PortSlot>& slots,
     : m_setup(std::move(setup)), m_slots(slots), m_services(services) {
     for (size_t i = 0; i < m_slots.size(); ++i) {
         m_slots[i].retriesLeft = m_setup.retries;
-        m_queue.push_back(i);
+        Admit(i);
     }
 }
 
@@ -51,7 +51,8 @@ bool CLineRunner::Run() {
     }
     for (;;) {
         if (!m_stopping) StartQueued();
-        const bool allDone = m_queue.empty() && m_services.station == nullptr;
+        const bool holding = m_services.units != nullptr && m_services.units->Holding();
+        const bool allDone = m_queue.empty() && !holding && m_services.station == nullptr;
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
@@ -74,6 +75,9 @@ void CLineRunner::StartAttempt(size_t index) {
     a.number = static_cast<int>(slot.attempts.size() - slot.deviceFirstAttempt);
     a.startedUtc = Rfc3339Utc(WallClock::now());
     a.startedSeconds = MonotonicSeconds();
+    a.unitSerial = slot.unitSerial;
+    a.recipeName = m_setup.recipeName;
+    a.recipeVersion = m_setup.recipeVersion;
     ResetLiveView(&slot);
     if (m_setup.refusal) {
         const std::string refused = m_setup.refusal();
@@ -135,7 +139,12 @@ void CLineRunner::WaitAndHandle() {
                             m_services.output.PollEntry(),
                             {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
     for (const auto& child : m_running) child->AddPollFds(&fds);
+    const size_t scanFds = fds.size();
+    if (m_services.scans != nullptr) m_services.scans->AddPollFds(&fds);
     int timeout = m_services.view.Refresh(MonotonicSeconds());
+    const int scanDue =
+        m_services.units != nullptr ? m_services.units->WaitMs(MonotonicSeconds()) : -1;
+    if (scanDue >= 0 && (timeout < 0 || scanDue < timeout)) timeout = scanDue;
     const int settling = station != nullptr ? station->WaitMs(MonotonicSeconds()) : -1;
     if (settling >= 0 && (timeout < 0 || settling < timeout)) timeout = settling;
     if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
@@ -147,6 +156,7 @@ void CLineRunner::WaitAndHandle() {
                                 [&](const std::string& line) { OnEventLine(slotIndex, line); });
     }
     if (m_childEnded) ReapEnded();
+    if (m_services.units != nullptr && !m_stopping) TakeScans(fds, scanFds);
     if (station == nullptr || m_stopping) return;
     const bool due = station->WaitMs(MonotonicSeconds()) == 0;
     if (fds[kStationFd].revents != 0 || due || m_attemptEnded) LookForDevices();
@@ -157,7 +167,7 @@ void CLineRunner::LookForDevices() {
     const StationChanges changes = m_services.station->Update(MonotonicSeconds(), &m_slots);
     for (size_t index : changes.toFlash) {
         m_slots[index].retriesLeft = m_setup.retries;
-        m_queue.push_back(index);
+        Admit(index);
     }
     for (size_t index : changes.changed) Changed(index, true);
 }
@@ -247,6 +257,9 @@ void CLineRunner::Stop() {
         Changed(index, true);
     }
     m_queue.clear();
+    if (m_services.units != nullptr) {
+        for (size_t index : m_services.units->StopHolding(&m_slots)) Changed(index, true);
+    }
     for (const auto& child : m_running) {
         PortSlot& slot = m_slots[child->SlotIndex()];
         slot.attempts.back().stopAsked = true;
@@ -259,6 +272,30 @@ void CLineRunner::Stop() {
 
 void CLineRunner::KillAll() {
     for (const auto& child : m_running) kill(-child->Pid(), SIGKILL);
+}
+
+// A new board: it starts when its scan is there or none is required, else waits for one.
+void CLineRunner::Admit(size_t index) {
+    if (m_services.units == nullptr ||
+        m_services.units->Admit(index, &m_slots[index], MonotonicSeconds())) {
+        m_queue.push_back(index);
+    }
+}
+
+void CLineRunner::TakeScans(const std::vector<pollfd>& fds, size_t first) {
+    CUnitAdmission& units = *m_services.units;
+    std::vector<std::string> told;
+    if (m_services.scans != nullptr) {
+        for (const std::string& line : m_services.scans->ReadReady(fds, first)) {
+            told.push_back(units.Scanned(line, m_slots, MonotonicSeconds()));
+        }
+    }
+    for (size_t index : units.Release(&m_slots, MonotonicSeconds(), &told)) {
+        if (m_slots[index].state == SlotState::Queued) m_queue.push_back(index);
+        Changed(index, true);
+    }
+    for (const std::string& text : told)
+        std::fputs(("orvaneflash-line: " + text + "\n").c_str(), stderr);
 }
 
 void CLineRunner::Changed(size_t index, bool stateChanged) {

@@ -18,6 +18,8 @@
 #include "line/records/journal.h"
 #include "line/records/output_folder.h"
 #include "line/system/signal_watch.h"
+#include "line/units/scan_input.h"
+#include "line/units/unit_admission.h"
 #include "line/views/line_view.h"
 #include "line/views/output_queue.h"
 #include "platform/program_settings.h"
@@ -32,6 +34,8 @@ struct LineSetup {
     std::string watchingText;
     // Asked before each attempt: why no device may be woken now ("" when one may).
     std::function<std::string()> refusal;
+    std::string recipeName;  // what each attempt's row says it flashed
+    std::string recipeVersion;
 };
 
 struct LineServices {
@@ -43,6 +47,9 @@ struct LineServices {
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
     CStationWatch* station = nullptr;  // a station's: the devices come and go while it runs
+    // Where boards are scanned: which unit each board is, and whether it may start.
+    CUnitAdmission* units = nullptr;
+    CScanInput* scans = nullptr;
 };
 
 class CLineRunner {
@@ -71,6 +78,8 @@ class CLineRunner {
     void Stop();
     void KillAll();
     void Changed(size_t index, bool stateChanged);
+    void Admit(size_t index);
+    void TakeScans(const std::vector<pollfd>& fds, size_t first);
 
     LineSetup m_setup;
     std::vector<PortSlot>& m_slots;
