@@ -92,9 +92,11 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         // A station's board that went while it waited for its scan is not flashed.
         const bool watching = options.watch;
         plan->units = std::make_unique<CUnitAdmission>(
-            options.scanKeepSeconds, options.requireScan, [watching](const PortSlot& slot) {
+            options.scanKeepSeconds, options.requireScan,
+            [watching](const PortSlot& slot) {
                 return !watching || access(slot.port.c_str(), F_OK) == 0;
-            });
+            },
+            watching);
     }
     return std::nullopt;
 }

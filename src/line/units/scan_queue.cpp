@@ -27,7 +27,7 @@ std::string UnitSerialProblem(const std::string& code) {
     return printable ? "" : "a scan with a character that is not printable ASCII";
 }
 
-std::string CScanQueue::Add(const std::string& line, const std::vector<std::string>& slots,
+std::string CScanQueue::Add(const std::string& line, const std::vector<std::string>* slots,
                             double now) {
     const std::string text = Trimmed(line);
     PendingScan scan{text, "", now};
@@ -35,7 +35,8 @@ std::string CScanQueue::Add(const std::string& line, const std::vector<std::stri
     if (space != std::string::npos) {
         scan.slot = text.substr(0, space);
         scan.code = Trimmed(text.substr(space));
-        if (std::find(slots.begin(), slots.end(), scan.slot) == slots.end()) {
+        if (slots != nullptr &&
+            std::find(slots->begin(), slots->end(), scan.slot) == slots->end()) {
             return "scan '" + text + "' ignored: no slot is named " + scan.slot +
                    " (a scan is CODE or SLOT CODE)";
         }

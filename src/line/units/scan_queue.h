@@ -18,9 +18,10 @@ class CScanQueue {
   public:
     explicit CScanQueue(double keepSeconds) : m_keepSeconds(keepSeconds) {}
 
-    // A scanned line, "SLOT CODE" or "CODE", at time now; slots: the station's slot names.
+    // A scanned line, "SLOT CODE" or "CODE", at time now; slots: the slot names a scan may
+    // name, or nothing for a station, whose slots appear as boards are plugged in.
     // Returns what to tell a person: where the scan waits, or why it was refused.
-    std::string Add(const std::string& line, const std::vector<std::string>& slots, double now);
+    std::string Add(const std::string& line, const std::vector<std::string>* slots, double now);
     // The unit serial of the board now in slot: a scan naming the slot first, else the oldest
     // for the next board; nothing when none waits.
     std::optional<std::string> Take(const std::string& slot, double now);

@@ -10,8 +10,11 @@ std::string Seconds(double seconds) { return std::to_string(std::lround(seconds)
 }  // namespace
 
 CUnitAdmission::CUnitAdmission(double keepSeconds, bool required,
-                               std::function<bool(const PortSlot&)> present)
-    : m_scans(keepSeconds), m_required(required), m_present(std::move(present)) {}
+                               std::function<bool(const PortSlot&)> present, bool station)
+    : m_scans(keepSeconds),
+      m_required(required),
+      m_station(station),
+      m_present(std::move(present)) {}
 
 bool CUnitAdmission::Admit(size_t index, PortSlot* slot, double now) {
     const std::optional<std::string> serial = m_scans.Take(slot->slot, now);
@@ -29,7 +32,7 @@ std::string CUnitAdmission::Scanned(const std::string& line, const std::vector<P
     std::vector<std::string> names;
     for (const PortSlot& slot : slots) names.push_back(slot.slot);
     m_scansChanged = true;
-    return m_scans.Add(line, names, now);
+    return m_scans.Add(line, m_station ? nullptr : &names, now);
 }
 
 std::vector<size_t> CUnitAdmission::Release(std::vector<PortSlot>* slots, double now,

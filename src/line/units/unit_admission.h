@@ -13,8 +13,10 @@ constexpr const char* kScanTheBoard = "scan the board";
 
 class CUnitAdmission {
   public:
-    // present: whether the board of a held slot is still plugged in.
-    CUnitAdmission(double keepSeconds, bool required, std::function<bool(const PortSlot&)> present);
+    // present: whether the board of a held slot is still plugged in; a station's slots come
+    // and go, so that a scan may name one that is not there yet.
+    CUnitAdmission(double keepSeconds, bool required, std::function<bool(const PortSlot&)> present,
+                   bool station = false);
 
     // A new board in slot index: true when it may be queued now, with the unit serial it took
     // (if any) in slot.unitSerial; false when it waits for a scan.
@@ -39,6 +41,7 @@ class CUnitAdmission {
   private:
     CScanQueue m_scans;
     bool m_required;
+    bool m_station;
     std::function<bool(const PortSlot&)> m_present;
     std::vector<size_t> m_held;
     bool m_scansChanged = false;

@@ -23,17 +23,17 @@ std::vector<PortSlot> Slots(const std::vector<std::string>& names) {
 TEST(ScanQueue, AScanGoesToTheSlotItNamesElseToTheNextBoardOldestFirst) {
     CScanQueue scans(kKeep);
     const std::vector<std::string> names{"slot-1", "slot-2"};
-    EXPECT_EQ(scans.Add("SN-1\r", names, 0), "scan SN-1: for the next board");
-    EXPECT_EQ(scans.Add("  slot-2   SN-2 ", names, 1), "scan SN-2: for the board in slot-2");
-    EXPECT_EQ(scans.Add("SN-3", names, 2), "scan SN-3: for the next board");
+    EXPECT_EQ(scans.Add("SN-1\r", &names, 0), "scan SN-1: for the next board");
+    EXPECT_EQ(scans.Add("  slot-2   SN-2 ", &names, 1), "scan SN-2: for the board in slot-2");
+    EXPECT_EQ(scans.Add("SN-3", &names, 2), "scan SN-3: for the next board");
     EXPECT_EQ(scans.Take("slot-2", 3), "SN-2");
     EXPECT_EQ(scans.Take("slot-2", 3), "SN-1");
     EXPECT_EQ(scans.Take("slot-1", 3), "SN-3");
     EXPECT_EQ(scans.Take("slot-1", 3), std::nullopt);
 
     // Scanning a slot again replaces its scan: the operator scanned the right label after all.
-    scans.Add("slot-1 SN-4", names, 4);
-    scans.Add("slot-1 SN-5", names, 5);
+    scans.Add("slot-1 SN-4", &names, 4);
+    scans.Add("slot-1 SN-5", &names, 5);
     EXPECT_EQ(scans.Pending().size(), 1u);
     EXPECT_EQ(scans.Take("slot-2", 6), std::nullopt);  // not for another slot's board
     EXPECT_EQ(scans.Take("slot-1", 6), "SN-5");
@@ -47,17 +47,20 @@ TEST(ScanQueue, WhatIsNoScanIsRefusedWithWhy) {
         {std::string(65, 'S'), "scan ignored: a scan longer than 64 characters"},
         {"SN-\x1b[2J", "scan ignored: a scan with a character that is not printable ASCII"},
     };
+    const std::vector<std::string> slot1{"slot-1"};
     for (const auto& [line, said] : cases) {
-        EXPECT_TRUE(scans.Add(line, {"slot-1"}, 0).starts_with(said)) << line;
+        EXPECT_TRUE(scans.Add(line, &slot1, 0).starts_with(said)) << line;
     }
     EXPECT_TRUE(scans.Pending().empty());
+    // A station's slots appear with their boards: any slot may be named before.
+    EXPECT_EQ(scans.Add("slot-9 SN-1", nullptr, 0), "scan SN-1: for the board in slot-9");
 }
 
 TEST(ScanQueue, AScanNoBoardTookInTimeIsDroppedAndTheWaitSaysWhenItIsDue) {
     CScanQueue scans(2.0);
     EXPECT_EQ(scans.WaitMs(0), -1);
-    scans.Add("SN-1", {}, 10.0);
-    scans.Add("SN-2", {}, 11.5);
+    scans.Add("SN-1", nullptr, 10.0);
+    scans.Add("SN-2", nullptr, 11.5);
     EXPECT_EQ(scans.WaitMs(10.5), 1500);
     EXPECT_TRUE(scans.Expire(11.999).empty());
     const std::vector<PendingScan> dropped = scans.Expire(12.0);
