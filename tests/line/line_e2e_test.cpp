@@ -38,6 +38,13 @@ std::string FolderOf(const std::string& out, const std::string& port) {
     return out + "/" + name;
 }
 
+// A terminal's columns: UTF-8 continuation bytes take none.
+size_t TerminalColumns(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 size_t Count(const std::string& text, const std::string& part) {
     size_t found = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -70,10 +77,13 @@ TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
     // One plain line per state change, each naming its slot; the last says how it ended.
     for (const Ending& e : endings) {
         const std::string slot = e.port.starts_with("/dev/") ? e.port.substr(5) : e.port;
-        const std::string last = e.result == "ok"
-                                     ? slot + ": ok: "
-                                     : slot + ": failed: status " + std::to_string(e.status) +
-                                           " (code " + e.code + "): ";
+        // Why in words first, then the codes.
+        const std::string last =
+            e.result == "ok" ? slot + ": ok: "
+                             : " (status " + std::to_string(e.status) + ", code " + e.code + ")\n";
+        if (e.result != "ok") {
+            EXPECT_NE(line.out.find(slot + ": failed: "), std::string::npos) << line.out;
+        }
         EXPECT_NE(line.out.find(slot + ": starting (" + e.port + ", process "), std::string::npos)
             << line.out;
         EXPECT_NE(line.out.find(last), std::string::npos) << last << "\n" << line.out;
@@ -149,10 +159,10 @@ TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
     shown = terminal.ReadUntil("\x01", std::chrono::milliseconds(200));
     EXPECT_EQ(result.status, 1) << result.err;
 
-    // Each frame after the first climbs over the heading and the two rows it drew before.
+    // Each frame after the first climbs over the heading and the rows it drew before.
     const size_t frames = Count(shown, "\rSLOT ");
     ASSERT_GE(frames, 2u) << shown;
-    EXPECT_EQ(Count(shown, "\r\x1b[3A"), frames - 1) << shown;
+    EXPECT_EQ(Count(shown, "\r\x1b[3A") + Count(shown, "\r\x1b[4A"), frames - 1) << shown;
     // At most ten frames a second, and one a second for the clocks.
     EXPECT_LE(frames, static_cast<size_t>(result.seconds * 11) + 2) << frames;
     const size_t lastFrame = shown.rfind("\rSLOT ");
@@ -160,13 +170,18 @@ TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
     const std::string okSlot = ok.substr(5);
     const std::string errorSlot = error.substr(5);
     EXPECT_TRUE(std::regex_search(last, std::regex("\r" + okSlot + " +- +ok "))) << last;
-    EXPECT_TRUE(std::regex_search(last, std::regex("\r" + errorSlot + " +- +failed .*status 128")))
+    // Why in words first, the codes after them; a full row goes on in the line under it.
+    const std::string joined = std::regex_replace(last, std::regex("\u2026\x1b\\[K\n\r    "), "");
+    EXPECT_TRUE(std::regex_search(
+        joined, std::regex("\r" + errorSlot +
+                           " +- +failed +The device reported an error: \u2026 "
+                           "Flash controller reports a fault \\(status 128, code 2048\\)")))
         << last;
     EXPECT_NE(last.find("2 ports: 1 flashed, 1 failed."), std::string::npos) << last;
     // No line is wider than the terminal less one column (80 when it does not say).
     const std::regex drawnLine("\r([^\r\x1b]*)\x1b\\[K");
     for (std::sregex_iterator m(shown.begin(), shown.end(), drawnLine), end; m != end; ++m) {
-        EXPECT_LE((*m)[1].length(), 79) << (*m)[1];
+        EXPECT_LE(TerminalColumns((*m)[1]), 79u) << (*m)[1];
     }
 }
 
@@ -179,7 +194,8 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
     ASSERT_FALSE(line.timedOut);
     EXPECT_EQ(line.status, 1) << line.out << line.err;  // the missing port still failed
     const std::string slot = flaky.substr(5);
-    EXPECT_NE(line.out.find(slot + ": queued #2 after status 128 (code 2048)"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(
+        line.out, std::regex(slot + ": queued #2 after .* \\(status 128, code 2048\\)")))
         << line.out;
     EXPECT_NE(line.out.find(slot + ": ok #2: "), std::string::npos) << line.out;
 
@@ -279,6 +295,39 @@ constexpr const char* kStubbornProgram =
     "sleep 600 &\n"
     "echo $! >> \"$STUBBORN_PIDS\"\n"
     "wait\n";
+
+// A wrapper around orvaneflash that hides its status: whatever the run did, it exits 0.
+constexpr const char* kStatusHidingProgram =
+    "#!/bin/sh\n"
+    "\"$REAL_PROGRAM\" \"$@\"\n"
+    "exit 0\n";
+
+TEST_F(LineE2E, AnAttemptIsFlashedOnlyWhenItsStreamAndItsStatusBothSaySo) {
+    const std::string program = Path("orvaneflash-wrapper");
+    std::ofstream(program) << kStatusHidingProgram;
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string real =
+        (std::filesystem::path(LINE_PATH).parent_path() / "orvaneflash").string();
+    for (const auto& [stand_in, whyStart] : std::vector<std::pair<std::string, std::string>>{
+             {program,
+              "orvaneflash ended with status 0 but its event stream says the run failed: "
+              "The device reported an error"},
+             {"/bin/true", "orvaneflash ended with status 0 but its event stream never told"}}) {
+        const std::string out = Path("out-" + std::filesystem::path(stand_in).filename().string());
+        ChildLaunch launch =
+            Launcher({"--out", out, "--program", stand_in, StartDevice({"--scenario", "error"})});
+        launch.extraEnv.push_back("REAL_PROGRAM=" + real);
+        const ChildResult result = RunChild(launch, kLauncherTimeoutMs);
+        ASSERT_FALSE(result.timedOut);
+        EXPECT_EQ(result.status, 1) << stand_in << "\n" << result.out << result.err;
+        EXPECT_NE(result.out.find("1 port: 1 failed."), std::string::npos) << result.out;
+        const std::vector<JournalRecord> rows = ReadJournal(out + "/journal.sqlite");
+        ASSERT_EQ(rows.size(), 1u) << stand_in;
+        EXPECT_EQ(rows[0].at("result"), "failed") << stand_in;
+        EXPECT_EQ(rows[0].at("exit_status"), "0") << stand_in;
+        EXPECT_TRUE(rows[0].at("why").starts_with(whyStart)) << rows[0].at("why");
+    }
+}
 
 TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
     std::filesystem::create_directories(Path("stubborn"));

@@ -1,10 +1,12 @@
 // The station against simulated devices that the test plugs in and out: links made and
 // removed in a watched folder.
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "line_fixture.h"
@@ -112,6 +114,46 @@ TEST_F(StationE2E, DevicesPluggedInOneAfterAnotherAreEachFlashedOnceAndAnUnplugg
     EXPECT_EQ(WaitForRows(5).size(), 5u);
     EXPECT_TRUE(AllGone(ChildPids(result.out), kGoneMs));
     EXPECT_EQ(LeftChannelFolders(Tmp()), std::vector<std::string>{});
+}
+
+TEST_F(StationE2E, OnlyTerminalDevicesAreFlashedAndAnythingElseIsLeftAloneWithOneLine) {
+    CChildProcess line;
+    StartStation(line, {"--now"});
+    {
+        std::ofstream notes(Link("slot-notes.txt"));
+        notes << "copied here by mistake\n";
+    }
+    ASSERT_EQ(mkfifo(Link("slot-fifo").c_str(), 0600), 0);
+    std::filesystem::create_directory(Link("slot-folder"));
+    Plug("slot-null", "/dev/null");
+    Plug("slot-to-notes", Link("slot-notes.txt"));
+    Plug("slot-real", StartDevice(kStays));
+    const std::vector<JournalRecord> rows = WaitForRows(1);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("slot"), "slot-real");
+    EXPECT_EQ(rows[0].at("result"), "ok") << rows[0].at("why");
+    kill(line.Pid(), SIGTERM);
+    const ChildResult result = line.Wait(kStopMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(ReadJournal(Journal()).size(), 1u);
+    const std::vector<std::pair<std::string, std::string>> leftAlone = {
+        {"slot-notes.txt", "a regular file"},
+        {"slot-fifo", "a FIFO"},
+        {"slot-folder", "a folder"},
+        {"slot-null", "a character device that is no terminal"},
+        {"slot-to-notes", "a regular file"}};
+    for (const auto& [name, what] : leftAlone) {
+        const std::string said = Link(name) + ": " + what + ", not a terminal device: left alone";
+        const size_t at = result.out.find(said);
+        EXPECT_NE(at, std::string::npos) << said << "\n" << result.out;
+        EXPECT_EQ(result.out.find(said, at + 1), std::string::npos) << "told twice: " << said;
+        for (const char* state : {": waiting", ": queued", ": starting", ": failed"}) {
+            EXPECT_EQ(result.out.find(name + state), std::string::npos) << "a slot for " << name;
+        }
+    }
+    EXPECT_NE(result.out.find("Devices: passed 1, failed 0, total 1."), std::string::npos)
+        << result.out;
 }
 
 TEST_F(StationE2E, StoppingAStationStopsItsRunsAndRecordsThem) {

@@ -1,6 +1,7 @@
 // What a person reads: the table, the plain lines, the summary and the retry command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "line/attempts/slot_texts.h"
@@ -12,6 +13,13 @@
 namespace {
 
 constexpr double kNow = 1000;
+
+// A terminal's columns: UTF-8 continuation bytes take none.
+size_t Columns(const std::string& text) {
+    return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
 
 AttemptRecord Ended(int number, const std::string& result, int status, double seconds) {
     AttemptRecord a;
@@ -68,13 +76,14 @@ TEST(LineTexts, TheTableHasAColumnForEachThingAndFitsTheTerminal) {
         EXPECT_NE(flashing.find(cell), std::string::npos) << cell << " in " << flashing;
     }
     EXPECT_NE(lines[2].find("failed #2"), std::string::npos) << lines[2];
-    EXPECT_NE(lines[2].find("status 128 (code 2048): The device reported an error: fault"),
+    EXPECT_NE(lines[2].find("The device reported an error: fault (status 128, code 2048)"),
               std::string::npos)
         << lines[2];
     EXPECT_NE(lines[3].find("74604 bytes sent in 9.8 s"), std::string::npos) << lines[3];
     // The columns line up: each heading starts where its cells start.
-    EXPECT_EQ(lines[0].find("STATE"), flashing.find("flashing"));
-    for (const std::string& line : TableLines(ALine(), kNow, 40)) EXPECT_LE(line.size(), 40u);
+    EXPECT_EQ(Columns(lines[0].substr(0, lines[0].find("STATE"))),
+              Columns(flashing.substr(0, flashing.find("flashing"))));
+    for (const std::string& line : TableLines(ALine(), kNow, 40)) EXPECT_LE(Columns(line), 40u);
 }
 
 TEST(LineTexts, ADeviceTextOfManyLinesIsShownOnOne) {
@@ -83,9 +92,41 @@ TEST(LineTexts, ADeviceTextOfManyLinesIsShownOnOne) {
     EXPECT_EQ(OneLine("one line"), "one line");
     std::vector<PortSlot> slots = ALine();
     slots[1].attempts[1].why = "first\nsecond";
-    EXPECT_EQ(PlainLine(slots[1]), "ttyUSB1: failed #2: status 128 (code 2048): first / second");
+    EXPECT_EQ(PlainLine(slots[1]), "ttyUSB1: failed #2: first / second (status 128, code 2048)");
     LaunchFacts facts;
     EXPECT_NE(SummaryText(slots, facts).find("    first\n    second\n"), std::string::npos);
+}
+
+TEST(LineTexts, At80ColumnsAFailedRowSaysWhyFirstAndCutTextIsMarked) {
+    std::vector<PortSlot> slots = ALine();
+    slots[1].attempts[1].why =
+        "The device did not answer after the wake-up: check that it is powered and plugged in.";
+    slots[2].usb.serial = std::string(126, 'S') + "\x1b[2J";
+    std::vector<PortSlot> many(28, slots[2]);
+    for (size_t i = 0; i < many.size(); ++i) many[i].slot = "ttyUSB" + std::to_string(10 + i);
+    many.push_back(slots[1]);
+    many.push_back(slots[0]);
+    const std::vector<std::string> lines = TableLines(many, kNow, 79, true);
+    ASSERT_EQ(lines.size(), 32u);
+    // The launch ended: the failed port comes first, its reason in words before its codes,
+    // going on in the line under it.
+    EXPECT_TRUE(lines[1].starts_with("ttyUSB1 ")) << lines[1];
+    EXPECT_NE(lines[1].find("failed #2  The device did not answer"), std::string::npos) << lines[1];
+    EXPECT_TRUE(lines[1].ends_with("\u2026")) << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("    ")) << lines[2];
+    EXPECT_NE(lines[2].find("powered and plugged in. (status 128"), std::string::npos) << lines[2];
+    for (const std::string& line : lines) {
+        EXPECT_LE(Columns(line), 79u) << line;
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    }
+    // A serial number 126 long leaves the state and the result in view, cut with a mark.
+    EXPECT_NE(lines[3].find("SSS\u2026  ok"), std::string::npos) << lines[3];
+    EXPECT_NE(lines[3].find("74604 bytes sent"), std::string::npos) << lines[3];
+    // The long by-path name keeps its end.
+    EXPECT_NE(lines.back().find("\u20264.0-usb-0:1.1:1.0-port0"), std::string::npos)
+        << lines.back();
+    EXPECT_EQ(CutMarked("abcdef", 4), "abc\u2026");
+    EXPECT_EQ(CutMarked("abcd", 4), "abcd");
 }
 
 TEST(LineTexts, CuttingNeverSplitsACharacter) {
@@ -98,13 +139,13 @@ TEST(LineTexts, PlainLinesTellEachStateChange) {
     std::vector<PortSlot> slots = ALine();
     EXPECT_EQ(PlainLine(slots[0]), slots[0].slot + ": flashing");
     EXPECT_EQ(PlainLine(slots[1]),
-              "ttyUSB1: failed #2: status 128 (code 2048): The device reported an error: fault");
+              "ttyUSB1: failed #2: The device reported an error: fault (status 128, code 2048)");
     EXPECT_EQ(PlainLine(slots[2]), "pts/3: ok: 74604 bytes sent in 9.8 s");
     slots[1].state = SlotState::Queued;
     slots[1].attempts.pop_back();
     EXPECT_EQ(
         PlainLine(slots[1]),
-        "ttyUSB1: queued #2 after status 128 (code 2048): The device reported an error: fault");
+        "ttyUSB1: queued #2 after The device reported an error: fault (status 128, code 2048)");
     slots[2].state = SlotState::Starting;
     slots[2].attempts.back().pid = 4711;
     EXPECT_EQ(PlainLine(slots[2]), "pts/3: starting (/dev/pts/3, process 4711)");
@@ -146,6 +187,15 @@ TEST(LineTexts, TheSummaryDecodesEachAttempt) {
               std::string::npos)
         << text;
     EXPECT_NE(text.find("  orvaneflash-line ttyUSB1\n"), std::string::npos);
+    // A serial number from outside is kept whole but can never drive the terminal.
+    slots[2].usb.serial = std::string(126, 'S') + "\x1b[2J";
+    slots[1].attempts[1].why = "fault \x06 at the end";
+    const std::string escaped = SummaryText(slots, facts);
+    EXPECT_NE(escaped.find(", serial " + std::string(126, 'S') + "\\x1B[2J: ok\n"),
+              std::string::npos)
+        << escaped;
+    EXPECT_NE(escaped.find("    fault \\x06 at the end\n"), std::string::npos) << escaped;
+    EXPECT_EQ(escaped.find('\x1b'), std::string::npos);
 
     const nlohmann::json json = nlohmann::json::parse(SummaryJson(slots, facts));
     EXPECT_EQ(json["ports"][1]["result"], "failed");

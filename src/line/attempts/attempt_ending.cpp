@@ -80,14 +80,24 @@ void CompleteAttempt(AttemptRecord* a, int waitStatus) {
         }
         return;
     }
+    // What the run's own stream said; only the stream and the status together make success.
+    const std::string told = a->runEnded ? a->result : "";
     a->exitStatus = WEXITSTATUS(waitStatus);
     DecodeCode(a);
-    if (a->exitStatus == 0) {
+    if (a->exitStatus == 0 && told == "ok") {
         a->result = "ok";
         a->why.clear();
+    } else if (a->exitStatus == 0) {
+        a->result = "failed";
+        a->why = told.empty() ? "orvaneflash ended with status 0 but its event stream never told "
+                                "how its run ended (no run_end): not counted as flashed."
+                              : "orvaneflash ended with status 0 but its event stream says the "
+                                "run " +
+                                    told + (a->why.empty() ? "." : ": " + a->why);
     } else {
         a->result = a->code == kStoppedCode ? "stopped" : "failed";
         if (a->why.empty()) a->why = ExitWhy(*a);
+        if (told == "ok") a->why = "Its event stream says the run succeeded, but " + ExitWhy(*a);
     }
 }
 

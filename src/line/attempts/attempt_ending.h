@@ -9,7 +9,8 @@ constexpr int kCouldNotRunStatus = 127;
 
 // Completes the attempt once its process has ended (waitStatus as waitpid gives it): the
 // result, the exit status, the recorded code with its stage, detail and meaning, and a
-// why-line where the events gave none.
+// why-line where the events gave none. Success needs both a run_end that says "ok" and
+// status 0: a missing run_end, or a stream and a status that disagree, is a failure saying so.
 void CompleteAttempt(AttemptRecord* attempt, int waitStatus);
 
 // Whether another attempt could end otherwise: never after success or a stop, a port that

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
+
+#include "flash/printable_text.h"
 
 namespace {
 
@@ -20,8 +23,30 @@ std::string Seconds(double seconds) {
 
 std::string CodeText(const AttemptRecord& a) {
     std::string text = "status " + std::to_string(a.exitStatus);
-    if (a.code) text += " (code " + std::to_string(*a.code) + ")";
+    if (a.code) text += ", code " + std::to_string(*a.code);
     return text;
+}
+
+// A text of more lines than this is the program's sentence around the device's own text,
+// which starts with a banner and the steps that went well: only its start and its last line,
+// where the fault is, are kept.
+constexpr size_t kWholeWhyLines = 2;
+
+std::vector<std::string> NonBlankLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t end = text.find_first_of("\r\n", at);
+        std::string part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        const size_t first = part.find_first_not_of(" \t");
+        if (first != std::string::npos) {
+            part = part.substr(first, part.find_last_not_of(" \t") + 1 - first);
+            lines.push_back(part);
+        }
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
 }
 
 }  // namespace
@@ -42,8 +67,35 @@ std::string ResultText(const PortSlot& slot) {
         const std::string bytes = a->bytes ? std::to_string(*a->bytes) + " bytes sent" : "sent";
         return bytes + " in " + Seconds(a->seconds.value_or(a->endedSeconds - a->startedSeconds));
     }
-    if (a->result == "stopped") return OneLine(a->why);
-    return CodeText(*a) + ": " + OneLine(a->why);
+    if (a->result == "stopped") return WhyLine(a->why);
+    const std::string why = WhyLine(a->why);
+    return why.empty() ? CodeText(*a) : why + " (" + CodeText(*a) + ")";
+}
+
+std::string WaitText(const PortSlot& slot, double now) {
+    if (slot.state != SlotState::Starting && slot.state != SlotState::Waking) return "";
+    const long waited = std::lround(std::floor(ElapsedSeconds(slot, now)));
+    return "waiting for the device to answer the wake-up for " + std::to_string(waited) + " s";
+}
+
+std::string Shown(const std::string& outside) { return PrintableLine(outside); }
+
+std::string WhyLine(const std::string& why) {
+    std::vector<std::string> lines = NonBlankLines(why);
+    std::string head;
+    if (lines.size() > kWholeWhyLines) {
+        // "The device reported an error: <banner>": the sentence's start says whose text follows.
+        const size_t colon = lines.front().find(": ");
+        if (colon != std::string::npos) head = lines.front().substr(0, colon + 2);
+        head += "\u2026 ";
+        lines.erase(lines.begin(), lines.end() - 1);
+    }
+    std::string line;
+    for (const std::string& part : lines) {
+        if (!line.empty()) line += " / ";
+        line += PrintableLine(part);
+    }
+    return head + line;
 }
 
 std::string OneLine(const std::string& text) {
@@ -85,7 +137,7 @@ std::string RateText(double bytesPerSecond) {
 }
 
 std::string PlainLine(const PortSlot& slot) {
-    std::string line = slot.slot + ": " + StateLabel(slot);
+    std::string line = Shown(slot.slot) + ": " + StateLabel(slot);
     const AttemptRecord* current = slot.attempts.empty() ? nullptr : &slot.attempts.back();
     if (slot.state == SlotState::Waiting) {
         if (!slot.note.empty()) line += " (" + slot.note + ")";

@@ -61,6 +61,8 @@ StationChanges CStationSlots::Update(const std::vector<SeenDevice>& present, dou
                     track.phase = Phase::Settling;
                     // Those there at the start have settled long ago.
                     track.since = m_first ? now - m_rules.settleSeconds : now;
+                    // The next board is in: the last one's failure no longer stands for it.
+                    SetState(&slot, SlotState::Waiting, "", &changed);
                 }
                 break;
             case Phase::Settling:
@@ -184,6 +186,10 @@ void CStationSlots::Arm(size_t index, double now, std::vector<PortSlot>* slots) 
     const std::string key = UsbIdentityKey(slot.usb);
     if (!key.empty()) m_left.push_back({key, now});
     m_tracks[index].phase = Phase::Absent;
-    slot.state = SlotState::Waiting;
+    // A board that failed or was stopped may be on its way to the good bin: its slot keeps
+    // saying so until the next board is plugged in.
+    if (slot.state != SlotState::Failed && slot.state != SlotState::Stopped) {
+        slot.state = SlotState::Waiting;
+    }
     slot.note.clear();
 }

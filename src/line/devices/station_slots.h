@@ -24,8 +24,9 @@ struct StationRules {
 };
 
 struct StationChanges {
-    std::vector<size_t> changed;  // slots whose state or note changed, or that are new
-    std::vector<size_t> toFlash;  // slots whose device is due now, in slot order
+    std::vector<size_t> changed;       // slots whose state or note changed, or that are new
+    std::vector<size_t> toFlash;       // slots whose device is due now, in slot order
+    std::vector<std::string> notices;  // lines for a person: names left alone, and why
 };
 
 class CStationSlots {

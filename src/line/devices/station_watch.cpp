@@ -5,7 +5,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "line/attempts/slot_texts.h"
 #include "line/devices/port_identity.h"
+#include "line/devices/terminal_device.h"
 
 namespace {
 
@@ -49,10 +51,23 @@ CStationWatch::CStationWatch(std::vector<WatchPattern> patterns,
 StationChanges CStationWatch::Update(double now, std::vector<PortSlot>* slots) {
     m_folders->Take();
     std::vector<SeenDevice> present;
+    std::vector<std::string> notices;
+    std::set<std::string> ignored;
     for (const std::string& path : MatchingPaths(m_patterns)) {
-        present.push_back({path, CanonicalDevice(path)});
+        const std::string what = NotATerminal(path);
+        if (what.empty()) {
+            present.push_back({path, CanonicalDevice(path)});
+            continue;
+        }
+        ignored.insert(path);
+        if (!m_ignored.contains(path)) {
+            notices.push_back(Shown(path) + ": " + what + ", not a terminal device: left alone");
+        }
     }
-    return m_slots.Update(present, now, slots);
+    m_ignored = std::move(ignored);
+    StationChanges changes = m_slots.Update(present, now, slots);
+    changes.notices = std::move(notices);
+    return changes;
 }
 
 void CStationWatch::NoteEnding(size_t index, const PortSlot& slot, AttemptRecord* attempt) const {

@@ -2,6 +2,7 @@
 // A station's eyes: the folders it watches, what matches in them now, and its slots.
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,8 @@ class CStationWatch {
     int Fd() const { return m_folders->Fd(); }
     // Milliseconds until a settling device is due; -1 when none settles.
     int WaitMs(double now) const { return m_slots.WaitMs(now); }
-    // Looks again: when Fd is readable, a device is due or a run ended.
+    // Looks again: when Fd is readable, a device is due or a run ended. Names that are no
+    // terminal device are left alone, each told once in changes.notices while it stays.
     StationChanges Update(double now, std::vector<PortSlot>* slots);
     // Before an ended attempt of slot index is recorded.
     void NoteEnding(size_t index, const PortSlot& slot, AttemptRecord* attempt) const;
@@ -29,6 +31,7 @@ class CStationWatch {
     std::vector<WatchPattern> m_patterns;
     std::unique_ptr<CFolderWatch> m_folders;
     CStationSlots m_slots;
+    std::set<std::string> m_ignored;  // names told to be no device, while they are there
 };
 
 // How long a new device is left to settle: a second, or ORVANE_LINE_SETTLE_MS milliseconds

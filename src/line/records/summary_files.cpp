@@ -4,6 +4,9 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "flash/printable_text.h"
+#include "line/attempts/slot_texts.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -37,8 +40,8 @@ std::string AttemptLine(const AttemptRecord& a) {
         if (!a.meaning.empty()) line += ": " + a.meaning;
     }
     line += "\n";
-    if (!a.why.empty()) line += Indented(a.why);
-    if (!a.summary.empty()) line += Indented(a.summary);
+    if (!a.why.empty()) line += Indented(PrintableText(a.why));
+    if (!a.summary.empty()) line += Indented(PrintableText(a.summary));
     line += "    " + a.startedUtc + " to " + a.endedUtc;
     if (a.seconds) line += ", run " + Decimal(*a.seconds) + " s";
     if (a.bytes) line += ", " + std::to_string(*a.bytes) + " bytes sent";
@@ -47,9 +50,10 @@ std::string AttemptLine(const AttemptRecord& a) {
 }
 
 std::string PortHeading(const PortSlot& slot) {
-    std::string heading = slot.slot;
-    if (slot.port != slot.slot) heading += " (" + slot.port + ")";
-    if (!slot.usb.serial.empty()) heading += ", serial " + slot.usb.serial;
+    // Names and serial numbers come from outside: whole, but never a command to the terminal.
+    std::string heading = Shown(slot.slot);
+    if (slot.port != slot.slot) heading += " (" + Shown(slot.port) + ")";
+    if (!slot.usb.serial.empty()) heading += ", serial " + Shown(slot.usb.serial);
     return heading + ": " + SlotStateName(slot.state) + "\n";
 }
 

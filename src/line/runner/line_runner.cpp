@@ -165,6 +165,7 @@ void CLineRunner::WaitAndHandle() {
 void CLineRunner::LookForDevices() {
     m_attemptEnded = false;
     const StationChanges changes = m_services.station->Update(MonotonicSeconds(), &m_slots);
+    for (const std::string& line : changes.notices) m_services.view.Notice(line);
     for (size_t index : changes.toFlash) {
         m_slots[index].retriesLeft = m_setup.retries;
         Admit(index);

@@ -3,7 +3,9 @@
 // in a pipe or file, or the merged event stream with --json.
 
 #include <cstddef>
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "line/attempts/event_effects.h"
@@ -21,6 +23,9 @@ class ILineView {
     // After each turn of the launcher's loop. Returns the milliseconds after which it wants
     // to be called again though nothing happens (the table's clock), or -1.
     virtual int Refresh(double now) = 0;
+    // A line for a person beside the slots ("notes.txt: a regular file, ... left alone"); on
+    // standard error unless the view shows it among its own.
+    virtual void Notice(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
     // The terminal changed its size.
     virtual void Resized() {}
     // The last picture, once every run has ended.

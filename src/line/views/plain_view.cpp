@@ -30,6 +30,7 @@ class CPlainView : public ILineView {
         m_counts = counts;
         m_out.Write(LocalClock() + CountsText(counts) + "\n");
     }
+    void Notice(const std::string& line) override { m_out.Write(LocalClock() + line + "\n"); }
     int Refresh(double) override { return -1; }
 
   private:

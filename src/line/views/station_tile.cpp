@@ -18,7 +18,7 @@ void SetWord(TileText* tile, const char* word, TileTone tone) {
 }
 
 std::string RequestText(const PortSlot& slot) {
-    std::string text = slot.request;
+    std::string text = Shown(slot.request);
     if (slot.blocks > 0 && slot.block >= 0) {
         if (!text.empty()) text += "  ";
         text += "block " + std::to_string(slot.block + 1) + " of " + std::to_string(slot.blocks);
@@ -30,13 +30,13 @@ std::string RequestText(const PortSlot& slot) {
 
 TileText MakeTile(const PortSlot& slot, double now) {
     TileText tile;
-    tile.slot = slot.slot;
-    tile.serial = slot.usb.serial;
+    tile.slot = Shown(slot.slot);
+    tile.serial = Shown(slot.usb.serial);
     const AttemptRecord* last = LastAttempt(slot);
     switch (slot.state) {
         case SlotState::Waiting:
             SetWord(&tile, "waiting", TileTone::Waiting);
-            tile.why = slot.note;
+            tile.why = Shown(slot.note);
             return tile;  // the last device's time and result went with it
         case SlotState::Queued:
             // Between two attempts the device is still being flashed: not to be unplugged.
@@ -49,6 +49,10 @@ TileText MakeTile(const PortSlot& slot, double now) {
             break;
         case SlotState::Starting:
         case SlotState::Waking:
+            // A dead board never answers: say so, and for how long, not "0%".
+            SetWord(&tile, "flashing", TileTone::Flashing);
+            tile.request = WaitText(slot, now);
+            break;
         case SlotState::Flashing:
             SetWord(&tile, "flashing", TileTone::Flashing);
             tile.request = RequestText(slot);
@@ -62,11 +66,12 @@ TileText MakeTile(const PortSlot& slot, double now) {
             break;
         case SlotState::Failed:
             SetWord(&tile, "failed", TileTone::Failed);
-            if (last != nullptr) tile.why = OneLine(last->why);
+            if (last != nullptr) tile.why = WhyLine(last->why);
             break;
         case SlotState::Stopped:
         case SlotState::NotStarted:
             SetWord(&tile, "stopped", TileTone::Stopped);
+            if (last != nullptr) tile.why = WhyLine(last->why);
             break;
     }
     if (last != nullptr) tile.elapsed = ClockText(ElapsedSeconds(slot, now));

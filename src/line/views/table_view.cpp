@@ -28,6 +28,16 @@ class CTableView : public ILineView {
 
     void SlotChanged(size_t, bool) override { m_dirty = true; }
 
+    // Above the table, which is drawn again under it.
+    void Notice(const std::string& line) override {
+        std::string text;
+        if (m_drawnLines > 0) text += "\r\x1b[" + std::to_string(m_drawnLines) + "A";
+        m_out.Write(text + "\r" + CutMarked(line, m_columns - 1) + kClearToLineEnd + "\n" +
+                    kClearBelow);
+        m_drawnLines = 0;
+        m_dirty = true;
+    }
+
     int Refresh(double now) override {
         const bool clockMoved = AnyRunning() && std::floor(now) != std::floor(m_drawnAt);
         if (!m_dirty && !clockMoved) return AnyRunning() ? MillisecondsToNextSecond(now) : -1;
@@ -47,7 +57,8 @@ class CTableView : public ILineView {
         m_dirty = true;
     }
 
-    void Finish(double now) override { Draw(now); }
+    // The last picture puts the failed ports first, above any cut for a short terminal.
+    void Finish(double now) override { Draw(now, true); }
 
   private:
     bool AnyRunning() const {
@@ -59,9 +70,9 @@ class CTableView : public ILineView {
         return static_cast<int>(std::ceil((std::floor(now) + 1 - now) * 1000));
     }
 
-    void Draw(double now) {
+    void Draw(double now, bool ended = false) {
         // A line as wide as the terminal would wrap on some terminals and spoil the climb.
-        std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1);
+        std::vector<std::string> lines = TableLines(m_slots, now, m_columns - 1, ended);
         if (m_station) {
             lines.insert(lines.begin(),
                          CutToWidth(CountsText(CountDevices(m_slots)), m_columns - 1));

@@ -22,11 +22,18 @@ struct EndingCase {
     std::optional<int> stage;
     std::optional<int> detail;
     std::string whyStart;
+    const char* runEnd = nullptr;  // the result its run_end event gave; none without
 };
 
 TEST(AttemptEnding, DecodesTheExitStatusWithTheProgramsTable) {
     const std::vector<EndingCase> cases = {
-        {"success", Exited(0), false, std::nullopt, "ok", 0, 0, 0, 0, ""},
+        {"success", Exited(0), false, std::nullopt, "ok", 0, 0, 0, 0, "", "ok"},
+        {"status 0 without a run_end", Exited(0), false, std::nullopt, "failed", 0, 0, 0, 0,
+         "orvaneflash ended with status 0 but its event stream never told"},
+        {"status 0 from a run that failed", Exited(0), false, std::nullopt, "failed", 0, 0, 0, 0,
+         "orvaneflash ended with status 0 but its event stream says the run failed", "failed"},
+        {"a run that succeeded and a failing status", Exited(128), false, std::nullopt, "failed",
+         128, 2048, 8, 0, "Its event stream says the run succeeded, but orvaneflash ended", "ok"},
         {"device error", Exited(128), false, std::nullopt, "failed", 128, 2048, 8, 0,
          "orvaneflash ended with status 128 (code 2048): the device reported \"ERROR:\""},
         {"silent", Exited(51), false, std::nullopt, "failed", 51, 771, 3, 3, "orvaneflash"},
@@ -48,6 +55,10 @@ TEST(AttemptEnding, DecodesTheExitStatusWithTheProgramsTable) {
         AttemptRecord a;
         a.stopAsked = c.stopAsked;
         a.code = c.eventCode;
+        if (c.runEnd != nullptr) {
+            a.runEnded = true;
+            a.result = c.runEnd;
+        }
         CompleteAttempt(&a, c.waitStatus);
         EXPECT_EQ(a.result, c.result) << c.name;
         EXPECT_EQ(a.exitStatus, c.exitStatus) << c.name;
@@ -85,6 +96,8 @@ TEST(AttemptEnding, RetriesOnlyWhereAnotherAttemptCouldEndOtherwise) {
     for (const auto& [name, status, portErrno, retried] : cases) {
         AttemptRecord a;
         a.portErrno = portErrno;
+        a.runEnded = status == 0;  // a success says so in its stream too
+        a.result = status == 0 ? "ok" : "";
         CompleteAttempt(&a, Exited(status));
         EXPECT_EQ(RetryCanHelp(a), retried) << name;
     }

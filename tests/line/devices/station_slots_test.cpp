@@ -156,6 +156,28 @@ TEST_F(StationSlots, AFailureWhoseDeviceWentDuringTheRunSaysSo) {
     EXPECT_NE(later.why.find("unplugged"), std::string::npos);
 }
 
+TEST_F(StationSlots, AFailedOrStoppedBoardKeepsItsSlotRedUntilTheNextBoardIsPluggedIn) {
+    CStationSlots station = Make();
+    Look(station, {}, 0);
+    Look(station, {{"a", "/dev/pts/1"}, {"b", "/dev/pts/2"}}, 1);
+    Look(station, {{"a", "/dev/pts/1"}, {"b", "/dev/pts/2"}}, 2);
+    // a pulled out mid-flash; b stopped, then pulled.
+    Look(station, {{"b", "/dev/pts/2"}}, 3);
+    End("a", "failed");
+    End("b", "stopped");
+    Slot("b").state = SlotState::Stopped;
+    Look(station, {}, 4);
+    EXPECT_EQ(Slot("a").state, SlotState::Failed);
+    EXPECT_EQ(Slot("b").state, SlotState::Stopped);
+    EXPECT_EQ(Look(station, {}, 60), Due{});
+    EXPECT_EQ(Slot("a").state, SlotState::Failed);
+    // The next board in a: its slot waits for it to settle; b still says stopped.
+    Look(station, {{"a", "/dev/pts/3"}}, 61);
+    EXPECT_EQ(Slot("a").state, SlotState::Waiting);
+    EXPECT_EQ(Slot("b").state, SlotState::Stopped);
+    EXPECT_EQ(Look(station, {{"a", "/dev/pts/3"}}, 62), Due{"a"});
+}
+
 TEST(DeviceCounts, EachDeviceCountsOnceByItsLastAttempt) {
     std::vector<PortSlot> slots(3);
     auto attempt = [](PortSlot& slot, int number, const char* result) {

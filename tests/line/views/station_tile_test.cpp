@@ -44,7 +44,7 @@ TEST(StationTile, EachStateHasItsWordAndColour) {
         EXPECT_EQ(tile.slot, "usb-0:1.2");
         EXPECT_EQ(tile.serial, "FT5XK1");
         EXPECT_EQ(tile.elapsed, IsFinal(state) ? "0:12" : "0:07") << SlotStateName(state);
-        EXPECT_EQ(tile.percent >= 0, IsRunning(state) && state != SlotState::Stopping);
+        EXPECT_EQ(tile.percent >= 0, state == SlotState::Flashing);
         backgrounds.insert(ToneBackground(tone));
     }
     backgrounds.insert(ToneBackground(TileTone::Waiting));
@@ -74,6 +74,32 @@ TEST(StationTile, FlashingShowsTheRequestAndProgressAndAFailureItsWhyLine) {
     EXPECT_EQ(tile.why, "The device said: / ERROR: flash locked");
     EXPECT_EQ(tile.percent, -1);
     EXPECT_EQ(tile.request, "");
+}
+
+TEST(StationTile, ABoardNotYetAnsweringSaysSoAndForHowLong) {
+    PortSlot slot = SlotIn(SlotState::Waking);
+    TileText tile = MakeTile(slot, 117.9);
+    EXPECT_EQ(tile.request, "waiting for the device to answer the wake-up for 17 s");
+    EXPECT_EQ(tile.percent, -1);  // no "0%" for a board that never answered
+    slot.state = SlotState::Flashing;
+    EXPECT_EQ(MakeTile(slot, 117.9).request, "");
+}
+
+TEST(StationTile, AFaultShowsTheDevicesLastLinesEscapedAndAStoppedRunItsReason) {
+    PortSlot slot = SlotIn(SlotState::Failed);
+    slot.slot = "usb-\x1b[2Jbay";
+    slot.usb.serial = "FT\x1b]0;owned\x07X";
+    slot.attempts.back().why =
+        "The device reported an error: Tarnwick download program\r\nErasing flash ... done\r\n"
+        "Programming ... done\r\nVerify failed at 0x1000 \x06\r\n";
+    const TileText tile = MakeTile(slot, 200);
+    EXPECT_EQ(tile.why, "The device reported an error: \u2026 Verify failed at 0x1000 \\x06");
+    EXPECT_EQ(tile.slot, "usb-\\x1B[2Jbay");
+    EXPECT_EQ(tile.serial, "FT\\x1B]0;owned\\x07X");
+
+    slot = SlotIn(SlotState::Stopped);
+    slot.attempts.back().why = "Stopped by the operator.";
+    EXPECT_EQ(MakeTile(slot, 200).why, "Stopped by the operator.");
 }
 
 TEST(StationTile, AWaitingSlotShowsWhyAndNothingOfTheDeviceBefore) {
