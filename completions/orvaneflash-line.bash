@@ -1,7 +1,7 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
-# --journal, --program and --manifest, CSV or JSON after --export, window or terminal after
-# --ui; nothing after --database (a connection string is the user's to type).
+# --journal, --program, --manifest and --scans, CSV or JSON after --export, window or
+# terminal after --ui; nothing after --database or --scan-keep (the user's to type).
 
 _orvaneflash_line_ports() {
     local dev
@@ -20,7 +20,7 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return 0
             ;;
-        --journal | --program | --manifest)
+        --journal | --program | --manifest | --scans)
             COMPREPLY=($(compgen -f -- "$cur"))
             return 0
             ;;
@@ -32,12 +32,12 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -W $'window\nterminal' -- "$cur"))
             return 0
             ;;
-        -j | --jobs | -r | --retry | --station | --match | --database)
+        -j | --jobs | -r | --retry | --station | --match | --database | --scan-keep)
             return 0
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))
