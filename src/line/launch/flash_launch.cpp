@@ -86,7 +86,8 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
     }
     AddUsbIdentities(&plan->slots);
-    if (!options.scans.empty() || options.requireScan) {
+    // The station window always takes scans: a scanner is a keyboard.
+    if (!options.scans.empty() || options.requireScan || !options.ui.empty()) {
         plan->scans = CScanInput::Open(options.scans, &error);
         if (!plan->scans) return EndWith(error, LineExitStatus::Usage);
         // A station's board that went while it waited for its scan is not flashed.
@@ -198,6 +199,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
     const std::unique_ptr<ILineView> view =
         frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    if (plan.scans && frontEnd->ScanFd() >= 0) plan.scans->AddFd(frontEnd->ScanFd());
     LineSetup setup{plan.program,
                     ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,

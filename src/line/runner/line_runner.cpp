@@ -281,6 +281,9 @@ void CLineRunner::Admit(size_t index) {
         m_services.units->Admit(index, &m_slots[index], MonotonicSeconds())) {
         m_queue.push_back(index);
     }
+    if (m_services.units != nullptr && m_services.units->TakeScansChanged()) {
+        m_services.view.ScansWaiting(m_services.units->WaitingTexts());
+    }
 }
 
 void CLineRunner::TakeScans(const std::vector<pollfd>& fds, size_t first) {
@@ -295,6 +298,7 @@ void CLineRunner::TakeScans(const std::vector<pollfd>& fds, size_t first) {
         if (m_slots[index].state == SlotState::Queued) m_queue.push_back(index);
         Changed(index, true);
     }
+    if (units.TakeScansChanged()) m_services.view.ScansWaiting(units.WaitingTexts());
     for (const std::string& text : told)
         std::fputs(("orvaneflash-line: " + text + "\n").c_str(), stderr);
 }

@@ -17,6 +17,8 @@ class CScanInput {
     static std::unique_ptr<CScanInput> Open(const std::vector<std::string>& sources,
                                             std::string* error);
 
+    // Another source, such as the window's typed scans; the caller keeps it open.
+    void AddFd(int fd) { m_sources.push_back(Source{fd, CUniqueFd(), ""}); }
     // One entry per source, -1 for a source that has ended.
     void AddPollFds(std::vector<pollfd>* fds) const;
     // Reads the sources that are ready (their entries from fds[first] on); the whole lines.

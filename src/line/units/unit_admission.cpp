@@ -76,6 +76,15 @@ std::vector<size_t> CUnitAdmission::StopHolding(std::vector<PortSlot>* slots) {
     return std::exchange(m_held, {});
 }
 
+std::vector<std::string> CUnitAdmission::WaitingTexts() const {
+    std::vector<std::string> texts;
+    for (const PendingScan& scan : m_scans.Pending()) {
+        texts.push_back((scan.slot.empty() ? std::string("next board") : scan.slot) + ": " +
+                        scan.code);
+    }
+    return texts;
+}
+
 bool CUnitAdmission::TakeScansChanged() {
     const bool changed = m_scansChanged;
     m_scansChanged = false;

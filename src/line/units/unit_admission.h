@@ -37,6 +37,9 @@ class CUnitAdmission {
     const CScanQueue& Scans() const { return m_scans; }
     // Something the window shows changed: a scan came, was taken or was dropped.
     bool TakeScansChanged();
+    // The scans waiting, oldest first, as a person reads them: "next board: SN-000123",
+    // "slot-2: SN-000124".
+    std::vector<std::string> WaitingTexts() const;
 
   private:
     CScanQueue m_scans;

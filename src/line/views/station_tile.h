@@ -27,7 +27,8 @@ struct StationFrame {
     std::string station;
     DeviceCounts counts;
     std::vector<TileText> tiles;
-    bool finished = false;  // every run ended and none will come (a fixed list of ports)
+    bool finished = false;           // every run ended and none will come (a fixed list of ports)
+    std::vector<std::string> scans;  // the scans waiting for a board, as shown
 };
 
 TileText MakeTile(const PortSlot& slot, double now);

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -20,6 +21,7 @@ constexpr int kTypeUnitsHigh = 14;  // a tile's height in type units
 constexpr int kTypeUnitsWide = 20;
 constexpr int kLeastHeaderPixels = 24;
 constexpr int kMostHeaderPixels = 48;
+constexpr size_t kMostTypedScan = 256;  // a scanner's line; more is no scan
 
 void SetText(QLabel* label, const std::string& text) {
     const QString shown = QString::fromStdString(text);
@@ -59,19 +61,26 @@ CStationWindow::CStationWindow(std::function<void()> askStop)
     : m_askStop(std::move(askStop)),
       m_station(new QLabel(this)),
       m_counters(new QLabel(this)),
+      m_scans(new QLabel(this)),
       m_grid(new QGridLayout) {
     setObjectName("station");
     setWindowTitle("orvaneflash-line");
-    setFocusPolicy(Qt::NoFocus);
+    // The keys are a barcode scanner's: the window takes them, nothing in it can be changed.
+    setFocusPolicy(Qt::StrongFocus);
     m_station->setObjectName("stationName");
     m_counters->setObjectName("counters");
     m_counters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    for (QLabel* label : {m_station, m_counters}) label->setTextFormat(Qt::PlainText);
+    m_scans->setObjectName("scans");
+    m_scans->setAlignment(Qt::AlignCenter);
+    m_scans->setStyleSheet("background: #fff3b0; color: #000000;");
+    m_scans->hide();
+    for (QLabel* label : {m_station, m_counters, m_scans}) label->setTextFormat(Qt::PlainText);
     auto* header = new QHBoxLayout;
     header->addWidget(m_station, 1);
     header->addWidget(m_counters);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(header);
+    layout->addWidget(m_scans);
     layout->addLayout(m_grid, 1);
     SetText(m_counters, CountersLine({}));
     resize(1280, 800);
@@ -80,6 +89,10 @@ CStationWindow::CStationWindow(std::function<void()> askStop)
 void CStationWindow::Show(const StationFrame& frame) {
     SetText(m_station, frame.station + (frame.finished ? "  (every port done)" : ""));
     SetText(m_counters, CountersLine(frame.counts));
+    std::string scans;
+    for (const std::string& scan : frame.scans) scans += (scans.empty() ? "" : "     ") + scan;
+    SetText(m_scans, scans);
+    m_scans->setVisible(!scans.empty());
     const bool grew = frame.tiles.size() > m_tiles.size();
     while (m_tiles.size() < frame.tiles.size()) m_tiles.push_back(new CTileWidget(this));
     for (size_t i = 0; i < frame.tiles.size(); ++i) m_tiles[i]->Show(frame.tiles[i]);
@@ -101,6 +114,24 @@ void CStationWindow::closeEvent(QCloseEvent* event) {
     m_askStop();
 }
 
+void CStationWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!m_typed.empty() && m_scanned) m_scanned(m_typed);
+        m_typed.clear();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_typed.clear();
+        return;
+    }
+    const std::string text = event->text().toStdString();
+    if (text.empty() || m_typed.size() + text.size() > kMostTypedScan) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_typed += text;
+}
+
 void CStationWindow::LayOut() {
     const int count = static_cast<int>(m_tiles.size());
     const int columns = GridColumns(count, width(), height());
@@ -109,10 +140,12 @@ void CStationWindow::LayOut() {
         std::clamp(std::min(height() / rows / kTypeUnitsHigh, width() / columns / kTypeUnitsWide),
                    kLeastTypeUnit, kMostTypeUnit);
     const int headerPixels = std::clamp(unit * 3, kLeastHeaderPixels, kMostHeaderPixels);
-    for (QLabel* label : {m_station, m_counters}) {
-        if (label->font().pixelSize() == headerPixels && label->font().bold()) continue;
+    for (QLabel* label : {m_station, m_counters, m_scans}) {
+        // The scan waiting is read from where the next board is plugged in: larger still.
+        const int pixels = label == m_scans ? headerPixels * 3 / 2 : headerPixels;
+        if (label->font().pixelSize() == pixels && label->font().bold()) continue;
         QFont font = label->font();
-        font.setPixelSize(headerPixels);
+        font.setPixelSize(pixels);
         font.setBold(true);
         label->setFont(font);
     }

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "line/views/station_tile.h"
@@ -21,22 +22,31 @@ class CStationWindow : public QWidget {
     void Show(const StationFrame& frame);
     // The runs are over: closing the window now just closes it.
     void RunsEnded() { m_runsEnded = true; }
+    // A scanner types a unit's code and Enter into the window: scanned gets each such line.
+    void OnScanned(std::function<void(const std::string&)> scanned) {
+        m_scanned = std::move(scanned);
+    }
 
     const std::vector<CTileWidget*>& Tiles() const { return m_tiles; }
     QLabel* Counters() const { return m_counters; }
     QLabel* StationName() const { return m_station; }
+    QLabel* Scans() const { return m_scans; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void LayOut();
 
     std::function<void()> m_askStop;
+    std::function<void(const std::string&)> m_scanned;
+    std::string m_typed;  // a scan's characters so far
     bool m_runsEnded = false;
     QLabel* m_station;
     QLabel* m_counters;
+    QLabel* m_scans;  // the scans waiting for a board, large
     QGridLayout* m_grid;
     std::vector<CTileWidget*> m_tiles;
     int m_columns = 0;
