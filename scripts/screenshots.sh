@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j2
-ctest --test-dir build-test --output-on-failure -R '^(qt_screenshots|line_window_screenshots)$'
+ctest --test-dir build-test --output-on-failure -R '^(qt_screenshots|line_window_screenshots.*)$'
 cp build-test/tests/ui/qt/screenshots/*.png build-test/tests/line/window/screenshots/*.png \
     docs/screenshots/
 # The Windows script's tests narrowed to its prefix set-up: only its screenshots are wanted.

@@ -39,6 +39,86 @@ std::string ExitStatusLines() {
     return lines + "  255  any other code (never success)\n";
 }
 
+// Windows keeps the whole code: the table's codes as they are, in a wider column.
+constexpr size_t kCodeColumn = 6;
+
+std::string WholeCodeLines() {
+    std::string lines = "     0  nothing failed\n";
+    for (const ExitStatusRow& row : ExitStatusTable()) {
+        std::string code = std::to_string(row.code);
+        code.insert(0, kCodeColumn - code.size(), ' ');
+        const std::string meaning = Wrapped(row.meaning);
+        // The wrapped lines are indented for the narrower column.
+        std::string indented;
+        for (const char c : meaning) indented += c == '\n' ? std::string("\n ") : std::string(1, c);
+        indented.pop_back();
+        lines += code + "  " + indented;
+    }
+    return lines;
+}
+
+std::string WindowsUsageText(const std::string& n) {
+    return "Usage: " + n +
+           " [options] [flag letters]\n"
+           "\n"
+           "Reprograms the flash of a Tarnwick device on a COM port with XMODEM. It reads\n"
+           "its settings file and the files it names in the current folder.\n"
+           "\n"
+           "Port:\n"
+           "  port=COMn            the port, COM1 ... COM10 or any COMn (any option beginning\n"
+           "                       with p; 7 characters at least, else the program ends with\n"
+           "                       code -1001)\n"
+           "  c=N                  port COMN (any option beginning with c; 3 characters at\n"
+           "                       least, else code -1000)\n"
+           "  --port COMn, --port=COMn\n"
+           "                       the same as port=COMn\n"
+           "  --list-ports         list the COM ports of this machine, then end\n"
+           "Run:\n"
+           "  stdout               log on standard output: start-up and exit lines, and a\n"
+           "                       pause of 5 seconds before the program ends\n"
+           "  noninteractive       no questions and no message boxes; the program ends when\n"
+           "                       the run ends; a close request (taskkill without /F)\n"
+           "                       stops the run (code 1536)\n"
+           "  singleinstance       end at once (code 2304) when another instance runs\n"
+           "  --ui=window          the dialog, the only front end on Windows (terminal and\n"
+           "                       none are refused with code 2560)\n"
+           "  --dir=FOLDER         work in FOLDER as if started there: its settings file\n"
+           "                       and its files\n"
+           "  --events=WHERE       the run's events for programs, one JSON object a line:\n"
+           "                       a file PATH (relative to FOLDER with --dir), handle:N an\n"
+           "                       inherited handle, \\\\.\\pipe\\NAME a named pipe, -\n"
+           "                       standard output (not with stdout)\n"
+           "  -h, --help, /?       this text\n"
+           "  -V, --version        the version\n"
+           "Options work with or without a leading - or /, in any letter case.\n"
+           "\n"
+           "Flag letters, read from the first parameter without - or / unless it is a port:\n"
+           "  D                    show failures in message boxes (interactive runs)\n"
+           "  S                    search COM1 and COM2 for the device instead of a port\n"
+           "                       option (interactive runs); end when the run ends\n"
+           "\n"
+           "Log: with stdout, to the named pipes \\\\.\\pipe\\<pid>cout, <pid>cin and\n"
+           "<pid>cerr when the parent made them before the program started, else to a\n"
+           "console of its own.\n"
+           "\n"
+           "Settings: .\\" +
+           n + ".INI, section [" + n +
+           "] (named after the program)\n"
+           "  Algorithm=flash.bin   Image=source.bin   BlockSize=32768\n"
+           "  BaseAddress=16777216  BaudRate=38400\n"
+           "\n"
+           "Exit code (%ERRORLEVEL%, and the log line \"Orvane Dev Exit Code\"):\n" +
+           WholeCodeLines() +
+           "\n"
+           "Example:\n"
+           "  start /wait " +
+           n +
+           " port=COM5 noninteractive\n"
+           "  echo %ERRORLEVEL%\n"
+           "\n"
+           "See also: the README, installed beside the program\n";
+}
+
 }  // namespace
 
 std::string ProgramVersion() { return ORVANE_VERSION; }
@@ -48,6 +128,11 @@ std::string VersionText(const std::string& appName) {
 }
 
 std::string UsageText(const std::string& appName) {
+    return UsageText(appName, SystemHelpDialect());
+}
+
+std::string UsageText(const std::string& appName, HelpDialect dialect) {
+    if (dialect == HelpDialect::Windows) return WindowsUsageText(appName);
     const std::string& n = appName;
     return "Usage: " + n +
            " [options] [flag letters]\n"

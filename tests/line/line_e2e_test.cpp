@@ -287,6 +287,26 @@ TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     EXPECT_NE(ReadText(Out() + "/summary.txt").find("Stopped by a signal."), std::string::npos);
 }
 
+TEST_F(LineE2E, Sigusr1LetsTheRunningBoardsFinishAndStartsNoNewOne) {
+    // Slow enough for the signal to come during the run, quick enough to finish soon.
+    const std::vector<std::string> args = {
+        "--out", Out(), "--jobs", "1", StartDevice({"--byte-rate", "20000"}), StartDevice({})};
+    CChildProcess line;
+    ASSERT_EQ(line.Start(Launcher(args)), "");
+    const std::string folder = FolderOf(Out(), args[4]);
+    ASSERT_TRUE(WaitForText(folder + "/attempt-1.log", "Serial ", 2, kHandshakeMs)) << folder;
+    kill(line.Pid(), SIGUSR1);
+    const ChildResult result = line.Wait(kLauncherTimeoutMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 1) << result.out << result.err;  // one port was never flashed
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].at("port"), args[4]);
+    EXPECT_EQ(rows[0].at("result"), "ok") << rows[0].at("why");
+    EXPECT_NE(result.out.find("2 ports: 1 flashed, 1 not started."), std::string::npos)
+        << result.out;
+}
+
 // A stand-in for orvaneflash that will not stop: it ignores SIGTERM and waits in a child of
 // its own, whose process id it notes.
 constexpr const char* kStubbornProgram =

@@ -3,6 +3,7 @@
 // "<pid>cin", "<pid>cerr"), lets it run, and reports on its own standard output:
 //   LOG <line>    each line of the program's log ("cout" pipe)
 //   ERR <line>    each line the program wrote to standard error ("cerr" pipe)
+//   PID <id>      the program's process id, once it is started
 //   EXIT <code>   the program's whole 32-bit exit code, as a signed decimal number
 // Usage: flash_parent [--pipes all|cout|none] program [arguments...]
 #include <windows.h>
@@ -109,6 +110,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const DWORD pid = process.dwProcessId;
+    std::printf("PID %lu\n", pid);
+    std::fflush(stdout);
     HANDLE out = INVALID_HANDLE_VALUE;
     HANDLE in = INVALID_HANDLE_VALUE;
     HANDLE err = INVALID_HANDLE_VALUE;

@@ -188,6 +188,50 @@ def case_second_instance(h):
         first.communicate(timeout=60)
 
 
+def case_close_request_stops_a_run(h):
+    """A parent's close request (taskkill without /F) stops an unattended run as a stop
+    signal does: the whole log, the cancelled code."""
+    device, pty = h.device("--scenario", "silent")
+    h.map_port("COM14", pty)
+    process = h.start("port=COM14", "noninteractive", "stdout", cwd=h.workdir())
+    pid = None
+    output = []
+    for line in process.stdout:
+        output.append(line)
+        if line.startswith("PID "):
+            pid = line[4:].strip()
+        if line.startswith("LOG Serial "):
+            break
+    expect(pid is not None, "the parent named no process id:\n" + "".join(output))
+    subprocess.run(["wine", "taskkill", "/pid", pid], env=h.env, check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+    rest, _ = process.communicate(timeout=60)
+    run = Run("".join(output) + rest)
+    expect(run.code == 1536, "exit code %d\n%s" % (run.code, run.output))
+    check_log_frame(run, "COM14", 1536)
+    device.kill()
+
+
+def case_help_and_front_ends(h):
+    """The help speaks of Windows; a front end this program does not have is refused."""
+    process = subprocess.run(["wine", h.args.parent, "--pipes", "none", h.args.program, "--help"],
+                             cwd=h.workdir(), env=h.env, capture_output=True, text=True,
+                             timeout=120)
+    usage = process.stdout
+    for wanted in ("port=COMn", "%ERRORLEVEL%", "  2304  singleinstance", " -1001  port option",
+                   "taskkill"):
+        expect(wanted in usage, "the help lacks %r:\n%s" % (wanted, usage))
+    for unwanted in ("/dev/", "echo $?", "man ", "  144  "):
+        expect(unwanted not in usage, "the help has %r:\n%s" % (unwanted, usage))
+    for asked in ("--ui=terminal", "--ui=none"):
+        run = h.run(asked, "port=COM9", "noninteractive")
+        expect(run.code == 2560, "%s: exit code %d\n%s" % (asked, run.code, run.output))
+        expect(any(asked in line and "only its dialog" in line for line in run.errors),
+               "%s: the reason on standard error: %r" % (asked, run.errors))
+    run = h.run("--ui=window", "port=COM9", "noninteractive")
+    expect(run.code == 257, "--ui=window: exit code %d\n%s" % (run.code, run.output))
+
+
 def case_short_port_options(h):
     for arguments, code in ((["c="], -1000), (["p=COM2"], -1001), (["stdout", "/C"], -1000)):
         run = h.run(*arguments, cwd=h.workdir())

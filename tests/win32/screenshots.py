@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of the Windows program's native dialogs under Wine, on the current X display:
-the port selection, the searching notice, the main dialog in the middle of a run against
-the simulated device, and the About box. Each program runs in a Wine virtual desktop, which
+the port selection, the searching notice, the checks before a run in a folder without the
+image, the main dialog with that run's reason, the main dialog in the middle of a run
+against the simulated device, its About box and the question before quitting that run.
+Each shot is taken once the window it shows is found by its title. Each program runs in a Wine virtual desktop, which
 draws the window frames itself (the display has no window manager).
 
 Usage: screenshots.py --build build-win --devsim orvaneflash-devsim --samples samples --out DIR"""
@@ -14,6 +16,7 @@ import tempfile
 import threading
 import time
 
+DESKTOP_NAME = "OrvaneFlash"
 DESKTOP = "640x400"
 # A drawn window shows text, frames and shading.
 MINIMUM_COLOURS = 8
@@ -28,7 +31,7 @@ class Session:
         self.env = dict(os.environ, WINEPREFIX=self.prefix, WINEDEBUG="-all")
         build = os.path.abspath(args.build)
         self.program = os.path.join(build, "src", "orvaneflash.exe")
-        self.poke = os.path.join(build, "tests", "win32", "window_poke.exe")
+        self.poke_program = os.path.join(build, "tests", "win32", "window_poke.exe")
         self.work = tempfile.mkdtemp(prefix="orvane-shots-")
         for name in ("orvaneflash.INI", "flash509.bin", "source509.bin"):
             shutil.copy(os.path.join(args.samples, name), self.work)
@@ -76,8 +79,25 @@ class Session:
     def start(self, program, *arguments):
         """Starts a Windows program inside the virtual desktop (the same one each time)."""
         return subprocess.Popen(
-            ["wine", "explorer", "/desktop=OrvaneFlash," + DESKTOP, program, *arguments],
+            ["wine", "explorer", "/desktop=%s,%s" % (DESKTOP_NAME, DESKTOP), program, *arguments],
             cwd=self.work, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def poke(self, action, caption):
+        """Acts on the window of that title (waiting for it); False when there is none."""
+        # On the programs' virtual desktop, whose windows it sees.
+        return subprocess.run(["wine", self.poke_program, "--desktop", DESKTOP_NAME, action,
+                               caption], env=self.env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL, timeout=120).returncode == 0
+
+    def shoot_window(self, name, caption):
+        """A shot of the desktop while the window of that title shows, before and after."""
+        for _ in range(3):
+            if not self.poke("find", caption):
+                raise RuntimeError("no window %r to take %s" % (caption, name))
+            self.shoot(name)
+            if self.poke("find", caption):
+                return
+        raise RuntimeError("window %r went before %s was taken" % (caption, name))
 
     def shoot(self, name):
         width, height = DESKTOP.split("x")
@@ -108,29 +128,46 @@ def main():
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     session = Session(args)
+    main_caption = "Tarnwick Flash Update Utility-COM5"
     try:
         # No port on the command line: the selection asks for one.
         program = session.start(session.program)
-        time.sleep(6)
-        session.shoot("port-select")
+        session.shoot_window("port-select", "Identify PC to Tarnwick Serial Port")
         session.end(program)
 
-        # Flag S: COM1 keeps sending, so the search and its notice last up to 20 s.
+        # Flag S: the search of COM1 and COM2 shows its notice while it lasts.
         session.map_port("COM1", session.chatty_line())
         program = session.start(session.program, "S")
-        time.sleep(5)
-        session.shoot("searching")
+        session.shoot_window("searching", "Searching for Tarnwick")
         session.end(program)
 
-        # A run on a slow line: the main dialog mid-transfer, then its About box.
+        # Without the image: the checks in one box, then the run's reason on the dialog.
+        os.rename(os.path.join(session.work, "source509.bin"),
+                  os.path.join(session.work, "source509.bin.away"))
+        session.map_port("COM5", session.device())
+        program = session.start(session.program, "port=COM5")
+        session.shoot_window("checks", "Tarnwick Flash Update Utility")
+        session.poke("ok", "Tarnwick Flash Update Utility")
+        if not session.poke("ended", main_caption):
+            raise RuntimeError("the run without its image did not end with a reason")
+        session.shoot_window("main-failed", main_caption)
+        session.end(program)
+        os.rename(os.path.join(session.work, "source509.bin.away"),
+                  os.path.join(session.work, "source509.bin"))
+
+        # A run on a slow line: the main dialog mid-transfer, its About box, then the question
+        # that Escape asks before it quits the run.
         session.map_port("COM5", session.device("--byte-rate", "3000"))
         program = session.start(session.program, "port=COM5")
-        time.sleep(12)
-        session.shoot("main-running")
-        poke = session.start(session.poke, "Tarnwick Flash Update Utility-COM5")
-        poke.wait(timeout=60)
-        time.sleep(3)
-        session.shoot("about")
+        session.poke("find", main_caption)
+        time.sleep(8)  # into the image's first block
+        session.shoot_window("main-running", main_caption)
+        session.poke("about", main_caption)
+        session.shoot_window("about", "About OrvaneFlash")
+        session.poke("ok", "About OrvaneFlash")
+        session.poke("cancel", main_caption)
+        time.sleep(1)  # the question opens over the dialog, under the same title
+        session.shoot_window("close-question", main_caption)
         session.end(program)
     finally:
         session.close()

@@ -52,7 +52,8 @@ bool CLineRunner::Run() {
     for (;;) {
         if (!m_stopping) StartQueued();
         const bool holding = m_services.units != nullptr && m_services.units->Holding();
-        const bool allDone = m_queue.empty() && !holding && m_services.station == nullptr;
+        const bool allDone =
+            m_queue.empty() && !holding && (m_services.station == nullptr || m_finishing);
         if (m_running.empty() && (allDone || m_stopping)) break;
         WaitAndHandle();
     }
@@ -134,7 +135,7 @@ void CLineRunner::FailWithoutChild(size_t index, const std::string& why) {
 }
 
 void CLineRunner::WaitAndHandle() {
-    CStationWatch* station = m_stopping ? nullptr : m_services.station;
+    CStationWatch* station = m_stopping || m_finishing ? nullptr : m_services.station;
     std::vector<pollfd> fds{{m_services.signals.Fd(), POLLIN, 0},
                             m_services.output.PollEntry(),
                             {station != nullptr ? station->Fd() : -1, POLLIN, 0}};
@@ -179,6 +180,8 @@ void CLineRunner::HandleSignals() {
             m_childEnded = true;
         } else if (signal == SIGWINCH) {
             m_services.view.Resized();
+        } else if (signal == SIGUSR1) {
+            FinishRunning();
         } else if (m_stopping) {
             KillAll();  // a second Ctrl-C: no more waiting
         } else {
@@ -248,8 +251,13 @@ void CLineRunner::OnEventLine(size_t index, const std::string& line) {
     m_services.view.EventArrived(index, static_cast<int>(slot.attempts.size()), event);
 }
 
-void CLineRunner::Stop() {
-    m_stopping = true;
+void CLineRunner::FinishRunning() {
+    if (m_stopping) return;
+    m_finishing = true;
+    DropQueue();
+}
+
+void CLineRunner::DropQueue() {
     for (size_t index : m_queue) {
         PortSlot& slot = m_slots[index];
         // A port waiting for another attempt keeps how its last one ended.
@@ -261,6 +269,11 @@ void CLineRunner::Stop() {
     if (m_services.units != nullptr) {
         for (size_t index : m_services.units->StopHolding(&m_slots)) Changed(index, true);
     }
+}
+
+void CLineRunner::Stop() {
+    m_stopping = true;
+    DropQueue();
     for (const auto& child : m_running) {
         PortSlot& slot = m_slots[child->SlotIndex()];
         slot.attempts.back().stopAsked = true;

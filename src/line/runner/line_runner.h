@@ -76,6 +76,9 @@ class CLineRunner {
     void SettleSlot(size_t index);
     void OnEventLine(size_t index, const std::string& line);
     void Stop();
+    // The running boards end their runs (their retries too); none is started anew.
+    void FinishRunning();
+    void DropQueue();
     void KillAll();
     void Changed(size_t index, bool stateChanged);
     void Admit(size_t index);
@@ -89,6 +92,7 @@ class CLineRunner {
     std::vector<std::unique_ptr<CRunningChild>> m_running;
     std::vector<std::string> m_problems;
     bool m_stopping = false;
+    bool m_finishing = false;
     bool m_childEnded = false;
     bool m_attemptEnded = false;  // a station looks again: a slot may be armed now
 };

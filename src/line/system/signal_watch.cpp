@@ -8,7 +8,8 @@
 CSignalWatch::CSignalWatch() {
     sigset_t watched;
     sigemptyset(&watched);
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGCHLD, SIGWINCH}) sigaddset(&watched, signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGUSR1, SIGCHLD, SIGWINCH})
+        sigaddset(&watched, signal);
     sigprocmask(SIG_BLOCK, &watched, &m_maskBefore);
     m_fd = signalfd(-1, &watched, SFD_NONBLOCK | SFD_CLOEXEC);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The signals the launcher acts on, read from a descriptor in its one loop: SIGINT, SIGTERM
-// and SIGHUP (stop), SIGCHLD (a child ended) and SIGWINCH (the terminal's new size).
+// and SIGHUP (stop), SIGUSR1 (finish the running boards, start no new ones), SIGCHLD (a child
+// ended) and SIGWINCH (the terminal's new size).
 
 #include <signal.h>
 

@@ -49,9 +49,10 @@ TileText MakeTile(const PortSlot& slot, double now) {
             break;
         case SlotState::Starting:
         case SlotState::Waking:
-            // A dead board never answers: say so, and for how long, not "0%".
+            // A dead board never answers: say so, and for how long, not "0%"; in the wrapped
+            // lines, which have room for the sentence.
             SetWord(&tile, "flashing", TileTone::Flashing);
-            tile.request = WaitText(slot, now);
+            tile.why = WaitText(slot, now);
             break;
         case SlotState::Flashing:
             SetWord(&tile, "flashing", TileTone::Flashing);

@@ -14,8 +14,9 @@
 CStationWindowApp::CStationWindowApp(int& argc, char** argv, CSignalWatch& signals)
     : m_signals(signals),
       m_app(argc, argv),
-      // Closing the window is Ctrl-C: the launcher's loop stops the runs and records them.
-      m_window([] { kill(getpid(), SIGTERM); }) {
+      // Closing the window is Ctrl-C: the launcher's loop stops the runs and records them;
+      // or SIGUSR1, after which it starts no new run and ends once the running ones did.
+      m_window([] { kill(getpid(), SIGTERM); }, [] { kill(getpid(), SIGUSR1); }) {
     int ends[2] = {-1, -1};
     if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
         m_scanRead = CUniqueFd(ends[0]);
@@ -39,7 +40,7 @@ std::unique_ptr<ILineView> CStationWindowApp::MakeView(const std::vector<PortSlo
 }
 
 bool CStationWindowApp::Exec(const std::function<bool()>& run) {
-    m_window.showMaximized();
+    m_window.OpenOn(m_window.screen());
     // The tiles there from the start are made and laid out before any run begins.
     if (m_view != nullptr) m_view->Refresh(MonotonicSeconds());
     QApplication::processEvents();
@@ -58,7 +59,7 @@ bool CStationWindowApp::Exec(const std::function<bool()>& run) {
 
 void CStationWindowApp::RunsEnded(bool stopped) {
     m_window.RunsEnded();
-    if (stopped) {
+    if (stopped || m_window.Finishing()) {
         QApplication::quit();
         return;
     }

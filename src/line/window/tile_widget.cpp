@@ -46,6 +46,8 @@ CTileWidget::CTileWidget(QWidget* parent)
     setFrameShape(QFrame::Box);
     setAutoFillBackground(true);
     setFocusPolicy(Qt::NoFocus);
+    // The window shares its room out; the type is sized to fit the share (SetTypeUnit).
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_bar->setObjectName("progress");
     m_bar->setRange(0, 100);
     m_bar->setTextVisible(true);
@@ -59,6 +61,7 @@ CTileWidget::CTileWidget(QWidget* parent)
     second->addWidget(m_serial, 1);
     second->addWidget(m_elapsed);
     auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(m_slot);
     layout->addLayout(second);
     layout->addWidget(m_word, 2);
@@ -71,27 +74,47 @@ CTileWidget::CTileWidget(QWidget* parent)
 void CTileWidget::Show(const TileText& tile) {
     if (m_drawn && tile == m_shown) return;
     const bool renamed = !m_drawn || tile.slot != m_shown.slot;
-    SetText(m_serial, tile.serial.empty() ? "" : "S/N " + tile.serial);
     SetText(m_word, tile.word);
-    SetText(m_request, tile.request);
     SetText(m_elapsed, tile.elapsed);
     SetText(m_why, tile.why);
     if (!m_drawn || tile.tone != m_shown.tone) SetTone(tile.tone);
     m_bar->setVisible(tile.percent >= 0);
     if (tile.percent >= 0 && m_bar->value() != tile.percent) m_bar->setValue(tile.percent);
+    const bool lineChanged =
+        !m_drawn || tile.serial != m_shown.serial || tile.request != m_shown.request;
     m_shown = tile;
     m_drawn = true;
     if (renamed) ShowSlotName();
+    if (lineChanged) ShowOneLiners();
 }
 
 void CTileWidget::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
     ShowSlotName();
+    ShowOneLiners();
+}
+
+int CTileWidget::TextRoom() const {
+    return std::max(contentsRect().width() - 2 * layout()->contentsMargins().left(), 1);
+}
+
+void CTileWidget::ShowOneLiners() {
+    // A serial number 126 long, or a long request text, never pushes the tile wider.
+    const int room = TextRoom();
+    const std::string serial = m_shown.serial.empty() ? "" : "S/N " + m_shown.serial;
+    const int serialRoom = std::max(room - m_elapsed->sizeHint().width(), 1);
+    SetText(m_serial, m_serial->fontMetrics()
+                          .elidedText(QString::fromStdString(serial), Qt::ElideRight, serialRoom)
+                          .toStdString());
+    SetText(m_request,
+            m_request->fontMetrics()
+                .elidedText(QString::fromStdString(m_shown.request), Qt::ElideRight, room)
+                .toStdString());
 }
 
 void CTileWidget::ShowSlotName() {
     // The end of a long by-path name tells the sockets apart: the start goes when it must.
-    const int room = std::max(contentsRect().width() - 2 * layout()->contentsMargins().left(), 1);
+    const int room = TextRoom();
     SetText(m_slot, m_slot->fontMetrics()
                         .elidedText(QString::fromStdString(m_shown.slot), Qt::ElideLeft, room)
                         .toStdString());
@@ -101,6 +124,10 @@ void CTileWidget::SetTypeUnit(int unit) {
     // New fonts lay every text out again: not while nothing changed.
     if (unit == m_unit) return;
     m_unit = unit;
+    // Gaps grow and shrink with the type, so that small tiles keep their room for text.
+    const int margin = std::max(unit / 2, 1);
+    layout()->setContentsMargins(margin, margin, margin, margin);
+    layout()->setSpacing(std::max(unit / 4, 1));
     SetPixelSize(m_slot, unit * 3 / 2, true);
     ShowSlotName();
     SetPixelSize(m_serial, unit * 3 / 2, false);
@@ -110,6 +137,7 @@ void CTileWidget::SetTypeUnit(int unit) {
     SetPixelSize(m_bar, unit * 5 / 4, true);
     SetPixelSize(m_why, unit * 5 / 4, false);
     m_bar->setFixedHeight(unit * 2);
+    ShowOneLiners();
 }
 
 void CTileWidget::SetTone(TileTone tone) {

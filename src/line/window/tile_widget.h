@@ -29,6 +29,8 @@ class CTileWidget : public QFrame {
   private:
     void SetTone(TileTone tone);
     void ShowSlotName();
+    void ShowOneLiners();
+    int TextRoom() const;
 
     TileText m_shown;
     bool m_drawn = false;

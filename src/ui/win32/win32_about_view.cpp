@@ -2,12 +2,14 @@
 
 #include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
+#include "ui/win32/win32_placement.h"
 
 namespace {
 
 INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
+            CentreWindow(window, GetWindow(window, GW_OWNER));
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_OK || LOWORD(wParam) == IDC_CANCEL) {
@@ -26,5 +28,5 @@ INT_PTR CALLBACK AboutProc(HWND window, UINT message, WPARAM wParam, LPARAM) {
 void CWin32AboutView::ShowAboutBox(const std::string& /*caption*/,
                                    const std::string& /*versionLine*/,
                                    const std::string& /*noticeLine*/) {
-    DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_ABOUT), m_owner, AboutProc, 0);
+    DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_ABOUT), m_owner, AboutProc, 0);
 }

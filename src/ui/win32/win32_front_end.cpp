@@ -35,10 +35,10 @@ void PumpMessagesUntil(HANDLE done, HWND dialog) {
             return;
         }
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (dialog != nullptr && IsDialogMessageA(dialog, &message)) continue;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (dialog != nullptr && IsDialogMessageW(dialog, &message)) continue;
             TranslateMessage(&message);
-            DispatchMessageA(&message);
+            DispatchMessageW(&message);
         }
     }
 }
@@ -63,7 +63,7 @@ void SearchBesideMessagePump(const CProgramSettings& settings, std::string& port
 
 class CWin32MainWindow : public IMainWindow {
   public:
-    explicit CWin32MainWindow(CUiCallQueue& queue) : m_queue(queue) {}
+    CWin32MainWindow(CUiCallQueue& queue, bool interactive) : m_queue(queue), m_view(interactive) {}
 
     IFlashUpdateView& View() override { return m_view; }
     void Run(CFlashUpdateDlg& dialog) override { m_view.Run(dialog, m_queue); }
@@ -76,20 +76,22 @@ class CWin32MainWindow : public IMainWindow {
 // The dialogs from the program's resources; the selection offers COM1 to COM10.
 class CWin32Views : public IFrontEndViews {
   public:
-    explicit CWin32Views(const CProgramSettings& settings) : m_settings(settings) {}
+    explicit CWin32Views(const IFlashApp& app) : m_app(app) {}
 
     std::string WhyUnusable() const override { return {}; }
-    void SearchForDevice(std::string& port) override { SearchBesideMessagePump(m_settings, port); }
+    void SearchForDevice(std::string& port) override {
+        SearchBesideMessagePump(m_app.Settings(), port);
+    }
     std::string WhyNoPortSelection() const override { return {}; }
     std::unique_ptr<IPortSelectView> PortSelectView(const CPortSelectDlg&) override {
         return std::make_unique<CWin32PortSelectView>();
     }
     std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
-        return std::make_unique<CWin32MainWindow>(queue);
+        return std::make_unique<CWin32MainWindow>(queue, m_app.IsInteractive());
     }
 
   private:
-    const CProgramSettings& m_settings;
+    const IFlashApp& m_app;
 };
 
 }  // namespace
@@ -98,6 +100,6 @@ void RunWin32FrontEnd(IFlashApp& app, const std::string& commandLinePort,
                       CStopSignals& stopSignals) {
     LoadCommonControls();
     SetStopSignalHook(PostStopToTarget);
-    CWin32Views views(app.Settings());
+    CWin32Views views(app);
     RunFrontEnd(app, commandLinePort, stopSignals, views);
 }

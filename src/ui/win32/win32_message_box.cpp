@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "platform/debug_output.h"
+#include "platform/win32/wide_text.h"
+#include "ui/shown_text.h"
 
 UINT MessageBoxStyle(MessageKind kind) {
     switch (kind) {
@@ -18,7 +20,14 @@ UINT MessageBoxStyle(MessageKind kind) {
 
 void ShowWin32MessageBox(HWND owner, const std::string& text, const std::string& caption,
                          MessageKind kind) {
-    MessageBoxA(owner, text.c_str(), caption.c_str(), MB_OK | MessageBoxStyle(kind));
+    MessageBoxW(owner, WideText(ShownLines(text)).c_str(), WideText(ShownLine(caption)).c_str(),
+                MB_OK | MessageBoxStyle(kind));
+}
+
+bool AskWin32Question(HWND owner, const std::string& question, const std::string& caption) {
+    // A stray Enter or Space must not end a flash: No is the default button.
+    return MessageBoxW(owner, WideText(question).c_str(), WideText(caption).c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void ReportWin32Problem(const std::string& text) {

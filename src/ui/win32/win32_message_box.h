@@ -11,9 +11,14 @@
 UINT MessageBoxStyle(MessageKind kind);
 
 // A modal message box with an OK button owned by owner; returns when the person closes it.
+// Outside text is shown as every front end shows it: line ends break lines, other control
+// bytes never reach the box as glyphs.
 void ShowWin32MessageBox(HWND owner, const std::string& text, const std::string& caption,
                          MessageKind kind);
 
-// An explanation that never goes to the log and never waits for anybody: standard error (the
-// parent's "cerr" pipe, when it made one) and the debugger's channel.
+// A Yes/No question owned by owner, with the focus on No; true when the answer is Yes.
+bool AskWin32Question(HWND owner, const std::string& question, const std::string& caption);
+
+// An explanation for standard error (the parent's "cerr" pipe, when it made one) and the
+// debugger's channel; never waits for anybody.
 void ReportWin32Problem(const std::string& text);

@@ -5,6 +5,7 @@
 #include "ui/dialog_result.h"
 #include "ui/dialog_templates.h"
 #include "ui/win32/resource_ids.h"
+#include "ui/win32/win32_placement.h"
 #include "ui/win32/win32_stop_target.h"
 
 namespace {
@@ -12,10 +13,11 @@ namespace {
 constexpr int kLastPortButton = IDC_FIRST_PORT + CPortSelectDlg::kPortCount - 1;
 
 INT_PTR CALLBACK PortSelectProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    auto* dialog = reinterpret_cast<CPortSelectDlg*>(GetWindowLongPtrA(window, DWLP_USER));
+    auto* dialog = reinterpret_cast<CPortSelectDlg*>(GetWindowLongPtrW(window, DWLP_USER));
     switch (message) {
         case WM_INITDIALOG:
-            SetWindowLongPtrA(window, DWLP_USER, lParam);
+            SetWindowLongPtrW(window, DWLP_USER, lParam);
+            CentreWindow(window, nullptr);
             dialog = reinterpret_cast<CPortSelectDlg*>(lParam);
             CheckRadioButton(window, IDC_FIRST_PORT, kLastPortButton,
                              IDC_FIRST_PORT + dialog->PortIndex());
@@ -49,7 +51,7 @@ INT_PTR CALLBACK PortSelectProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 int CWin32PortSelectView::Run(CPortSelectDlg& dialog) {
     const INT_PTR result =
-        DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDD_PORT_SELECT), nullptr,
+        DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PORT_SELECT), nullptr,
                         PortSelectProc, reinterpret_cast<LPARAM>(&dialog));
     return result == kDialogOk ? kDialogOk : kDialogCancel;
 }

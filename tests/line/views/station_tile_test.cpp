@@ -79,10 +79,10 @@ TEST(StationTile, FlashingShowsTheRequestAndProgressAndAFailureItsWhyLine) {
 TEST(StationTile, ABoardNotYetAnsweringSaysSoAndForHowLong) {
     PortSlot slot = SlotIn(SlotState::Waking);
     TileText tile = MakeTile(slot, 117.9);
-    EXPECT_EQ(tile.request, "waiting for the device to answer the wake-up for 17 s");
+    EXPECT_EQ(tile.why, "waiting for the device to answer the wake-up for 17 s");
     EXPECT_EQ(tile.percent, -1);  // no "0%" for a board that never answered
     slot.state = SlotState::Flashing;
-    EXPECT_EQ(MakeTile(slot, 117.9).request, "");
+    EXPECT_EQ(MakeTile(slot, 117.9).why, "");
 }
 
 TEST(StationTile, AFaultShowsTheDevicesLastLinesEscapedAndAStoppedRunItsReason) {

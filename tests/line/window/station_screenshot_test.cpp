@@ -1,11 +1,14 @@
-// The station window with eight slots in mixed states, drawn on a (virtual) X display and
-// saved as a picture in the build tree; each tile's texts must fit in it, and the picture
-// must show the states' colours.
+// The station window drawn on a (virtual) X display and saved as pictures in the build tree:
+// eight slots in mixed states, whose texts must fit and whose colours must show; 1 to 64
+// slots on the screen the test runs on, every tile inside it; the question on closing.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QTest>
 
@@ -93,6 +96,149 @@ TEST(StationScreenshot, EightSlotsInMixedStates) {
         const QColor shown = picture.pixelColor(tile->geometry().topLeft() + QPoint(4, 4));
         EXPECT_EQ(shown, QColor(ToneBackground(tile->Shown().tone)));
     }
+}
+
+// A slot of a station some hours into its day, in one of six states by n.
+PortSlot Mixed(int n) {
+    const std::string name = std::to_string(1 + n / 8) + "." + std::to_string(1 + n % 8);
+    const std::string serial = "A5XK" + std::to_string(1000 + n);
+    switch (n % 6) {
+        case 0:
+            return Slot(name, "", SlotState::Waiting);
+        case 1:
+            return Flashing(name, serial, n % 12, (n * 37) % 100);
+        case 2:
+            return Slot(name, serial, SlotState::Waking);  // a board that does not answer
+        case 3:
+            return Slot(name, serial, SlotState::Ok);
+        case 4: {
+            // Pulled out mid-flash: its slot stays red with the reason until the next board.
+            PortSlot pulled = Slot(name, serial, SlotState::Failed);
+            pulled.attempts.back().result = "failed";
+            pulled.attempts.back().why =
+                "The device was unplugged before its run ended. The port failed while reading "
+                "(EIO): the adapter was pulled out.";
+            return pulled;
+        }
+        default: {
+            PortSlot stopped = Slot(name, serial, SlotState::Stopped);
+            stopped.attempts.back().result = "stopped";
+            stopped.attempts.back().why = "Stopped by a signal to the launcher (SIGTERM).";
+            return stopped;
+        }
+    }
+}
+
+QAbstractButton* Button(const QMessageBox* box, const char* text) {
+    for (QAbstractButton* button : box->buttons()) {
+        if (button->text() == text) return button;
+    }
+    return nullptr;
+}
+
+bool Inside(const QRect& inner, const QRect& outer) { return outer.contains(inner, false); }
+
+// The window as the station opens it on the screen the test runs on.
+TEST(StationScreenshot, TheGridFitsTheScreenWithAnyNumberOfSlots) {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->geometry();
+    const std::string size = std::to_string(area.width()) + "x" + std::to_string(area.height());
+    for (const int count : {1, 5, 16, 64}) {
+        SCOPED_TRACE(size + ", " + std::to_string(count) + " slots");
+        CStationWindow window([] {});
+        std::vector<PortSlot> slots;
+        for (int n = 0; n < count; ++n) slots.push_back(Mixed(n));
+        const std::string station =
+            count == 5 ? "bay-3 (line 2, north hall): evening shift, boards for the field units"
+                       : "bay-3 (line 2)";
+        StationFrame frame = MakeFrame(station, slots, 1009.4);
+        frame.counts = {1041, 37, 12};
+        window.Show(frame);
+        window.OpenOn(screen);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        const std::string file = "/station-" + size + "-" + std::to_string(count) + "-slots.png";
+        ASSERT_TRUE(picture.save(QString::fromStdString(SCREENSHOT_DIR + file)));
+
+        EXPECT_TRUE(Inside(window.frameGeometry(), area))
+            << window.width() << "x" << window.height();
+        ASSERT_EQ(window.Tiles().size(), static_cast<size_t>(count));
+        for (const CTileWidget* tile : window.Tiles()) {
+            const QRect onScreen(tile->mapToGlobal(QPoint(0, 0)), tile->size());
+            EXPECT_TRUE(Inside(onScreen, area)) << tile->Shown().slot;
+            EXPECT_GT(tile->width(), 0);
+            // The state's word is the largest text of its tile, and whole.
+            const QLabel* word = tile->Word();
+            EXPECT_LE(word->fontMetrics().horizontalAdvance(word->text()), word->width())
+                << word->text().toStdString();
+            for (const QLabel* label : tile->findChildren<QLabel*>()) {
+                if (label == word) continue;
+                EXPECT_LT(label->font().pixelSize(), word->font().pixelSize());
+                if (label->wordWrap() || label->text().isEmpty()) continue;
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                          label->contentsRect().width())
+                    << label->objectName().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+        // The counters stay whole and on the screen; a long station name gives way.
+        const QLabel* counters = window.Counters();
+        EXPECT_TRUE(Inside(QRect(counters->mapToGlobal(QPoint(0, 0)), counters->size()), area));
+        EXPECT_LE(counters->fontMetrics().horizontalAdvance(counters->text()), counters->width());
+        const QLabel* name = window.StationName();
+        EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->width())
+            << name->text().toStdString();
+        EXPECT_LE(name->geometry().right(), counters->geometry().left());
+    }
+}
+
+// Closing while boards flash asks, with No focused; finishing the running boards is offered.
+TEST(StationScreenshot, ClosingWhileBoardsFlashAsksFirst) {
+    int stops = 0;
+    int finishes = 0;
+    CStationWindow window([&] { ++stops; }, [&] { ++finishes; });
+    window.resize(kWidth, kHeight);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    StationFrame frame = MakeFrame("bay-3 (line 2)", EightSlots(), 1009.4);
+    window.Show(frame);
+    QApplication::processEvents();
+    window.close();
+    QApplication::processEvents();
+    QMessageBox* question = window.Question();
+    ASSERT_NE(question, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(question));
+    EXPECT_EQ(question->text().toStdString(), "3 boards are flashing. Stop them and quit?");
+    const auto* no = qobject_cast<QPushButton*>(question->button(QMessageBox::No));
+    ASSERT_NE(no, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), no);
+    EXPECT_NE(Button(question, "Finish the running boards first"), nullptr);
+    EXPECT_NE(Button(question, "Stop them and quit"), nullptr);
+    ASSERT_TRUE(question->grab().toImage().save(SCREENSHOT_DIR "/station-close-question.png"));
+    // Enter on the focused No: nothing stops.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(stops + finishes, 0);
+    EXPECT_TRUE(window.isVisible());
+
+    // Finishing: asked once, and said in the header; a later close offers only the stop.
+    window.close();
+    QApplication::processEvents();
+    ASSERT_NE(window.Question(), nullptr);
+    Button(window.Question(), "Finish the running boards first")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(finishes, 1);
+    EXPECT_TRUE(window.Finishing());
+    EXPECT_TRUE(window.StationName()->text().startsWith("Finishing the running boards"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window.grab().toImage().save(SCREENSHOT_DIR "/station-finishing.png"));
+    window.close();
+    QApplication::processEvents();
+    ASSERT_NE(window.Question(), nullptr);
+    EXPECT_EQ(Button(window.Question(), "Finish the running boards first"), nullptr);
+    Button(window.Question(), "Stop them and quit")->click();
+    QApplication::processEvents();
+    EXPECT_EQ(stops, 1);
 }
 
 }  // namespace

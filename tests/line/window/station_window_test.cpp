@@ -35,6 +35,8 @@ std::string Text(const CTileWidget* tile, const char* name) {
 
 class StationWindow : public ::testing::Test {
   protected:
+    // Shown, as the station shows it: the tiles fit their texts to their room.
+    StationWindow() { m_window.show(); }
     // Calls the view from a thread of its own, as the launcher's loop does, at time m_now.
     void Feed(const std::vector<size_t>& changed) {
         m_now += 1;

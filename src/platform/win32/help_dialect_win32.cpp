@@ -1,0 +1,3 @@
+#include "platform/help_dialect.h"
+
+HelpDialect SystemHelpDialect() { return HelpDialect::Windows; }
