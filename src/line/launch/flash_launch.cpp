@@ -18,6 +18,7 @@
 #include "line/launch/launch_outcome.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
+#include "line/launch/work_folder.h"
 #include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
 #include "line/records/output_folder.h"
@@ -47,6 +48,7 @@ struct LaunchPlan {
     std::vector<PortSlot> slots;
     std::unique_ptr<CStationWatch> station;
     std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
+    std::string workFolder;           // where the runs work; empty: the current directory
     std::unique_ptr<CScanInput> scans;
     std::unique_ptr<CUnitAdmission> units;
 };
@@ -69,8 +71,17 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     plan->program = FindFlashProgram(options.program, &error);
     if (plan->program.empty()) return EndWith(error, LineExitStatus::NotStarted);
-    // The children read the settings file named after the program, in this directory.
-    plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
+    std::optional<PinnedFolder> pinned = ChoosePinnedFolder(options, &error);
+    if (!pinned) return EndWith(error, LineExitStatus::NotStarted);
+    plan->workFolder = pinned->folder;
+    plan->pin = std::move(pinned->pin);
+    {
+        // The children read the settings file named after the program, in their folder.
+        const CInFolder inFolder(plan->workFolder);
+        if (!inFolder.Problem().empty())
+            return EndWith(inFolder.Problem(), LineExitStatus::NotStarted);
+        plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
+    }
     if (options.watch) {
         const StationRules rules{SettleSeconds(), options.now, options.matches};
         plan->station = CStationWatch::Create(options.ports, rules, &error);
@@ -79,11 +90,12 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
-    if (!PassChecks(*plan->settings, options.force)) return StatusValue(LineExitStatus::NotStarted);
-    if (!options.manifest.empty()) {
-        plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
-        if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
-        if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
+    {
+        const CInFolder inFolder(plan->workFolder);
+        if (!PassChecks(*plan->settings, options.force) ||
+            (plan->pin && !PinHolds(*plan->pin, *plan->settings))) {
+            return StatusValue(LineExitStatus::NotStarted);
+        }
     }
     AddUsbIdentities(&plan->slots);
     // The station window always takes scans: a scanner is a keyboard.
@@ -205,10 +217,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
                     facts.station,
                     JobCount(options),
                     options.retries,
-                    plan.station ? WatchingText(options) : "",
-                    {},
-                    "",
-                    ""};
+                    plan.station ? WatchingText(options) : ""};
     if (plan.pin) {
         setup.refusal = [&plan] {
             const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
@@ -217,6 +226,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         setup.recipeName = plan.pin->Name();
         setup.recipeVersion = plan.pin->Version();
     }
+    setup.workFolder = plan.workFolder;
     CLineRunner runner(
         std::move(setup), plan.slots,
         LineServices{*plan.settings, *records.fifos, *records.folder, *records.journal, *view,

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <optional>
 
+#include "line/recipes/recipe_choice.h"
+
 namespace {
 
 constexpr int kMaxRetries = 100;
@@ -103,6 +105,12 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--manifest") {
         o->manifest = value("--manifest").value_or("");
         if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
+    } else if (name == "--recipe") {
+        o->recipe = value("--recipe").value_or("");
+        if (error->empty() && o->recipe.empty()) *error = "--recipe needs a name";
+    } else if (name == "--recipe-cache") {
+        o->recipeCache = value("--recipe-cache").value_or("");
+        if (error->empty() && o->recipeCache.empty()) *error = "--recipe-cache needs a folder";
     } else if (name == "--scans") {
         o->scans.push_back(value("--scans").value_or(""));
         if (error->empty() && o->scans.back().empty()) *error = "--scans needs - or a FIFO";
@@ -146,6 +154,9 @@ std::string CheckCombination(const LineOptions& o) {
     }
     if (o.json && !o.ui.empty()) return "--json and --ui=window both want standard output's place";
     if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
+    if (!o.recipe.empty() && !o.manifest.empty()) {
+        return "--recipe and --manifest each name the files to flash: give one";
+    }
     if (o.requireScan && o.scans.empty() && o.ui.empty()) {
         return "--require-scan needs somewhere to scan: --scans - (standard input), --scans FIFO "
                "or --ui=window";
@@ -176,6 +187,7 @@ ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args) {
     }
     if (parsed.error.empty()) parsed.error = CheckCombination(o);
     if (o.watch && o.ports.empty()) o.ports.push_back(kDefaultWatchPattern);
+    if (o.recipeCache.empty()) o.recipeCache = DefaultRecipeCache();
     return parsed;
 }
 

@@ -20,6 +20,8 @@ struct LineOptions {
     std::string station;      // empty: the host name
     std::string database;     // a libpq connection string: the line's shared results database
     std::string manifest;     // flash only the files of the current directory it approves
+    std::string recipe;       // NAME or NAME@VERSION: flash that recipe from the cache
+    std::string recipeCache;  // where recipes are kept; empty: DefaultRecipeCache()
     std::vector<std::string> scans;  // where unit serials are scanned: "-" or a FIFO
     bool requireScan = false;        // a board without a scan waits for one
     int scanKeepSeconds = 60;        // a scan no board took is dropped after this

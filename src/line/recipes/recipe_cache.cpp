@@ -83,6 +83,8 @@ std::string CRecipeCache::ListPath(const std::string& name, int version) const {
 std::string CRecipeCache::Store(const Recipe& recipe, const FetchFile& fetch) {
     const std::string problem = RecipeProblem(recipe);
     if (!problem.empty()) return "recipe " + recipe.name + " not stored: " + problem;
+    std::error_code made;
+    fs::create_directories(fs::path(m_folder).parent_path(), made);
     for (const std::string& folder :
          {m_folder, m_folder + "/" + kBlobs, m_folder + "/" + recipe.name}) {
         const std::string why = MakeFolder(folder);

@@ -104,6 +104,7 @@ void CLineRunner::StartAttempt(size_t index) {
     SpawnRequest request;
     request.argv = {m_setup.program, "port=" + slot.port, "noninteractive",
                     "--events=fd:" + std::to_string(kEventsFd)};
+    if (!m_setup.workFolder.empty()) request.argv.push_back("--dir=" + m_setup.workFolder);
     request.env = m_setup.env;
     request.stderrFd = errorsFile.Get();
     request.signalMask = m_services.signals.MaskBefore();

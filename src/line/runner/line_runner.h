@@ -32,10 +32,12 @@ struct LineSetup {
     int retries = 0;
     // A station's word on standard error that it watches, once it looked the first time.
     std::string watchingText;
+    // What a pinned folder adds; a launch without one leaves them empty.
     // Asked before each attempt: why no device may be woken now ("" when one may).
-    std::function<std::string()> refusal;
-    std::string recipeName;  // what each attempt's row says it flashed
-    std::string recipeVersion;
+    std::function<std::string()> refusal = {};
+    std::string recipeName = {};  // what each attempt's row says it flashed
+    std::string recipeVersion = {};
+    std::string workFolder = {};  // the children's --dir; empty: the current directory
 };
 
 struct LineServices {
