@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "line/front_end/front_end.h"
+#include "line/launch/database_commands.h"
 #include "line/launch/export_command.h"
 #include "line/launch/flash_launch.h"
 #include "line/launch/launch_messages.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
+    if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
     const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary

@@ -1,25 +1,59 @@
 #include "line/database/database_session.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include "line/database/database_schema.h"
+#include "line/database/database_text.h"
 
 namespace {
 
-// Stations that start together take turns at making the schema.
-constexpr const char* kSchemaLockKey = "7411853200419";
-// A statement the server cannot finish (a table locked by someone) ends rather than holds
-// the rows behind it.
-constexpr const char* kStatementTimeoutSql = "SET statement_timeout = 20000";
+// The server ends what it cannot finish (a table locked by someone) on its own as well,
+// and frees its lock waits once this connection is gone.
+constexpr const char* kSessionSettingsSql =
+    "SET statement_timeout = 20000; SET lock_timeout = 10000; "
+    "SET idle_in_transaction_session_timeout = 20000";
 
 struct ResultClear {
     void operator()(PGresult* result) const { PQclear(result); }
 };
+using Result = std::unique_ptr<PGresult, ResultClear>;
+
+// The server's notices ("... already exists, skipping") are for its log, never a screen.
+void IgnoreNotice(void*, const char*) {}
+
+DatabaseFailure ConnectionFailure(PGconn* connection, const std::vector<std::string>& secrets,
+                                  const std::string& otherwise) {
+    const char* message = connection != nullptr ? PQerrorMessage(connection) : "";
+    return {"", Scrubbed(*message != '\0' ? message : otherwise.c_str(), secrets)};
+}
+
+WaitOutcome WaitForConnection(PGconn* connection, short events, const DatabaseBound& bound) {
+    return WaitForSocket(PQsocket(connection), events, bound);
+}
+
+std::string WaitProblem(WaitOutcome outcome) {
+    return outcome == WaitOutcome::Stopped ? "stopped while the database had not answered"
+                                           : "the database did not answer in time";
+}
 
 }  // namespace
 
+bool IsRowRefusal(const std::string& sqlState) {
+    return sqlState.rfind("22", 0) == 0 || sqlState.rfind("23", 0) == 0;
+}
+
 std::unique_ptr<CDatabaseSession> CDatabaseSession::Connect(const DatabaseTarget& target,
+                                                            const DatabaseBound& bound,
                                                             std::string* error) {
+    std::unique_ptr<CDatabaseSession> session = Open(target, bound, error);
+    if (!session || !session->CheckSchema(bound, error)) return nullptr;
+    return session;
+}
+
+std::unique_ptr<CDatabaseSession> CDatabaseSession::Open(const DatabaseTarget& target,
+                                                         const DatabaseBound& bound,
+                                                         std::string* error) {
     std::vector<const char*> keywords;
     std::vector<const char*> values;
     for (size_t i = 0; i < target.keywords.size(); ++i) {
@@ -28,16 +62,33 @@ std::unique_ptr<CDatabaseSession> CDatabaseSession::Connect(const DatabaseTarget
     }
     keywords.push_back(nullptr);
     values.push_back(nullptr);
-    PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 0);
-    if (connection == nullptr || PQstatus(connection) != CONNECTION_OK) {
+    PGconn* connection = PQconnectStartParams(keywords.data(), values.data(), 0);
+    std::unique_ptr<CDatabaseSession> session;
+    if (connection != nullptr) session.reset(new CDatabaseSession(connection, target));
+    if (connection == nullptr || PQstatus(connection) == CONNECTION_BAD) {
         *error = "cannot connect: " +
-                 Scrubbed(connection != nullptr ? PQerrorMessage(connection) : "out of memory",
-                          target.secrets);
-        PQfinish(connection);
+                 ConnectionFailure(connection, target.secrets, "out of memory").message;
+        if (!session) PQfinish(connection);
         return nullptr;
     }
-    std::unique_ptr<CDatabaseSession> session(new CDatabaseSession(connection, target));
-    if (!session->Run(kStatementTimeoutSql, {}, error) || !session->PrepareSchema(error)) {
+    PQsetNoticeProcessor(connection, IgnoreNotice, nullptr);
+    // libpq's connect_timeout only holds its blocking calls: this wait is the bound here.
+    const DatabaseBound connecting = bound.Within(target.connectTimeout);
+    for (PostgresPollingStatusType step = PGRES_POLLING_WRITING; step != PGRES_POLLING_OK;
+         step = PQconnectPoll(connection)) {
+        if (step == PGRES_POLLING_FAILED) {
+            *error = "cannot connect: " + ConnectionFailure(connection, target.secrets, "").message;
+            return nullptr;
+        }
+        const WaitOutcome outcome = WaitForConnection(
+            connection, step == PGRES_POLLING_READING ? POLLIN : POLLOUT, connecting);
+        if (outcome != WaitOutcome::Ready) {
+            *error = "cannot connect: " + WaitProblem(outcome);
+            return nullptr;
+        }
+    }
+    if (PQsetnonblocking(connection, 1) != 0) {
+        *error = "cannot connect: " + ConnectionFailure(connection, target.secrets, "").message;
         return nullptr;
     }
     return session;
@@ -45,60 +96,127 @@ std::unique_ptr<CDatabaseSession> CDatabaseSession::Connect(const DatabaseTarget
 
 CDatabaseSession::~CDatabaseSession() { PQfinish(m_connection); }
 
-bool CDatabaseSession::Run(const char* sql, const std::vector<const char*>& values,
-                           std::string* error, std::string* firstValue) {
-    const std::unique_ptr<PGresult, ResultClear> result(
-        PQexecParams(m_connection, sql, static_cast<int>(values.size()), nullptr, values.data(),
-                     nullptr, nullptr, 0));
-    const ExecStatusType status = PQresultStatus(result.get());
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-        *error = Scrubbed(PQerrorMessage(m_connection), m_secrets);
-        return false;
-    }
-    if (firstValue != nullptr) {
-        *firstValue = PQntuples(result.get()) > 0 ? PQgetvalue(result.get(), 0, 0) : "";
-    }
-    return true;
-}
-
-bool CDatabaseSession::PrepareSchema(std::string* error) {
-    std::string version;
-    const std::string ours = std::to_string(kDatabaseSchemaVersion);
-    bool ok = Run("BEGIN", {}, error) &&
-              Run("SELECT pg_advisory_xact_lock($1::bigint)", {kSchemaLockKey}, error) &&
-              Run("CREATE TABLE IF NOT EXISTS orvaneflash_schema (version integer NOT NULL, "
-                  "applied_utc timestamptz NOT NULL DEFAULT now())",
-                  {}, error) &&
-              Run("SELECT coalesce(max(version), 0) FROM orvaneflash_schema", {}, error, &version);
-    if (ok && version == "0") {
-        for (const char* statement : kDatabaseSchemaStatements)
-            ok = ok && Run(statement, {}, error);
-        ok = ok && Run("INSERT INTO orvaneflash_schema (version) VALUES ($1::integer)",
-                       {ours.c_str()}, error);
-    } else if (ok && std::stoi(version) > kDatabaseSchemaVersion) {
-        *error = "the database has results schema " + version + ", newer than this program's " +
-                 ours + "; use a newer orvaneflash-line";
-        ok = false;
-    }
-    if (!ok) {
-        std::string ignored;
-        Run("ROLLBACK", {}, &ignored);
-        return false;
-    }
-    return Run("COMMIT", {}, error);
-}
-
-bool CDatabaseSession::Add(const std::vector<OutboxRow>& rows, std::string* error) {
-    if (!Run("BEGIN", {}, error)) return false;
-    for (const OutboxRow& row : rows) {
-        std::vector<const char*> values;
-        for (const auto& value : row.values) values.push_back(value ? value->c_str() : nullptr);
-        if (!Run(kDatabaseInsertSql, values, error)) {
-            *error = "attempt " + row.AttemptId() + ": " + *error;
-            std::string ignored;
-            Run("ROLLBACK", {}, &ignored);
+bool CDatabaseSession::Flush(const DatabaseBound& bound, DatabaseFailure* failure) {
+    for (;;) {
+        const int flushed = PQflush(m_connection);
+        if (flushed == 0) return true;
+        if (flushed < 0) {
+            *failure = ConnectionFailure(m_connection, m_secrets, "the connection failed");
+            return false;
+        }
+        const WaitOutcome outcome = WaitForConnection(m_connection, POLLIN | POLLOUT, bound);
+        if (outcome != WaitOutcome::Ready) {
+            *failure = {"", WaitProblem(outcome)};
+            return false;
+        }
+        // The server may answer (an error) before it has read all: take that in.
+        if (PQconsumeInput(m_connection) == 0) {
+            *failure = ConnectionFailure(m_connection, m_secrets, "the connection failed");
             return false;
         }
     }
-    return Run("COMMIT", {}, error);
+}
+
+std::optional<DatabaseRows> CDatabaseSession::Run(const std::string& sql,
+                                                  const std::vector<const char*>& values,
+                                                  const DatabaseBound& bound,
+                                                  DatabaseFailure* failure) {
+    const int sent = values.empty() ? PQsendQuery(m_connection, sql.c_str())
+                                    : PQsendQueryParams(m_connection, sql.c_str(),
+                                                        static_cast<int>(values.size()), nullptr,
+                                                        values.data(), nullptr, nullptr, 0);
+    if (sent == 0) {
+        *failure = ConnectionFailure(m_connection, m_secrets, "the connection failed");
+        return std::nullopt;
+    }
+    if (!Flush(bound, failure)) return std::nullopt;
+    std::optional<DatabaseRows> rows = DatabaseRows{};
+    for (;;) {
+        while (PQisBusy(m_connection) != 0) {
+            const WaitOutcome outcome = WaitForConnection(m_connection, POLLIN, bound);
+            if (outcome != WaitOutcome::Ready) {
+                *failure = {"", WaitProblem(outcome)};
+                return std::nullopt;
+            }
+            if (PQconsumeInput(m_connection) == 0) {
+                *failure = ConnectionFailure(m_connection, m_secrets, "the connection failed");
+                return std::nullopt;
+            }
+        }
+        const Result result(PQgetResult(m_connection));
+        if (!result) return rows;
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status == PGRES_TUPLES_OK && rows) {
+            for (int row = 0; row < PQntuples(result.get()); ++row) {
+                auto& fields = rows->emplace_back();
+                for (int column = 0; column < PQnfields(result.get()); ++column) {
+                    fields.push_back(
+                        PQgetisnull(result.get(), row, column) != 0
+                            ? std::nullopt
+                            : std::optional<std::string>(PQgetvalue(result.get(), row, column)));
+                }
+            }
+        } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && rows) {
+            const char* state = PQresultErrorField(result.get(), PG_DIAG_SQLSTATE);
+            const char* primary = PQresultErrorField(result.get(), PG_DIAG_MESSAGE_PRIMARY);
+            *failure = {
+                state != nullptr ? state : "",
+                Scrubbed(primary != nullptr ? primary : PQerrorMessage(m_connection), m_secrets)};
+            rows.reset();  // the rest of the results are read all the same
+        }
+    }
+}
+
+std::optional<DatabaseRows> CDatabaseSession::Query(const std::string& sql,
+                                                    const std::vector<std::string>& values,
+                                                    const DatabaseBound& bound,
+                                                    DatabaseFailure* failure) {
+    std::vector<const char*> pointers;
+    for (const std::string& value : values) pointers.push_back(value.c_str());
+    return Run(sql, pointers, bound, failure);
+}
+
+bool CDatabaseSession::CheckSchema(const DatabaseBound& bound, std::string* error) {
+    DatabaseFailure failure;
+    const std::optional<DatabaseRows> rows =
+        Run(std::string(kSessionSettingsSql) + "; " + kDatabaseSchemaCheckSql, {}, bound, &failure);
+    if (!rows) {
+        *error = failure.sqlState == "42P01" ? std::string(kNoSchemaProblem) : failure.message;
+        return false;
+    }
+    const auto& values = rows->at(0);
+    // Version 1 has the same columns: its stations go on while the administrator brings it
+    // up to the rights and indexes of version 2.
+    const int version = std::stoi(values[0].value_or("0"));
+    if (version == 0) {
+        *error = kNoSchemaProblem;
+        return false;
+    }
+    if (version > kDatabaseSchemaVersion) {
+        *error = "the database has results schema " + std::to_string(version) +
+                 ", newer than this program's " + std::to_string(kDatabaseSchemaVersion) +
+                 "; use a newer orvaneflash-line";
+        return false;
+    }
+    m_identity = "system " + values[1].value_or("?") + " database " + values[2].value_or("?");
+    return true;
+}
+
+AddResult CDatabaseSession::Add(const std::vector<OutboxRow>& rows, const DatabaseBound& bound) {
+    if (rows.empty()) return {AddOutcome::Added, {}};
+    // Reserved in full, so that no text moves once a value points at it.
+    std::vector<std::string> texts;
+    texts.reserve(rows.size() * kDatabaseColumns.size());
+    std::vector<const char*> values;
+    for (const OutboxRow& row : rows) {
+        for (const auto& value : row.values) {
+            if (value) texts.push_back(DatabaseText(*value));
+            values.push_back(value ? texts.back().c_str() : nullptr);
+        }
+    }
+    DatabaseFailure failure;
+    if (Run(DatabaseInsertSql(rows.size()), values, bound, &failure)) {
+        return {AddOutcome::Added, {}};
+    }
+    return {IsRowRefusal(failure.sqlState) ? AddOutcome::Refused : AddOutcome::Failed, failure};
 }

@@ -1,8 +1,10 @@
 #include "line/database/database_target.h"
 
 #include <libpq-fe.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <utility>
 
@@ -10,13 +12,63 @@ namespace {
 
 // A dead server or network holds no attempt: a connection gives up after these, and an
 // answer that does not come ends it (keepalives; tcp_user_timeout for unacknowledged sends).
-const std::pair<const char*, const char*> kDefaults[] = {{"connect_timeout", "5"},
-                                                         {"keepalives", "1"},
-                                                         {"keepalives_idle", "10"},
-                                                         {"keepalives_interval", "3"},
-                                                         {"keepalives_count", "3"},
-                                                         {"tcp_user_timeout", "20000"},
-                                                         {"application_name", "orvaneflash-line"}};
+const std::pair<const char*, const char*> kDefaults[] = {
+    {"connect_timeout", "5"},     {"keepalives", "1"},       {"keepalives_idle", "10"},
+    {"keepalives_interval", "3"}, {"keepalives_count", "3"}, {"tcp_user_timeout", "20000"}};
+
+// The values libpq takes for its settings that have a fixed list; any other ends a
+// connection, but only once it is tried.
+const std::pair<const char*, std::vector<std::string>> kChoices[] = {
+    {"sslmode", {"disable", "allow", "prefer", "require", "verify-ca", "verify-full"}},
+    {"gssencmode", {"disable", "prefer", "require"}},
+    {"channel_binding", {"disable", "prefer", "require"}},
+    {"target_session_attrs",
+     {"any", "read-write", "read-only", "primary", "standby", "prefer-standby"}},
+    {"sslcompression", {"0", "1"}},
+    {"keepalives", {"0", "1"}}};
+const char* const kWholeNumbers[] = {"connect_timeout", "keepalives_idle", "keepalives_interval",
+                                     "keepalives_count", "tcp_user_timeout"};
+
+bool IsWholeNumber(const std::string& value) {
+    return !value.empty() && value.size() < 10 &&
+           std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Why the setting can never work; empty when it may.
+std::string CheckSetting(const std::string& keyword, const std::string& value) {
+    for (const auto& [name, choices] : kChoices) {
+        if (keyword != name || std::find(choices.begin(), choices.end(), value) != choices.end()) {
+            continue;
+        }
+        std::string list;
+        for (const std::string& choice : choices) list += (list.empty() ? "" : ", ") + choice;
+        return "--database: " + keyword + " is one of " + list;
+    }
+    for (const char* name : kWholeNumbers) {
+        if (keyword == name && !IsWholeNumber(value)) {
+            return "--database: " + keyword + " is a whole number";
+        }
+    }
+    return "";
+}
+
+// A server's certificate can only be checked against a root certificate that is there.
+std::string CheckRootCertificate(const DatabaseTarget& target) {
+    std::string mode;
+    std::string file;
+    for (size_t i = 0; i < target.keywords.size(); ++i) {
+        if (target.keywords[i] == "sslmode") mode = target.values[i];
+        if (target.keywords[i] == "sslrootcert") file = target.values[i];
+    }
+    if (mode != "verify-ca" && mode != "verify-full") return "";
+    if (file.empty()) {
+        const char* home = std::getenv("HOME");
+        file = std::string(home != nullptr ? home : "") + "/.postgresql/root.crt";
+    }
+    if (access(file.c_str(), R_OK) == 0) return "";
+    return "--database: sslmode=" + mode + " checks the server against the root certificate " +
+           file + ", which cannot be read; name it with sslrootcert=";
+}
 
 bool IsSecret(const std::string& keyword) {
     return keyword == "password" || keyword == "sslpassword";
@@ -55,7 +107,7 @@ struct OptionsFree {
 }  // namespace
 
 std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection,
-                                                 std::string* error) {
+                                                 const std::string& station, std::string* error) {
     char* message = nullptr;
     const std::unique_ptr<PQconninfoOption, OptionsFree> options(
         PQconninfoParse(connection.c_str(), &message));
@@ -77,8 +129,13 @@ std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection,
         if (o->val == nullptr) continue;
         const std::string keyword = o->keyword;
         const std::string value = o->val;
+        *error = CheckSetting(keyword, value);
+        if (!error->empty()) return std::nullopt;
         target.keywords.push_back(keyword);
         target.values.push_back(value);
+        if (keyword == "connect_timeout" && std::stoi(value) > 0) {
+            target.connectTimeout = std::chrono::seconds(std::stoi(value));
+        }
         if (IsSecret(keyword)) {
             if (!value.empty()) target.secrets.push_back(value);
             continue;
@@ -88,13 +145,18 @@ std::optional<DatabaseTarget> ReadDatabaseTarget(const std::string& connection,
         if (keyword == "port") port = value;
         if (keyword == "dbname") dbname = value;
     }
-    for (const auto& [keyword, value] : kDefaults) {
+    auto addDefault = [&](const std::string& keyword, const std::string& value) {
         if (std::find(target.keywords.begin(), target.keywords.end(), keyword) ==
             target.keywords.end()) {
-            target.keywords.emplace_back(keyword);
-            target.values.emplace_back(value);
+            target.keywords.push_back(keyword);
+            target.values.push_back(value);
         }
-    }
+    };
+    for (const auto& [keyword, value] : kDefaults) addDefault(keyword, value);
+    // The server's list of connections then says which station each one is.
+    addDefault("application_name", "orvaneflash-line " + station);
+    *error = CheckRootCertificate(target);
+    if (!error->empty()) return std::nullopt;
     target.key = "host=" + Quoted(host) + " port=" + Quoted(port) + " dbname=" + Quoted(dbname);
     if (target.shown.empty()) target.shown = "postgresql://";  // libpq's defaults throughout
     return target;

@@ -9,6 +9,7 @@
 #include "line/attempts/device_counts.h"
 #include "line/children/fifo_directory.h"
 #include "line/database/database_forwarder.h"
+#include "line/database/database_set_aside.h"
 #include "line/database/database_target.h"
 #include "line/devices/port_identity.h"
 #include "line/devices/station_watch.h"
@@ -39,6 +40,10 @@ namespace {
 constexpr const char* kJournalName = "journal.sqlite";
 // How long the end waits for a slow reader of standard output to take the rest of the view.
 constexpr int kOutputDrainMs = 10000;
+// How long the end of a launch waits for rows that have not reached the shared database;
+// what is left waits in the journal for the next launch. A stop wants the launcher gone.
+constexpr auto kDatabaseEndWait = std::chrono::milliseconds(10000);
+constexpr auto kDatabaseStopWait = std::chrono::milliseconds(1000);
 
 // What a launch works with, found before anything is created.
 struct LaunchPlan {
@@ -62,11 +67,15 @@ struct LaunchRecords {
     std::unique_ptr<CDatabaseForwarder> forwarder;
 };
 
+std::string StationName(const LineOptions& options) {
+    return options.station.empty() ? HostName() : options.station;
+}
+
 // The program, its settings and the ports; the status to end with when one cannot be used.
 std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     std::string error;
     if (!options.database.empty()) {
-        plan->database = ReadDatabaseTarget(options.database, &error);
+        plan->database = ReadDatabaseTarget(options.database, StationName(options), &error);
         if (!plan->database) return EndWith(error, LineExitStatus::Usage);
     }
     plan->program = FindFlashProgram(options.program, &error);
@@ -128,6 +137,7 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     records->journal = CJournal::Open(facts->journal, &error);
     if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
     if (plan.database) {
+        for (const std::string& line : SetAsideLines(facts->journal, *plan.database)) Tell(line);
         records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
         records->journal->OnAdded([forwarder = records->forwarder.get()] { forwarder->Nudge(); });
     }
@@ -138,7 +148,7 @@ LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
                        WallClock::time_point started) {
     LaunchFacts facts;
     facts.version = ORVANE_VERSION;
-    facts.station = options.station.empty() ? HostName() : options.station;
+    facts.station = StationName(options);
     facts.directory = CurrentDirectory();
     facts.program = plan.program;
     facts.startedUtc = Rfc3339Utc(started);
@@ -147,7 +157,7 @@ LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
 
 // The summary files, the problems and the ending lines, once every run has ended.
 void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& records,
-              LaunchFacts& facts, LineExitStatus status, bool stopped) {
+              LaunchFacts& facts, LineExitStatus status, bool stopped, int stopFd) {
     facts.endedUtc = Rfc3339Utc(WallClock::now());
     facts.exitStatus = StatusValue(status);
     facts.stopped = stopped;
@@ -163,9 +173,12 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
-        const ForwardingReport report = records.forwarder->Finish();
+        // A stop that comes while the rows are still going ends the wait for them.
+        const ForwardingReport report =
+            records.forwarder->Finish(stopped ? kDatabaseStopWait : kDatabaseEndWait, stopFd);
         facts.database = ForwardingLine(plan.database->shown, report);
-        if (report.waiting != 0) facts.problems.push_back("shared database " + facts.database);
+        if (report.waiting != 0 || !report.refused.empty())
+            facts.problems.push_back("shared database " + facts.database);
     }
     std::string error;
     for (const auto& [name, text] : {std::pair{"summary.txt", SummaryText(plan.slots, facts)},
@@ -235,7 +248,10 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
     facts.problems = runner.Problems();
-    Conclude(options, plan, records, facts, status, stopped);
+    Conclude(options, plan, records, facts, status, stopped, signals.Fd());
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
+    // A stop that came during the ending has done its part (cut the waits short); left
+    // pending, it would end the launcher with 128 + N once the signal mask is restored.
+    signals.Take();
     return StatusValue(status);
 }

@@ -102,6 +102,11 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--database") {
         o->database = value("--database").value_or("");
         if (error->empty() && o->database.empty()) *error = "--database needs a connection string";
+    } else if (name == "--setup-database") {
+        o->setupDatabase = value("--setup-database").value_or("");
+        if (error->empty() && o->setupDatabase.empty()) {
+            *error = "--setup-database needs a connection string";
+        }
     } else if (name == "--manifest") {
         o->manifest = value("--manifest").value_or("");
         if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
@@ -140,6 +145,13 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
 
 std::string CheckCombination(const LineOptions& o) {
     if (o.help || o.version) return "";
+    if (!o.setupDatabase.empty()) {
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty() || !o.database.empty()) {
+            return "--setup-database sets the shared database up and flashes nothing: give it "
+                   "alone";
+        }
+        return "";
+    }
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
         if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";

@@ -52,8 +52,26 @@ CREATE TABLE forwarded (
 );
 )sql";
 
-// The board's scanned serial and the approved files' name and version.
+// The shared database's rows that it refused for what they hold (kept here, never sent
+// again), and which server each connection string last led to: a target is known by the
+// server's own identity, whatever address reaches it.
 const char* const kUpgradeFrom2 = R"sql(
+CREATE TABLE refused (
+    attempt_id  TEXT NOT NULL REFERENCES attempts (attempt_id),
+    target      TEXT NOT NULL,                   -- as in forwarded
+    refused_utc TEXT NOT NULL,
+    reason      TEXT NOT NULL,                   -- the server's words
+    PRIMARY KEY (attempt_id, target)
+);
+CREATE TABLE database_targets (
+    address     TEXT PRIMARY KEY NOT NULL,       -- host, port and database name as given
+    target      TEXT NOT NULL,                   -- the server's system identifier and database
+    reached_utc TEXT NOT NULL
+);
+)sql";
+
+// The board's scanned serial and the approved files' name and version.
+const char* const kUpgradeFrom3 = R"sql(
 ALTER TABLE attempts ADD COLUMN unit_serial TEXT;
 ALTER TABLE attempts ADD COLUMN recipe_name TEXT;
 ALTER TABLE attempts ADD COLUMN recipe_version TEXT;
@@ -63,6 +81,14 @@ CREATE INDEX attempts_by_unit ON attempts (unit_serial, started_utc);
 }  // namespace
 
 const char* JournalUpgradeSql(int version) {
-    if (version == 1) return kUpgradeFrom1;
-    return version == 2 ? kUpgradeFrom2 : nullptr;
+    switch (version) {
+        case 1:
+            return kUpgradeFrom1;
+        case 2:
+            return kUpgradeFrom2;
+        case 3:
+            return kUpgradeFrom3;
+        default:
+            return nullptr;
+    }
 }

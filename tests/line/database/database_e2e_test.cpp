@@ -1,5 +1,6 @@
 // The launcher with a shared results database: a real PostgreSQL server that each test
 // starts in a folder of its own, and simulated devices.
+#include <libpq-fe.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -7,60 +8,9 @@
 #include <filesystem>
 #include <thread>
 
-#include "database_server.h"
-#include "line_fixture.h"
+#include "database_e2e_fixture.h"
 
 namespace {
-
-constexpr int kArriveMs = 30000;
-// A slow line keeps the launcher running after the other devices: 70 KB at 3000 B/s.
-const std::vector<std::string> kSlowLine = {"--byte-rate", "3000"};
-
-template <typename Done>
-bool WaitUntil(int timeoutMs, Done done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
-// The database's rows, with times written as the journal writes them.
-constexpr const char* kDatabaseRowsSql =
-    "SELECT *, to_char(started_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
-    "started_text, to_char(ended_utc AT TIME ZONE 'UTC', 'YYYY-MM-DD\"T\"HH24:MI:SS.MS\"Z\"') AS "
-    "ended_text FROM orvaneflash_attempts ORDER BY received_utc";
-
-std::string Count(const CPostgresServer& server) {
-    return server.Value("SELECT count(*) FROM orvaneflash_attempts");
-}
-
-// Every journal row is in the database once, with the same values, and nothing else is.
-void ExpectSameRows(const std::vector<JournalRecord>& journal,
-                    const std::vector<DatabaseRecord>& database) {
-    ASSERT_EQ(database.size(), journal.size());
-    for (const JournalRecord& row : journal) {
-        const auto found = std::find_if(database.begin(), database.end(), [&](const auto& d) {
-            return d.at("attempt_id") == row.at("attempt_id");
-        });
-        ASSERT_NE(found, database.end()) << row.at("attempt_id");
-        for (const auto& [column, value] : row) {
-            if (column == "started_utc" || column == "ended_utc") {
-                EXPECT_EQ(found->at(column.substr(0, column.size() - 4) + "_text"), value);
-            } else if (column == "seconds" && !value.empty()) {
-                EXPECT_DOUBLE_EQ(std::stod(found->at(column)), std::stod(value));
-            } else {
-                EXPECT_EQ(found->at(column), value) << column;
-            }
-        }
-    }
-}
-
-class DatabaseE2E : public LineE2E {
-  protected:
-    CPostgresServer m_server;
-};
 
 TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSchema) {
     ASSERT_EQ(m_server.Error(), "");
@@ -68,30 +18,32 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     const std::string error = StartDevice({"--scenario", "error"});
     const ChildResult line =
         RunChild(Launcher({"--out", Out(), "--station", "bay 1", "--database",
-                           m_server.Connection(), ok, error, Path("no-such-port")}),
+                           m_server.StationConnection("bay 1"), ok, error, Path("no-such-port")}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(line.timedOut) << line.out << line.err;
     EXPECT_EQ(line.status, 1) << line.out << line.err;
 
     const std::vector<JournalRecord> journal = ReadJournal(Out() + "/journal.sqlite");
     ASSERT_EQ(journal.size(), 3u);
-    ExpectSameRows(journal, m_server.Rows(kDatabaseRowsSql));
-    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "1");
+    ExpectSameRows(journal, m_server.Rows(DatabaseRowsSql()));
+    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "2");
     EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "SELECT count(*) FROM forwarded"), "3");
-    EXPECT_NE(line.out.find("Shared database user=postgres dbname=line host="), std::string::npos)
+    EXPECT_NE(line.out.find("Shared database user='bay 1' dbname=line host="), std::string::npos)
         << line.out;
     EXPECT_NE(line.out.find(": 3 attempts sent, none waiting"), std::string::npos) << line.out;
     EXPECT_NE(ReadText(Out() + "/summary.txt").find(": 3 attempts sent, none waiting"),
               std::string::npos);
     // The retry command sends its rows to the same database.
-    EXPECT_NE(line.out.find("'--database=user=postgres dbname=line host="), std::string::npos)
+    EXPECT_NE(line.out.find("'--database=user='\\''bay 1'\\'' dbname=line host="),
+              std::string::npos)
         << line.out;
 }
 
 TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIsBack) {
     ASSERT_EQ(m_server.Error(), "");
+    std::vector<std::string> args = {"--out", Out(),        "--station",
+                                     "bay 2", "--database", m_server.StationConnection("bay 2")};
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
-    std::vector<std::string> args = {"--out", Out(), "--database", m_server.Connection()};
     for (int i = 0; i < 3; ++i) args.push_back(StartDevice({}));
     args.push_back(StartDevice(kSlowLine));  // keeps the launcher running for a while
     CChildProcess line;
@@ -112,7 +64,7 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
 
     const std::vector<JournalRecord> journal = ReadJournal(journalPath);
     ASSERT_EQ(journal.size(), 4u);
-    const std::vector<DatabaseRecord> rows = m_server.Rows(kDatabaseRowsSql);
+    const std::vector<DatabaseRecord> rows = m_server.Rows(DatabaseRowsSql());
     ExpectSameRows(journal, rows);
     // In the order the journal has them (the three that waited, then the slow one).
     const std::string order =
@@ -129,11 +81,12 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
 
 TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWhatWaited) {
     ASSERT_EQ(m_server.Error(), "");
+    const std::string connection = m_server.StationConnection("bay 3");
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
     const std::string journalPath = Path("station.sqlite");
     const ChildResult first =
-        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--database",
-                           m_server.Connection(), StartDevice({}), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--station", "bay 3",
+                           "--database", connection, StartDevice({}), StartDevice({})}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(first.timedOut) << first.out << first.err;
     EXPECT_EQ(first.status, 0) << first.out << first.err;  // the runs flashed; rows wait
@@ -144,21 +97,21 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
     const ChildResult second =
-        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--database",
-                           m_server.Connection(), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--station", "bay 3",
+                           "--database", connection, StartDevice({})}),
                  kLauncherTimeoutMs);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos) << second.out;
-    ExpectSameRows(ReadJournal(journalPath), m_server.Rows(kDatabaseRowsSql));
+    ExpectSameRows(ReadJournal(journalPath), m_server.Rows(DatabaseRowsSql()));
 }
 
 TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
     ASSERT_EQ(m_server.Error(), "");
-    // Neither finds the table: both make the schema at once, and both send their rows.
+    // Both connect and send at once.
     std::vector<std::unique_ptr<CChildProcess>> stations;
     for (const std::string name : {"north", "south"}) {
         std::vector<std::string> args = {"--out", Path(name),   "--station",
-                                         name,    "--database", m_server.Connection()};
+                                         name,    "--database", m_server.StationConnection(name)};
         for (int i = 0; i < 3; ++i) args.push_back(StartDevice({}));
         stations.push_back(std::make_unique<CChildProcess>());
         ASSERT_EQ(stations.back()->Start(Launcher(args)), "");
@@ -175,12 +128,12 @@ TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
         journals.insert(journals.end(), rows.begin(), rows.end());
     }
     ASSERT_EQ(journals.size(), 6u);
-    ExpectSameRows(journals, m_server.Rows(kDatabaseRowsSql));
+    ExpectSameRows(journals, m_server.Rows(DatabaseRowsSql()));
     EXPECT_EQ(m_server.Value("SELECT string_agg(station || '=' || n, ',' ORDER BY station) FROM "
                              "(SELECT station, count(*) AS n FROM orvaneflash_attempts GROUP BY "
                              "station) s"),
               "north=3,south=3");
-    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "1");
+    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "2");
 }
 
 // Everything the launcher wrote or showed, the journal's files and the output folder's.
@@ -198,9 +151,10 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     const std::string address = "@127.0.0.1:" + std::to_string(m_server.Port()) + "/line";
     // URI form, with the password percent-encoded as a URI needs it ('&' is %26).
     const std::string right = "postgresql://station:Tr0ub4dor%263-x9%21q" + address;
-    const ChildResult good = RunChild(
-        Launcher({"--out", Path("good"), "--database", right, StartDevice({}), Path("nothing")}),
-        kLauncherTimeoutMs);
+    const ChildResult good =
+        RunChild(Launcher({"--out", Path("good"), "--station", "station", "--database", right,
+                           StartDevice({}), Path("nothing")}),
+                 kLauncherTimeoutMs);
     EXPECT_EQ(good.status, 1) << good.out << good.err;
     EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_attempts"), "2");
     EXPECT_NE(good.out.find("'--database=user=station dbname=line host=127.0.0.1 port="),
@@ -213,9 +167,9 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     // A wrong one: the server's refusal is shown, the password is not.
     const std::string wrong = "host=127.0.0.1 port=" + std::to_string(m_server.Port()) +
                               " dbname=line user=station password='Wr0ng pass'";
-    const ChildResult refused =
-        RunChild(Launcher({"--out", Path("refused"), "--database", wrong, StartDevice({})}),
-                 kLauncherTimeoutMs);
+    const ChildResult refused = RunChild(Launcher({"--out", Path("refused"), "--station", "station",
+                                                   "--database", wrong, StartDevice({})}),
+                                         kLauncherTimeoutMs);
     EXPECT_EQ(refused.status, 0) << refused.out << refused.err;
     EXPECT_NE(refused.err.find("password authentication failed"), std::string::npos) << refused.err;
     EXPECT_EQ(EverythingShown(refused, Path("refused")).find("Wr0ng"), std::string::npos);
@@ -229,6 +183,147 @@ TEST_F(DatabaseE2E, APasswordInTheConnectionStringIsNeverShownLoggedOrKept) {
     EXPECT_NE(unreadable.err.find("invalid percent-encoded token"), std::string::npos)
         << unreadable.err;
     EXPECT_EQ((unreadable.out + unreadable.err).find("Se%zz"), std::string::npos);
+}
+
+TEST_F(DatabaseE2E, ARowTheServerRefusesIsSetAsideAndTheRowsAfterItGoOn) {
+    // An output folder whose name is not UTF-8 goes into every log path.
+    const std::string out = Path("out-\xFF");
+    const std::string journalPath = Path("station.sqlite");
+    const std::string connection = m_server.StationConnection("bay 5");
+    const ChildResult offline =
+        RunChild(Launcher({"--out", out, "--journal", journalPath, "--station", "bay 5",
+                           StartDevice({}), StartDevice({}), StartDevice({})}),
+                 kLauncherTimeoutMs);
+    ASSERT_EQ(offline.status, 0) << offline.err;
+    // A row no server takes, whatever it is sent with: its number is beyond the column's.
+    const std::string refusedId = QueryJournal(
+        journalPath, "SELECT attempt_id FROM attempts ORDER BY rowid LIMIT 1 OFFSET 1");
+    QueryJournal(journalPath, "UPDATE attempts SET baud_rate = 99999999999 WHERE attempt_id = '" +
+                                  refusedId + "'");
+
+    const ChildResult sent =
+        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--station", "bay 5",
+                           "--database", connection, StartDevice({})}),
+                 kLauncherTimeoutMs);
+    EXPECT_EQ(sent.status, 0) << sent.err;
+    EXPECT_NE(
+        sent.out.find(": 3 attempts sent, none waiting; 1 attempt refused by the database, "
+                      "kept in the journal: " +
+                      refusedId + " (value \"99999999999\" is out of range for type integer)"),
+        std::string::npos)
+        << sent.out << sent.err;
+    EXPECT_EQ(Count(m_server), "3");
+    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_attempts WHERE "
+                             "strpos(log_path, '/out-\\xFF/') > 0"),
+              "2");
+    EXPECT_NE(ReadText(Path("second") + "/summary.txt").find("1 attempt refused"),
+              std::string::npos);
+
+    // Every later start names it; it is never sent again, and the others are all there.
+    const ChildResult later =
+        RunChild(Launcher({"--out", Path("third"), "--journal", journalPath, "--station", "bay 5",
+                           "--database", connection, StartDevice({})}),
+                 kLauncherTimeoutMs);
+    EXPECT_EQ(later.status, 0) << later.err;
+    EXPECT_NE(later.err.find("refused attempt " + refusedId +
+                             " (value \"99999999999\" is out of range for type integer); it stays "
+                             "in the journal"),
+              std::string::npos)
+        << later.err;
+    EXPECT_NE(later.out.find(": 1 attempt sent, none waiting; 1 attempt refused"),
+              std::string::npos)
+        << later.out;
+    std::vector<JournalRecord> journal = ReadJournal(journalPath);
+    ASSERT_EQ(journal.size(), 5u);
+    std::erase_if(journal,
+                  [&](const JournalRecord& row) { return row.at("attempt_id") == refusedId; });
+    // The server holds the folder's name as the program escapes it.
+    for (JournalRecord& row : journal) {
+        for (auto& [column, value] : row) {
+            for (size_t at = value.find('\xFF'); at != std::string::npos;
+                 at = value.find('\xFF', at)) {
+                value.replace(at, 1, "\\xFF");
+            }
+        }
+    }
+    ExpectSameRows(journal, m_server.Rows(DatabaseRowsSql()));
+}
+
+// A statement's first value as one role ("" when none), else "error: " and the server's words.
+std::string AsRole(const std::string& connection, const std::string& sql) {
+    PGconn* session = PQconnectdb(connection.c_str());
+    PGresult* result = PQexec(session, sql.c_str());
+    const ExecStatusType status = PQresultStatus(result);
+    std::string said;
+    if (status == PGRES_TUPLES_OK && PQntuples(result) > 0) said = PQgetvalue(result, 0, 0);
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        said = std::string("error: ") + PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+    }
+    PQclear(result);
+    PQfinish(session);
+    return said;
+}
+
+TEST_F(DatabaseE2E, TheServerHoldsEachRoleToItsOwnRights) {
+    const std::string north = m_server.StationConnection("north");
+    const ChildResult sent = RunChild(Launcher({"--out", Path("north"), "--station", "north",
+                                                "--database", north, StartDevice({})}),
+                                      kLauncherTimeoutMs);
+    EXPECT_NE(sent.out.find(": 1 attempt sent, none waiting"), std::string::npos) << sent.out;
+
+    // A station that writes under another station's name: flashing goes on, its rows wait,
+    // and the server's reason is said.
+    const ChildResult other = RunChild(Launcher({"--out", Path("posing"), "--station", "south",
+                                                 "--database", north, StartDevice({})}),
+                                       kLauncherTimeoutMs);
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_NE(other.err.find("1 attempt waiting in the journal (new row violates row-level "
+                             "security policy for table \"orvaneflash_attempts\")"),
+              std::string::npos)
+        << other.err;
+    EXPECT_EQ(Count(m_server), "1");
+
+    // A station changes neither the schema nor rows, and reads only its own.
+    const std::string south = m_server.StationConnection("south");
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"INSERT INTO orvaneflash_schema (version) VALUES (99)", "permission denied for table"},
+        {"CREATE TABLE orvaneflash_more (x int)", "permission denied for schema public"},
+        {"DROP TABLE orvaneflash_attempts", "must be owner of table orvaneflash_attempts"},
+        {"UPDATE orvaneflash_attempts SET result = 'ok'", "permission denied for table"},
+        {"DELETE FROM orvaneflash_attempts", "permission denied for table"},
+    };
+    for (const auto& [sql, why] : refused) {
+        EXPECT_NE(AsRole(south, sql).find(why), std::string::npos)
+            << sql << ": " << AsRole(south, sql);
+    }
+    EXPECT_EQ(AsRole(south, "SELECT count(*) FROM orvaneflash_attempts"), "0");
+    EXPECT_EQ(AsRole(north, "SELECT count(*) FROM orvaneflash_attempts"), "1");
+    EXPECT_EQ(Count(m_server), "1");
+
+    // Reporting reads every station's rows and writes nothing; the setup is the owner's.
+    EXPECT_EQ(AsRole(m_server.ReportingConnection(), "SELECT count(*) FROM orvaneflash_attempts"),
+              "1");
+    EXPECT_NE(AsRole(m_server.ReportingConnection(),
+                     "INSERT INTO orvaneflash_schema (version) VALUES (99)")
+                  .find("permission denied"),
+              std::string::npos);
+    const ChildResult again =
+        RunChild(Launcher({"--setup-database", m_server.OwnerConnection()}), kArriveMs);
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("results schema 2 was already in place"), std::string::npos);
+}
+
+TEST_F(DatabaseE2E, AConnectionStringThatCannotWorkEndsTheLaunchBeforeAnyDeviceIsWoken) {
+    const ChildResult result = RunChild(
+        Launcher({"--out", Out(), "--database",
+                  m_server.StationConnection("bay 8") + " sslmode=veryfy-full", StartDevice({})}),
+        kLauncherTimeoutMs);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--database: sslmode is one of disable, allow, prefer, require, "
+                              "verify-ca, verify-full"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing was begun
 }
 
 }  // namespace

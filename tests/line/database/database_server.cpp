@@ -59,14 +59,17 @@ struct ResultClear {
 };
 
 constexpr const char* kHostsFile =
-    "local all postgres trust\n"
-    "host all postgres 127.0.0.1/32 trust\n"
-    "local all all scram-sha-256\n"
-    "host all all 127.0.0.1/32 scram-sha-256\n";
+    "local all all trust\n"
+    "host all station 127.0.0.1/32 scram-sha-256\n"
+    "host all all 127.0.0.1/32 trust\n";
+
+// A role's name in SQL, for the tests' own names.
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
 
-CPostgresServer::CPostgresServer() : m_bin(ServerBin()) {
+CPostgresServer::CPostgresServer(const std::vector<std::string>& settings)
+    : m_bin(ServerBin()), m_settings(settings) {
     if (m_bin.empty()) {
         m_error = "no PostgreSQL server in /usr/lib/postgresql: run scripts/setup.sh";
         return;
@@ -92,8 +95,13 @@ CPostgresServer::CPostgresServer() : m_bin(ServerBin()) {
     std::ofstream(m_folder + "/data/pg_hba.conf", std::ios::trunc) << kHostsFile;
     if (!Start()) return;
     const std::string password = kStationPassword;
-    for (const std::string& sql : {"CREATE ROLE station LOGIN PASSWORD '" + password + "'",
-                                   std::string("CREATE DATABASE line OWNER station")}) {
+    for (const std::string& sql :
+         {std::string("CREATE ROLE orvaneflash_owner LOGIN"),
+          std::string("CREATE ROLE orvaneflash_station NOLOGIN"),
+          std::string("CREATE ROLE orvaneflash_reporting NOLOGIN"),
+          std::string("CREATE ROLE reports LOGIN IN ROLE orvaneflash_reporting"),
+          "CREATE ROLE station LOGIN PASSWORD '" + password + "' IN ROLE orvaneflash_station",
+          std::string("CREATE DATABASE line OWNER orvaneflash_owner")}) {
         const std::unique_ptr<PGconn, ConnectionFinish> connection(
             PQconnectdb(("host=" + m_folder + " port=" + std::to_string(m_port) +
                          " user=postgres dbname=postgres")
@@ -135,8 +143,9 @@ bool CPostgresServer::Start() {
     const bool first = m_port == 0;
     for (int attempt = 0; attempt < (first ? 3 : 1); ++attempt) {
         if (first) m_port = FreePort();
-        const std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder +
-                                    " -c listen_addresses=127.0.0.1 -c fsync=off";
+        std::string options = "-p " + std::to_string(m_port) + " -k " + m_folder +
+                              " -c listen_addresses=127.0.0.1 -c fsync=off";
+        for (const std::string& setting : m_settings) options += " -c " + setting;
         if (RunTool("pg_ctl", {"-D", m_folder + "/data", "-l", m_folder + "/server.log", "-w", "-t",
                                "60", "-o", options, "start"})) {
             m_running = true;
@@ -153,6 +162,48 @@ bool CPostgresServer::Stop() {
 
 std::string CPostgresServer::Connection() const {
     return "host=" + m_folder + " port=" + std::to_string(m_port) + " user=postgres dbname=line";
+}
+
+std::string CPostgresServer::OwnerConnection() const {
+    return "host=" + m_folder + " port=" + std::to_string(m_port) +
+           " user=orvaneflash_owner dbname=line";
+}
+
+std::string CPostgresServer::ReportingConnection() const {
+    return "host=" + m_folder + " port=" + std::to_string(m_port) + " user=reports dbname=line";
+}
+
+std::string CPostgresServer::StationConnection(const std::string& station) {
+    Execute("DO $$BEGIN CREATE ROLE " + Quoted(station) +
+            " LOGIN IN ROLE orvaneflash_station; EXCEPTION WHEN duplicate_object THEN NULL; "
+            "END$$");
+    return "host=" + m_folder + " port=" + std::to_string(m_port) + " user='" + station +
+           "' dbname=line";
+}
+
+std::string CPostgresServer::StationConnectionAt(const std::string& station, int port) {
+    StationConnection(station);
+    return "host=127.0.0.1 port=" + std::to_string(port) + " user='" + station + "' dbname=line";
+}
+
+std::string CPostgresServer::Execute(const std::string& sql) const {
+    const std::unique_ptr<PGconn, ConnectionFinish> connection(PQconnectdb(Connection().c_str()));
+    const std::unique_ptr<PGresult, ResultClear> result(PQexec(connection.get(), sql.c_str()));
+    const ExecStatusType status = PQresultStatus(result.get());
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return "";
+    return PQerrorMessage(connection.get());
+}
+
+std::vector<int> CPostgresServer::ProcessIds() const {
+    std::vector<int> pids;
+    std::ifstream file(m_folder + "/data/postmaster.pid");
+    int postmaster = 0;
+    if (file >> postmaster) pids.push_back(postmaster);
+    for (const DatabaseRecord& row :
+         Rows("SELECT pid FROM pg_stat_activity WHERE pid <> pg_backend_pid()")) {
+        if (row.count("pid") != 0) pids.push_back(std::atoi(row.at("pid").c_str()));
+    }
+    return pids;
 }
 
 std::vector<DatabaseRecord> CPostgresServer::Rows(const std::string& sql) const {
