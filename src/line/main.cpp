@@ -9,6 +9,7 @@
 #include "line/launch/launch_messages.h"
 #include "line/launch/line_options.h"
 #include "line/launch/line_usage.h"
+#include "line/launch/recipe_commands.h"
 #include "line/system/standard_fds.h"
 
 int main(int argc, char** argv) {
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
     }
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
     if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
+    if (IsRecipeCommand(options)) return RecipeCommand(options);  // publish, list, show, retire
     const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary

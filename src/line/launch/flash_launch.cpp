@@ -80,7 +80,8 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     plan->program = FindFlashProgram(options.program, &error);
     if (plan->program.empty()) return EndWith(error, LineExitStatus::NotStarted);
-    std::optional<PinnedFolder> pinned = ChoosePinnedFolder(options, &error);
+    std::optional<PinnedFolder> pinned =
+        ChoosePinnedFolder(options, plan->database ? &*plan->database : nullptr, &error);
     if (!pinned) return EndWith(error, LineExitStatus::NotStarted);
     plan->workFolder = pinned->folder;
     plan->pin = std::move(pinned->pin);
@@ -225,12 +226,9 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     const std::unique_ptr<ILineView> view =
         frontEnd->MakeView(plan.slots, facts.station, options.watch);
     if (plan.scans && frontEnd->ScanFd() >= 0) plan.scans->AddFd(frontEnd->ScanFd());
-    LineSetup setup{plan.program,
-                    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
-                    facts.station,
-                    JobCount(options),
-                    options.retries,
-                    plan.station ? WatchingText(options) : ""};
+    LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
+                    facts.station,   JobCount(options),
+                    options.retries, plan.station ? WatchingText(options) : ""};
     if (plan.pin) {
         setup.refusal = [&plan] {
             const std::vector<std::string> findings = plan.pin->Check(*plan.settings);

@@ -116,6 +116,23 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--recipe-cache") {
         o->recipeCache = value("--recipe-cache").value_or("");
         if (error->empty() && o->recipeCache.empty()) *error = "--recipe-cache needs a folder";
+    } else if (name == "--publish-recipe") {
+        o->publishRecipe = value("--publish-recipe").value_or("");
+        if (error->empty() && o->publishRecipe.empty()) *error = "--publish-recipe needs a name";
+    } else if (name == "--from") {
+        o->recipeFrom = value("--from").value_or("");
+        if (error->empty() && o->recipeFrom.empty()) *error = "--from needs a folder";
+    } else if (name == "--note") {
+        o->recipeNote = value("--note").value_or("");
+    } else if (name == "--list-recipes" && !hasValue) {
+        o->listRecipes = true;
+    } else if (name == "--show-recipe") {
+        o->showRecipe = value("--show-recipe").value_or("");
+        if (error->empty() && o->showRecipe.empty()) *error = "--show-recipe needs a name";
+    } else if (name == "--retire-recipe") {
+        o->retireRecipe = value("--retire-recipe").value_or("");
+        if (error->empty() && o->retireRecipe.empty())
+            *error = "--retire-recipe needs NAME@VERSION";
     } else if (name == "--scans") {
         o->scans.push_back(value("--scans").value_or(""));
         if (error->empty() && o->scans.back().empty()) *error = "--scans needs - or a FIFO";
@@ -152,6 +169,20 @@ std::string CheckCombination(const LineOptions& o) {
         }
         return "";
     }
+    const int recipeCommands = (o.publishRecipe.empty() ? 0 : 1) + (o.listRecipes ? 1 : 0) +
+                               (o.showRecipe.empty() ? 0 : 1) + (o.retireRecipe.empty() ? 0 : 1);
+    if (recipeCommands > 1)
+        return "give one of --publish-recipe, --list-recipes, --show-recipe, --retire-recipe";
+    if (recipeCommands == 1) {
+        if (o.database.empty())
+            return "the recipes are in the line's database: give --database CONN";
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty()) {
+            return "the recipe commands flash nothing: no PORT, --watch or --export";
+        }
+        return "";
+    }
+    if (!o.recipeFrom.empty() || !o.recipeNote.empty())
+        return "--from and --note are for --publish-recipe";
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
         if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";

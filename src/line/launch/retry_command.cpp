@@ -45,8 +45,9 @@ std::string RetryCommand(const std::vector<PortSlot>& slots, const LineOptions& 
     add("--journal=" + Absolute(journalPath));
     // Without its password, which the next launch takes from ~/.pgpass or PGPASSWORD.
     std::string ignored;
-    const auto database =
-        options.database.empty() ? std::nullopt : ReadDatabaseTarget(options.database, "", &ignored);
+    const auto database = options.database.empty()
+                              ? std::nullopt
+                              : ReadDatabaseTarget(options.database, "", &ignored);
     if (database)
         add("--database=" + database->shown);  // the attempts of both launches in one place
     if (std::any_of(ports.begin(), ports.end(), [](const std::string& p) { return p[0] == '-'; })) {

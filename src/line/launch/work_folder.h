@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "line/database/database_target.h"
 #include "line/launch/line_options.h"
 #include "line/recipes/folder_pin.h"
 
@@ -31,4 +32,7 @@ struct PinnedFolder {
     std::string folder;  // empty: the current directory
     std::unique_ptr<CFolderPin> pin;
 };
-std::optional<PinnedFolder> ChoosePinnedFolder(const LineOptions& options, std::string* error);
+// With database, --recipe's newest approved version (or the one pinned) is taken from there
+// into the cache first; when it cannot be reached, the cache's newest is flashed, and said.
+std::optional<PinnedFolder> ChoosePinnedFolder(const LineOptions& options,
+                                               const DatabaseTarget* database, std::string* error);

@@ -129,6 +129,26 @@ std::string CRecipeCache::LinkVersion(const Recipe& recipe) {
     return "";
 }
 
+int CRecipeCache::Approved(const std::string& name) const {
+    if (!PlainNameProblem(name).empty()) return 0;
+    std::ifstream file(m_folder + "/" + name + "/approved");
+    int version = 0;
+    return file >> version && version > 0 ? version : 0;
+}
+
+std::string CRecipeCache::NoteApproved(const std::string& name, int version) const {
+    if (!PlainNameProblem(name).empty()) return "no plain recipe name: " + name;
+    const std::string path = m_folder + "/" + name + "/approved";
+    const std::string temporary = path + ".partial";
+    {
+        std::ofstream file(temporary, std::ios::trunc);
+        file << version << "\n";
+        if (!file.flush()) return "cannot write " + temporary;
+    }
+    if (rename(temporary.c_str(), path.c_str()) != 0) return Why("cannot write " + path);
+    return "";
+}
+
 std::vector<int> CRecipeCache::Versions(const std::string& name) const {
     std::vector<int> versions;
     if (!PlainNameProblem(name).empty()) return versions;

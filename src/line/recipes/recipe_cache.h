@@ -26,6 +26,11 @@ class CRecipeCache {
     std::string VersionFolder(const std::string& name, int version) const;
     // The versions of name stored whole, oldest first.
     std::vector<int> Versions(const std::string& name) const;
+    // The version the database last approved for the station, kept for when it cannot be
+    // reached (a version retired meanwhile is not flashed again); 0 when none was noted.
+    int Approved(const std::string& name) const;
+    // Notes version as the one approved; "" or why it could not be noted.
+    std::string NoteApproved(const std::string& name, int version) const;
     // A stored version's names and hashes; nothing, with why, when it is not stored whole.
     std::optional<Recipe> Load(const std::string& name, int version, std::string* error) const;
 
