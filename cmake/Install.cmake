@@ -3,6 +3,17 @@
 # and the sample files.
 include(GNUInstallDirs)
 
+if(WIN32)
+  # One folder, as the installer lays it out: the program, its documents, and the examples
+  # with the parent program that creates the log's three pipes.
+  install(TARGETS orvaneflash RUNTIME DESTINATION .)
+  install(FILES README.md NEWS.md DESTINATION .)
+  install(FILES docs/examples/orvaneflash.INI tests/win32/flash_parent.cpp DESTINATION examples)
+  install(FILES samples/orvaneflash.INI samples/flash509.bin samples/source509.bin
+          DESTINATION examples/sample)
+  return()
+endif()
+
 set(ORVANE_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/orvaneflash)
 
 install(TARGETS orvaneflash RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

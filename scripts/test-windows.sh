@@ -14,9 +14,22 @@ cmake --build build --target orvaneflash-devsim -j2
 
 scripts/build-windows.sh -DORVANE_DEVSIM="$PWD/build/tools/devsim/orvaneflash-devsim"
 
+# Nothing the tests run may write outside their folders: Wine's menu builder would put the
+# Start menu of a test prefix into the Linux desktop's menus.
+started=$(mktemp)
+trap 'rm -f "$started"' EXIT
 xvfb-run -a -s "-screen 0 1024x768x24" \
     ctest --test-dir build-win -j2 --output-on-failure "$@"
 
 xvfb-run -a -s "-screen 0 1024x768x24" \
     python3 tests/win32/screenshots.py --build build-win \
         --devsim build/tools/devsim/orvaneflash-devsim --samples samples --out "${ORVANE_SCREENSHOTS:-build-win/screenshots}"
+
+menus=$(find "$HOME/.config/menus" "$HOME/.local/share/applications" \
+             "$HOME/.local/share/desktop-directories" "$HOME/.local/share/icons" \
+             -newer "$started" 2>/dev/null || true)
+if [ -n "$menus" ]; then
+    echo "the Wine tests wrote into $HOME:" >&2
+    echo "$menus" >&2
+    exit 1
+fi

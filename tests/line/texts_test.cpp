@@ -24,7 +24,7 @@ size_t Columns(const std::string& text) {
 AttemptRecord Ended(int number, const std::string& result, int status, double seconds) {
     AttemptRecord a;
     a.number = number;
-    a.result = result;
+    a.result = ResultNamed(result);
     a.exitStatus = status;
     a.startedSeconds = kNow - 100;
     a.endedSeconds = a.startedSeconds + seconds;

@@ -1,7 +1,5 @@
 #include "line/attempts/attempt_ending.h"
 
-#include <sys/wait.h>
-
 #include <array>
 #include <cstring>
 #include <string_view>
@@ -66,43 +64,47 @@ std::string ExitWhy(const AttemptRecord& a) {
 
 }  // namespace
 
-void CompleteAttempt(AttemptRecord* a, int waitStatus) {
-    if (WIFSIGNALED(waitStatus)) {
-        const int signal = WTERMSIG(waitStatus);
+void CompleteAttempt(AttemptRecord* a, const ProcessEnd& end) {
+    if (end.signalled) {
+        const int signal = end.value;
         a->exitStatus = kSignalStatusBase + signal;
         a->code.reset();
         a->stage.reset();
         a->detail.reset();
         a->meaning.clear();
-        a->result = a->stopAsked ? "stopped" : "failed";
-        if (a->why.empty() || a->result == "failed") {
+        a->result = a->stopAsked ? AttemptResult::Stopped : AttemptResult::Failed;
+        if (a->why.empty() || a->result == AttemptResult::Failed) {
             a->why = "orvaneflash was ended by " + SignalName(signal) + ".";
         }
         return;
     }
     // What the run's own stream said; only the stream and the status together make success.
-    const std::string told = a->runEnded ? a->result : "";
-    a->exitStatus = WEXITSTATUS(waitStatus);
+    const AttemptResult told = a->runEnded ? a->result : AttemptResult::None;
+    a->exitStatus = end.value;
     DecodeCode(a);
-    if (a->exitStatus == 0 && told == "ok") {
-        a->result = "ok";
+    if (a->exitStatus == 0 && told == AttemptResult::Ok) {
+        a->result = AttemptResult::Ok;
         a->why.clear();
     } else if (a->exitStatus == 0) {
-        a->result = "failed";
-        a->why = told.empty() ? "orvaneflash ended with status 0 but its event stream never told "
-                                "how its run ended (no run_end): not counted as flashed."
-                              : "orvaneflash ended with status 0 but its event stream says the "
-                                "run " +
-                                    told + (a->why.empty() ? "." : ": " + a->why);
+        a->result = AttemptResult::Failed;
+        a->why = told == AttemptResult::None
+                     ? "orvaneflash ended with status 0 but its event stream never told "
+                       "how its run ended (no run_end): not counted as flashed."
+                     : std::string(
+                           "orvaneflash ended with status 0 but its event stream says "
+                           "the run ") +
+                           ResultName(told) + (a->why.empty() ? "." : ": " + a->why);
     } else {
-        a->result = a->code == kStoppedCode ? "stopped" : "failed";
+        a->result = a->code == kStoppedCode ? AttemptResult::Stopped : AttemptResult::Failed;
         if (a->why.empty()) a->why = ExitWhy(*a);
-        if (told == "ok") a->why = "Its event stream says the run succeeded, but " + ExitWhy(*a);
+        if (told == AttemptResult::Ok) {
+            a->why = "Its event stream says the run succeeded, but " + ExitWhy(*a);
+        }
     }
 }
 
 bool RetryCanHelp(const AttemptRecord& a) {
-    if (a.result != "failed") return false;
+    if (a.result != AttemptResult::Failed) return false;
     for (std::string_view hopeless : kHopelessPortErrors) {
         if (a.portErrno == hopeless) return false;
     }

@@ -3,11 +3,11 @@
 namespace {
 
 void Count(const AttemptRecord& last, DeviceCounts* counts) {
-    if (last.result == "ok") {
+    if (last.result == AttemptResult::Ok) {
         ++counts->passed;
-    } else if (last.result == "stopped") {
+    } else if (last.result == AttemptResult::Stopped) {
         ++counts->stopped;
-    } else if (!last.result.empty()) {
+    } else if (last.result != AttemptResult::None) {
         ++counts->failed;
     }
 }

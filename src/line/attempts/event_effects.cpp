@@ -49,7 +49,7 @@ EventEffect MoveTo(PortSlot* slot, SlotState state) {
 
 void TakeRunEnd(const Event& event, AttemptRecord* a) {
     a->runEnded = true;
-    a->result = Text(event, "result");
+    a->result = ResultNamed(Text(event, "result"));
     if (const auto code = Integer(event, "code")) a->code = static_cast<int32_t>(*code);
     a->meaning = Text(event, "meaning");
     a->why = Text(event, "why");

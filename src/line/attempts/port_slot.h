@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "line/attempts/attempt_result.h"
+
 enum class SlotState {
     Queued,      // waiting for its turn (or its next attempt)
     Starting,    // the child runs, the device not yet woken
@@ -43,7 +45,7 @@ struct AttemptFiles {
 
 // How an attempt ended: from the run_end event where there was one, else from the exit status.
 struct AttemptEnding {
-    std::string result;           // "ok", "failed" or "stopped"
+    AttemptResult result = AttemptResult::None;
     int exitStatus = -1;          // the process's status; 128 + the signal when one ended it
     std::optional<int32_t> code;  // the code the program recorded
     std::optional<int> stage;

@@ -10,7 +10,7 @@ namespace {
 
 const AttemptRecord* LastEnded(const PortSlot& slot) {
     for (auto a = slot.attempts.rbegin(); a != slot.attempts.rend(); ++a) {
-        if (!a->result.empty() && a->endedSeconds > 0) return &*a;
+        if (a->result != AttemptResult::None && a->endedSeconds > 0) return &*a;
     }
     return nullptr;
 }
@@ -63,11 +63,11 @@ std::string StateLabel(const PortSlot& slot) {
 std::string ResultText(const PortSlot& slot) {
     const AttemptRecord* a = LastEnded(slot);
     if (a == nullptr) return "";
-    if (a->result == "ok") {
+    if (a->result == AttemptResult::Ok) {
         const std::string bytes = a->bytes ? std::to_string(*a->bytes) + " bytes sent" : "sent";
         return bytes + " in " + Seconds(a->seconds.value_or(a->endedSeconds - a->startedSeconds));
     }
-    if (a->result == "stopped") return WhyLine(a->why);
+    if (a->result == AttemptResult::Stopped) return WhyLine(a->why);
     const std::string why = WhyLine(a->why);
     return why.empty() ? CodeText(*a) : why + " (" + CodeText(*a) + ")";
 }

@@ -22,42 +22,25 @@ CRunningChild::CRunningChild(size_t slotIndex, const SpawnedChild& child, CUniqu
 
 CRunningChild::~CRunningChild() { CFifoDirectory::RemoveChannels(m_channels); }
 
-void CRunningChild::AddPollFds(std::vector<pollfd>* fds) const {
-    for (const Stream& stream : m_streams) {
-        // A hung-up stream keeps its place with fd -1, which poll passes over.
-        fds->push_back({stream.hungUp ? -1 : stream.from.Get(), POLLIN, 0});
-    }
-}
-
-void CRunningChild::ReadReady(const std::vector<pollfd>& fds, size_t first,
-                              const EventLineHandler& onEvent) {
-    for (size_t i = 0; i < STREAM_COUNT; ++i) {
-        if (fds[first + i].fd >= 0 && fds[first + i].revents != 0) Pump(i, onEvent);
-    }
-}
-
 void CRunningChild::ReadRest(const EventLineHandler& onEvent) {
-    for (size_t i = 0; i < STREAM_COUNT; ++i) Pump(i, onEvent);
+    for (size_t i = 0; i < kStreams; ++i) ReadStream(i, onEvent);
     if (!m_partialEvent.empty()) {  // a last line without its end is still the child's word
         onEvent(m_partialEvent);
         m_partialEvent.clear();
     }
 }
 
-void CRunningChild::Pump(size_t index, const EventLineHandler& onEvent) {
+bool CRunningChild::ReadStream(size_t index, const EventLineHandler& onEvent) {
     Stream& stream = m_streams[index];
-    if (!stream.from.Valid()) return;
+    if (!stream.from.Valid()) return false;
     char buffer[kReadChunk];
     for (;;) {
         const ssize_t n = read(stream.from.Get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return;  // EAGAIN: all there is for now
-        if (n == 0) {
-            // The writer closed it. A FIFO that no writer ever opened reads the same, but
-            // poll does not wake for one, so this is the end.
-            stream.hungUp = true;
-            return;
-        }
+        if (n < 0) return true;  // EAGAIN: all there is for now
+        // The writer closed it. A FIFO that no writer ever opened reads the same, but the
+        // wait does not wake for one, so this is the end.
+        if (n == 0) return false;
         WriteAll(stream.to.Get(), std::string_view(buffer, static_cast<size_t>(n)));
         if (index == STREAM_EVENTS) SplitEventLines(buffer, static_cast<size_t>(n), onEvent);
     }

@@ -2,12 +2,9 @@
 // One child while it runs: its three streams copied to the attempt's files as they come, and
 // each whole event line handed on.
 
-#include <poll.h>
-
 #include <array>
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "line/children/child_spawn.h"
 #include "line/system/unique_fd.h"
@@ -27,10 +24,11 @@ class CRunningChild {
     size_t SlotIndex() const { return m_slotIndex; }
     pid_t Pid() const { return m_pid; }
 
-    // The streams still worth waiting on.
-    void AddPollFds(std::vector<pollfd>* fds) const;
-    // Reads the streams poll found ready (fds as AddPollFds added them, from `first`).
-    void ReadReady(const std::vector<pollfd>& fds, size_t first, const EventLineHandler& onEvent);
+    static constexpr size_t kStreams = 3;
+    // The reading end of stream index (events, log, standard error), to wait on.
+    int StreamFd(size_t index) const { return m_streams[index].from.Get(); }
+    // Reads what stream index has now; false once its writer closed it.
+    bool ReadStream(size_t index, const EventLineHandler& onEvent);
     // Reads all that is left, once the process has ended.
     void ReadRest(const EventLineHandler& onEvent);
 
@@ -38,16 +36,14 @@ class CRunningChild {
     struct Stream {
         CUniqueFd from;
         CUniqueFd to;
-        bool hungUp = false;
     };
-    enum StreamIndex : size_t { STREAM_EVENTS, STREAM_LOG_OUT, STREAM_LOG_ERR, STREAM_COUNT };
+    enum StreamIndex : size_t { STREAM_EVENTS, STREAM_LOG_OUT, STREAM_LOG_ERR };
 
-    void Pump(size_t index, const EventLineHandler& onEvent);
     void SplitEventLines(const char* data, size_t size, const EventLineHandler& onEvent);
 
     size_t m_slotIndex;
     pid_t m_pid;
     LogChannels m_channels;
-    std::array<Stream, STREAM_COUNT> m_streams;
+    std::array<Stream, kStreams> m_streams;
     std::string m_partialEvent;
 };

@@ -113,7 +113,7 @@ int CStationSlots::WaitMs(double now) const {
 }
 
 void CStationSlots::NoteEnding(size_t index, bool deviceThere, AttemptRecord* attempt) const {
-    if (index >= m_tracks.size() || attempt->result != "failed") return;
+    if (index >= m_tracks.size() || attempt->result != AttemptResult::Failed) return;
     if (m_tracks[index].goneDuringRun || !deviceThere) {
         attempt->why = "The device was unplugged before its run ended. " + attempt->why;
     }

@@ -6,23 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "line/devices/device_source.h"
 #include "line/devices/folder_watch.h"
 #include "line/devices/station_slots.h"
 #include "line/devices/watch_patterns.h"
 
-class CStationWatch {
+class CStationWatch final : public IDeviceSource {
   public:
     static std::unique_ptr<CStationWatch> Create(const std::vector<std::string>& patterns,
                                                  StationRules rules, std::string* error);
 
-    int Fd() const { return m_folders->Fd(); }
+    int Fd() const override { return m_folders->Fd(); }
     // Milliseconds until a settling device is due; -1 when none settles.
-    int WaitMs(double now) const { return m_slots.WaitMs(now); }
+    int WaitMs(double now) const override { return m_slots.WaitMs(now); }
     // Looks again: when Fd is readable, a device is due or a run ended. Names that are no
     // terminal device are left alone, each told once in changes.notices while it stays.
-    StationChanges Update(double now, std::vector<PortSlot>* slots);
-    // Before an ended attempt of slot index is recorded.
-    void NoteEnding(size_t index, const PortSlot& slot, AttemptRecord* attempt) const;
+    StationChanges Update(double now, std::vector<PortSlot>* slots) override;
+    void NoteEnding(size_t index, const PortSlot& slot, AttemptRecord* attempt) const override;
+    bool Endless() const override { return true; }
 
   private:
     CStationWatch(std::vector<WatchPattern> patterns, std::unique_ptr<CFolderWatch> folders,

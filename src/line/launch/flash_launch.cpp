@@ -238,10 +238,12 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         setup.recipeVersion = plan.pin->Version();
     }
     setup.workFolder = plan.workFolder;
+    CFixedPorts givenPorts;
+    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
     CLineRunner runner(
         std::move(setup), plan.slots,
         LineServices{*plan.settings, *records.fifos, *records.folder, *records.journal, *view,
-                     output, signals, plan.station.get(), plan.units.get(), plan.scans.get()});
+                     output, signals, devices, plan.units.get(), plan.scans.get()});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);

@@ -113,7 +113,7 @@ void BindRow(sqlite3_stmt* s, const JournalRow& r) {
     sqlite3_bind_int64(s, 15, r.blockSize);
     sqlite3_bind_int64(s, 16, r.baseAddress);
     sqlite3_bind_int64(s, 17, r.attempt);
-    BindText(s, 18, r.result);
+    BindText(s, 18, ResultName(r.result));
     sqlite3_bind_int64(s, 19, r.exitStatus);
     BindNumber(s, 20, r.code);
     BindNumber(s, 21, r.stage);

@@ -29,8 +29,8 @@ std::string Indented(const std::string& text) {
 }
 
 std::string AttemptLine(const AttemptRecord& a) {
-    std::string line = "  attempt " + std::to_string(a.number) + ": " + a.result + ", status " +
-                       std::to_string(a.exitStatus);
+    std::string line = "  attempt " + std::to_string(a.number) + ": " + ResultName(a.result) +
+                       ", status " + std::to_string(a.exitStatus);
     if (a.code) {
         line += ", code " + std::to_string(*a.code);
         if (a.stage && a.detail) {
@@ -70,7 +70,7 @@ Json AttemptJson(const AttemptRecord& a) {
         {"id", a.id},
         {"started", a.startedUtc},
         {"ended", a.endedUtc},
-        {"result", a.result},
+        {"result", ResultName(a.result)},
         {"exit_status", a.exitStatus},
         {"code", Optional(a.code)},
         {"stage", Optional(a.stage)},

@@ -1,20 +1,16 @@
 #pragma once
-// The launcher's one loop: starts a child per port as slots free up, copies their streams,
-// follows their events, records each attempt as it ends, retries where that can help, and
-// stops every run in order on a stop signal. A station's loop also flashes the devices that
-// appear, and runs until it is stopped.
+// The launcher's one loop: the policy (which port starts when, retries, the stop order) over
+// children that are processes, waited on with the signals, standard output and the devices'
+// descriptor in one process loop. A station's loop also flashes the devices that appear, and
+// runs until it is stopped.
 
-#include <deque>
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "line/attempts/port_slot.h"
 #include "line/children/fifo_directory.h"
-#include "line/children/running_child.h"
-#include "line/devices/station_watch.h"
-#include "line/records/file_hashes.h"
+#include "line/devices/device_source.h"
 #include "line/records/journal.h"
 #include "line/records/output_folder.h"
 #include "line/system/signal_watch.h"
@@ -32,7 +28,6 @@ struct LineSetup {
     int retries = 0;
     // A station's word on standard error that it watches, once it looked the first time.
     std::string watchingText;
-    // What a pinned folder adds; a launch without one leaves them empty.
     // Asked before each attempt: why no device may be woken now ("" when one may).
     std::function<std::string()> refusal = {};
     std::string recipeName = {};  // what each attempt's row says it flashed
@@ -48,7 +43,7 @@ struct LineServices {
     ILineView& view;
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
-    CStationWatch* station = nullptr;  // a station's: the devices come and go while it runs
+    IDeviceSource& devices;  // the ports given, or a station's: devices come and go
     // Where boards are scanned: which unit each board is, and whether it may start.
     CUnitAdmission* units = nullptr;
     CScanInput* scans = nullptr;
@@ -66,35 +61,8 @@ class CLineRunner {
     const std::vector<std::string>& Problems() const { return m_problems; }
 
   private:
-    void StartQueued();
-    void StartAttempt(size_t index);
-    void FailWithoutChild(size_t index, const std::string& why);
-    void WaitAndHandle();
-    void LookForDevices();
-    void HandleSignals();
-    void ReapEnded();
-    void EndAttempt(size_t runningIndex, int waitStatus);
-    void RecordAttempt(const PortSlot& slot, const AttemptRecord& attempt);
-    void SettleSlot(size_t index);
-    void OnEventLine(size_t index, const std::string& line);
-    void Stop();
-    // The running boards end their runs (their retries too); none is started anew.
-    void FinishRunning();
-    void DropQueue();
-    void KillAll();
-    void Changed(size_t index, bool stateChanged);
-    void Admit(size_t index);
-    void TakeScans(const std::vector<pollfd>& fds, size_t first);
-
     LineSetup m_setup;
     std::vector<PortSlot>& m_slots;
     LineServices m_services;
-    CFileHashes m_hashes;
-    std::deque<size_t> m_queue;
-    std::vector<std::unique_ptr<CRunningChild>> m_running;
     std::vector<std::string> m_problems;
-    bool m_stopping = false;
-    bool m_finishing = false;
-    bool m_childEnded = false;
-    bool m_attemptEnded = false;  // a station looks again: a slot may be armed now
 };

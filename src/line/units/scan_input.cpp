@@ -50,30 +50,24 @@ std::unique_ptr<CScanInput> CScanInput::Open(const std::vector<std::string>& sou
     return input;
 }
 
-void CScanInput::AddPollFds(std::vector<pollfd>* fds) const {
-    for (const Source& source : m_sources) fds->push_back({source.fd, POLLIN, 0});
-}
-
-std::vector<std::string> CScanInput::ReadReady(const std::vector<pollfd>& fds, size_t first) {
+std::vector<std::string> CScanInput::Read(size_t index) {
     std::vector<std::string> lines;
-    for (size_t i = 0; i < m_sources.size() && first + i < fds.size(); ++i) {
-        Source& source = m_sources[i];
-        if (source.fd < 0 || fds[first + i].revents == 0) continue;
-        char buffer[kReadChunk];
-        const ssize_t n = read(source.fd, buffer, sizeof buffer);
-        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) {
-            source.fd = -1;  // standard input ended: the other sources go on
-            continue;
-        }
-        for (ssize_t at = 0; at < n; ++at) {
-            const char c = buffer[at];
-            if (c == '\n') {
-                if (source.partial.size() <= kMaxLine) lines.push_back(source.partial);
-                source.partial.clear();
-            } else if (source.partial.size() <= kMaxLine) {
-                source.partial += c;
-            }
+    Source& source = m_sources[index];
+    if (source.ended) return lines;
+    char buffer[kReadChunk];
+    const ssize_t n = read(source.fd, buffer, sizeof buffer);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return lines;
+    if (n <= 0) {
+        source.ended = true;  // standard input ended: the other sources go on
+        return lines;
+    }
+    for (ssize_t at = 0; at < n; ++at) {
+        const char c = buffer[at];
+        if (c == '\n') {
+            if (source.partial.size() <= kMaxLine) lines.push_back(source.partial);
+            source.partial.clear();
+        } else if (source.partial.size() <= kMaxLine) {
+            source.partial += c;
         }
     }
     return lines;

@@ -2,8 +2,6 @@
 // Where scans come from in a terminal station: lines on standard input (a scanner is a
 // keyboard) and on a FIFO that a parent program writes, each line "CODE" or "SLOT CODE".
 
-#include <poll.h>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,17 +16,20 @@ class CScanInput {
                                             std::string* error);
 
     // Another source, such as the window's typed scans; the caller keeps it open.
-    void AddFd(int fd) { m_sources.push_back(Source{fd, CUniqueFd(), ""}); }
-    // One entry per source, -1 for a source that has ended.
-    void AddPollFds(std::vector<pollfd>* fds) const;
-    // Reads the sources that are ready (their entries from fds[first] on); the whole lines.
-    std::vector<std::string> ReadReady(const std::vector<pollfd>& fds, size_t first);
+    void AddFd(int fd) { m_sources.push_back(Source{fd, CUniqueFd(), "", false}); }
+    size_t Count() const { return m_sources.size(); }
+    int Fd(size_t source) const { return m_sources[source].fd; }
+    // Reads a source that is readable; the whole lines it completed.
+    std::vector<std::string> Read(size_t source);
+    // The source has ended (standard input closed): nothing more comes from it.
+    bool Ended(size_t source) const { return m_sources[source].ended; }
 
   private:
     struct Source {
         int fd = -1;
         CUniqueFd owned;  // a FIFO's; standard input stays open
         std::string partial;
+        bool ended = false;
     };
     std::vector<Source> m_sources;
 };

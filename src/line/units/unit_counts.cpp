@@ -17,8 +17,11 @@ UnitCounts CountUnits(const std::vector<PortSlot>& slots) {
     std::map<std::string, UnitHistory> units;
     for (const PortSlot& slot : slots) {
         for (const AttemptRecord& a : slot.attempts) {
-            if (a.unitSerial.empty() || a.result.empty() || a.result == "stopped") continue;
-            const bool ok = a.result == "ok";
+            if (a.unitSerial.empty() || a.result == AttemptResult::None ||
+                a.result == AttemptResult::Stopped) {
+                continue;
+            }
+            const bool ok = a.result == AttemptResult::Ok;
             const auto [at, isNew] = units.try_emplace(
                 a.unitSerial, UnitHistory{a.startedSeconds, a.startedSeconds, ok, ok});
             UnitHistory& unit = at->second;

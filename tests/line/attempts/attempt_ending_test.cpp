@@ -4,16 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 namespace {
 
-int Exited(int status) { return status << 8; }  // as waitpid reports an exit
-int Killed(int signal) { return signal; }       // as waitpid reports a signal
+ProcessEnd Exited(int status) { return {false, status}; }
+ProcessEnd Killed(int signal) { return {true, signal}; }
 
 struct EndingCase {
     const char* name;
-    int waitStatus;
+    ProcessEnd end;
     bool stopAsked;
     std::optional<int32_t> eventCode;  // from a run_end event
     std::string result;
@@ -57,10 +56,10 @@ TEST(AttemptEnding, DecodesTheExitStatusWithTheProgramsTable) {
         a.code = c.eventCode;
         if (c.runEnd != nullptr) {
             a.runEnded = true;
-            a.result = c.runEnd;
+            a.result = ResultNamed(c.runEnd);
         }
-        CompleteAttempt(&a, c.waitStatus);
-        EXPECT_EQ(a.result, c.result) << c.name;
+        CompleteAttempt(&a, c.end);
+        EXPECT_EQ(ResultName(a.result), c.result) << c.name;
         EXPECT_EQ(a.exitStatus, c.exitStatus) << c.name;
         EXPECT_EQ(a.code, c.code) << c.name;
         EXPECT_EQ(a.stage, c.stage) << c.name;
@@ -97,7 +96,7 @@ TEST(AttemptEnding, RetriesOnlyWhereAnotherAttemptCouldEndOtherwise) {
         AttemptRecord a;
         a.portErrno = portErrno;
         a.runEnded = status == 0;  // a success says so in its stream too
-        a.result = status == 0 ? "ok" : "";
+        a.result = status == 0 ? AttemptResult::Ok : AttemptResult::None;
         CompleteAttempt(&a, Exited(status));
         EXPECT_EQ(RetryCanHelp(a), retried) << name;
     }

@@ -1,21 +1,20 @@
 // A child started as orvaneflash expects its parent to: its channels there before it runs,
-// its events on descriptor 3, its standard error in a file, a process group of its own; and
-// the channels' folder swept away when the launcher is killed.
-#include "line/children/child_spawn.h"
-
+// its events on descriptor 3, its standard error in a file, a process group of its own, its
+// ending heard through the process loop and stopped gently or hard; and the channels' folder
+// swept away when the launcher is killed.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
 #include "line/children/fifo_directory.h"
-#include "line/children/running_child.h"
+#include "line/children/process_children.h"
 #include "line/records/output_folder.h"
 #include "temp_dir.h"
 
@@ -40,76 +39,115 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Follows the child until it ends; returns its wait status.
-int FollowUntilEnd(CRunningChild& child, std::vector<std::string>* events) {
+// What the children say and how they ended, as the runner's policy hears it.
+class CHeard : public IChildEvents {
+  public:
+    void EventLine(size_t slot, const std::string& line) override { lines[slot].push_back(line); }
+    void ChildEnded(size_t slot, const ProcessEnd& end) override { ends[slot] = end; }
+
+    std::map<size_t, std::vector<std::string>> lines;
+    std::map<size_t, ProcessEnd> ends;
+};
+
+// Turns the loop until done() or the bound.
+template <typename Done>
+bool TurnUntil(CProcessLoop& loop, Done done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-    auto onEvent = [&](const std::string& line) { events->push_back(line); };
-    int status = -1;
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::vector<pollfd> fds;
-        child.AddPollFds(&fds);
-        poll(fds.data(), fds.size(), 50);
-        child.ReadReady(fds, 0, onEvent);
-        if (waitpid(child.Pid(), &status, WNOHANG) == child.Pid()) break;
-    }
-    child.ReadRest(onEvent);
-    return status;
+    while (!done() && std::chrono::steady_clock::now() < deadline) loop.Wait(50);
+    return done();
 }
 
-TEST(ChildSpawn, TheChildFindsItsChannelsAndEachStreamReachesItsFile) {
-    const TempDir dir;
-    std::string error;
-    const std::unique_ptr<CFifoDirectory> fifos = CFifoDirectory::Create(&error);
-    ASSERT_NE(fifos, nullptr) << error;
-    CUniqueFd log = CreateRecordFile(dir.File("log"), &error);
-    CUniqueFd events = CreateRecordFile(dir.File("events"), &error);
-    CUniqueFd errors = CreateRecordFile(dir.File("errors"), &error);
-    ASSERT_TRUE(errors.Valid()) << error;
-
-    SpawnRequest request;
-    request.argv = {"/bin/sh", "-c", kChildScript};
-    request.env = {"PATH=/usr/bin:/bin", "TMPDIR=" + fifos->Path()};
-    request.stderrFd = errors.Get();
-    sigemptyset(&request.signalMask);
-    SpawnedChild spawned;
-    ASSERT_EQ(SpawnFlashChild(request, *fifos, &spawned), "");
-    EXPECT_EQ(getpgid(spawned.pid), spawned.pid);  // a group of its own
-    const LogChannels channels = spawned.channels;
-    EXPECT_TRUE(std::filesystem::is_fifo(channels.out));
-    {
-        CRunningChild child(0, spawned, std::move(log), std::move(events), std::move(errors));
-        std::ofstream(channels.in) << "stop\n";  // opens when the child reads its "cin"
-        std::vector<std::string> lines;
-        const int status = FollowUntilEnd(child, &lines);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-        // The last line had no end; it still counts.
-        EXPECT_EQ(lines,
-                  (std::vector<std::string>{R"({"type":"program_start"})", R"({"type":"stop"})"}));
+class ProcessChildren : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string error;
+        m_fifos = CFifoDirectory::Create(&error);
+        ASSERT_NE(m_fifos, nullptr) << error;
     }
-    EXPECT_FALSE(std::filesystem::exists(channels.out));  // removed with the child's record
-    EXPECT_FALSE(std::filesystem::exists(channels.in));
-    EXPECT_EQ(ReadFile(dir.File("log")), "row\n");
-    EXPECT_EQ(ReadFile(dir.File("errors")), "early\nlate\n");
-    EXPECT_EQ(ReadFile(dir.File("events")), "{\"type\":\"program_start\"}\n{\"type\":\"stop\"}");
+    // Children that run `sh -c script sh port=<port>`.
+    std::unique_ptr<CProcessChildren> Children(const std::string& script) {
+        ChildProgram program{{"/bin/sh", "-c", script, "sh"},
+                             {},
+                             {"PATH=/usr/bin:/bin", "TMPDIR=" + m_fifos->Path()}};
+        sigemptyset(&program.signalMask);
+        auto children = std::make_unique<CProcessChildren>(m_loop, *m_fifos, program);
+        children->Deliver(&m_heard);
+        return children;
+    }
+    ChildOutputs Outputs(const std::string& name) {
+        std::string error;
+        ChildOutputs outputs;
+        outputs.log = CreateRecordFile(m_dir.File(name + ".log"), &error);
+        outputs.events = CreateRecordFile(m_dir.File(name + ".events"), &error);
+        outputs.errors = CreateRecordFile(m_dir.File(name + ".errors"), &error);
+        EXPECT_TRUE(outputs.errors.Valid()) << error;
+        return outputs;
+    }
+    bool Ended(size_t slot) {
+        return TurnUntil(m_loop, [&] { return m_heard.ends.contains(slot); });
+    }
+
+    const TempDir m_dir;
+    std::unique_ptr<CFifoDirectory> m_fifos;
+    CProcessLoop m_loop;
+    CHeard m_heard;
+};
+
+TEST_F(ProcessChildren, TheChildFindsItsChannelsAndEachStreamReachesItsFile) {
+    const auto children = Children(kChildScript);
+    const ChildStarted started = children->Start(4, "/dev/ttyX", Outputs("a"));
+    ASSERT_GT(started.pid, 0) << started.error;
+    EXPECT_EQ(started.error, "");
+    EXPECT_EQ(getpgid(started.pid), started.pid);  // a group of its own
+    const std::string channels = m_fifos->Path() + "/" + std::to_string(started.pid);
+    EXPECT_TRUE(std::filesystem::is_fifo(channels + "cout"));
+    std::ofstream(channels + "cin") << "stop\n";  // opens when the child reads its "cin"
+    ASSERT_TRUE(Ended(4));
+    EXPECT_FALSE(m_heard.ends[4].signalled);
+    EXPECT_EQ(m_heard.ends[4].value, 0);
+    // The last line had no end; it still counts.
+    EXPECT_EQ(m_heard.lines[4],
+              (std::vector<std::string>{R"({"type":"program_start"})", R"({"type":"stop"})"}));
+    EXPECT_FALSE(std::filesystem::exists(channels + "cout"));  // removed with the child
+    EXPECT_FALSE(std::filesystem::exists(channels + "cin"));
+    EXPECT_EQ(ReadFile(m_dir.File("a.log")), "row\n");
+    EXPECT_EQ(ReadFile(m_dir.File("a.errors")), "early\nlate\n");
+    EXPECT_EQ(ReadFile(m_dir.File("a.events")),
+              "{\"type\":\"program_start\"}\n{\"type\":\"stop\"}");
 }
 
-TEST(ChildSpawn, AProgramThatCannotBeRunEndsWithStatus127AndSaysSo) {
-    const TempDir dir;
-    std::string error;
-    const std::unique_ptr<CFifoDirectory> fifos = CFifoDirectory::Create(&error);
-    ASSERT_NE(fifos, nullptr) << error;
-    CUniqueFd errors = CreateRecordFile(dir.File("errors"), &error);
-    SpawnRequest request;
-    request.argv = {dir.File("no-such-program")};
-    request.stderrFd = errors.Get();
-    sigemptyset(&request.signalMask);
-    SpawnedChild spawned;
-    ASSERT_EQ(SpawnFlashChild(request, *fifos, &spawned), "");
-    CRunningChild child(0, spawned, CUniqueFd(), CUniqueFd(), std::move(errors));
-    std::vector<std::string> lines;
-    const int status = FollowUntilEnd(child, &lines);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 127) << status;
-    EXPECT_NE(ReadFile(dir.File("errors")).find("could not be run"), std::string::npos);
+TEST_F(ProcessChildren, AProgramThatCannotBeRunEndsWithStatus127AndSaysSo) {
+    ChildProgram program{{m_dir.File("no-such-program")}, {}, {}};
+    sigemptyset(&program.signalMask);
+    CProcessChildren children(m_loop, *m_fifos, program);
+    children.Deliver(&m_heard);
+    const ChildStarted started = children.Start(0, "/dev/ttyX", Outputs("a"));
+    ASSERT_GT(started.pid, 0) << started.error;
+    ASSERT_TRUE(Ended(0));
+    EXPECT_FALSE(m_heard.ends[0].signalled);
+    EXPECT_EQ(m_heard.ends[0].value, 127);
+    EXPECT_NE(ReadFile(m_dir.File("a.errors")).find("could not be run"), std::string::npos);
+}
+
+TEST_F(ProcessChildren, AGentleStopEndsTheRunAndAHardOneEndsWhatIgnoresIt) {
+    const auto children = Children(
+        "[ \"$1\" = port=stubborn ] && trap '' TERM\n"
+        "echo ready >&3\n"
+        "while :; do sleep 0.05; done\n");
+    ASSERT_GT(children->Start(0, "gentle", Outputs("a")).pid, 0);
+    ASSERT_GT(children->Start(1, "stubborn", Outputs("b")).pid, 0);
+    ASSERT_TRUE(
+        TurnUntil(m_loop, [&] { return m_heard.lines[0].size() + m_heard.lines[1].size() == 2; }));
+    children->Stop(0, StopForce::Gently);
+    children->Stop(1, StopForce::Gently);
+    ASSERT_TRUE(Ended(0));
+    EXPECT_TRUE(m_heard.ends[0].signalled);
+    EXPECT_EQ(m_heard.ends[0].value, SIGTERM);
+    EXPECT_FALSE(m_heard.ends.contains(1));
+    children->Stop(1, StopForce::Hard);
+    ASSERT_TRUE(Ended(1));
+    EXPECT_TRUE(m_heard.ends[1].signalled);
+    EXPECT_EQ(m_heard.ends[1].value, SIGKILL);
 }
 
 TEST(FifoDirectory, TheSweeperRemovesTheFolderWhenTheLauncherIsKilled) {

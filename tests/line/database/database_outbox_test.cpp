@@ -20,7 +20,7 @@ JournalRow Row(const std::string& id) {
     row.station = "bay 3";
     row.slot = "pts/3";
     row.port = "/dev/pts/3";
-    row.result = "ok";
+    row.result = AttemptResult::Ok;
     row.exitStatus = 0;
     row.seconds = 9.25;
     return row;

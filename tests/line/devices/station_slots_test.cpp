@@ -35,7 +35,7 @@ class StationSlots : public ::testing::Test {
         PortSlot& slot = Slot(name);
         AttemptRecord& a = slot.attempts.emplace_back();
         a.number = static_cast<int>(slot.attempts.size() - slot.deviceFirstAttempt);
-        a.result = result;
+        a.result = ResultNamed(result);
         slot.state = result == "ok" ? SlotState::Ok : SlotState::Failed;
     }
     PortSlot& Slot(const std::string& name) {
@@ -141,17 +141,17 @@ TEST_F(StationSlots, AFailureWhoseDeviceWentDuringTheRunSaysSo) {
     Look(station, {{"a", "/dev/pts/1"}}, 1);
     Look(station, {{"a", "/dev/pts/1"}}, 2);
     AttemptRecord ok;
-    ok.result = "ok";
+    ok.result = AttemptResult::Ok;
     station.NoteEnding(0, true, &ok);
     EXPECT_EQ(ok.why, "");
     AttemptRecord failed;
-    failed.result = "failed";
+    failed.result = AttemptResult::Failed;
     failed.why = "The port failed.";
     station.NoteEnding(0, false, &failed);
     EXPECT_EQ(failed.why, "The device was unplugged before its run ended. The port failed.");
     Look(station, {}, 3);  // gone in the middle of the run, whatever it shows at its end
     AttemptRecord later;
-    later.result = "failed";
+    later.result = AttemptResult::Failed;
     station.NoteEnding(0, true, &later);
     EXPECT_NE(later.why.find("unplugged"), std::string::npos);
 }
@@ -183,7 +183,7 @@ TEST(DeviceCounts, EachDeviceCountsOnceByItsLastAttempt) {
     auto attempt = [](PortSlot& slot, int number, const char* result) {
         AttemptRecord& a = slot.attempts.emplace_back();
         a.number = number;
-        a.result = result;
+        a.result = ResultNamed(result);
     };
     // A socket that saw three devices: one passed after a retry, one failed, one flashing.
     attempt(slots[0], 1, "failed");

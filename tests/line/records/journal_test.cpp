@@ -29,7 +29,7 @@ JournalRow SampleRow(const std::string& id, const std::string& why) {
     row.blockSize = 32768;
     row.baseAddress = 0x80000000LL;
     row.attempt = 1;
-    row.result = "failed";
+    row.result = AttemptResult::Failed;
     row.exitStatus = 128;
     row.code = 2048;
     row.stage = 8;

@@ -111,7 +111,7 @@ TEST(UnitAdmission, WithoutTheRuleABoardStartsWithTheScanThereOrNoneAndDroppedSc
                                              "within 5 s"});
 }
 
-AttemptRecord Ended(const std::string& serial, const std::string& result, double started) {
+AttemptRecord Ended(const std::string& serial, AttemptResult result, double started) {
     AttemptRecord a;
     a.unitSerial = serial;
     a.result = result;
@@ -121,10 +121,11 @@ AttemptRecord Ended(const std::string& serial, const std::string& result, double
 
 TEST(UnitCounts, EachUnitCountsOnceByItsLastAttemptAndFirstPassByItsFirst) {
     std::vector<PortSlot> slots = Slots({"slot-1", "slot-2"});
-    slots[0].attempts = {Ended("A", "ok", 1), Ended("B", "failed", 2), Ended("C", "failed", 3),
-                         Ended("", "ok", 4)};
+    slots[0].attempts = {Ended("A", AttemptResult::Ok, 1), Ended("B", AttemptResult::Failed, 2),
+                         Ended("C", AttemptResult::Failed, 3), Ended("", AttemptResult::Ok, 4)};
     // B passed on a second attempt in another slot; C failed twice; D was stopped only.
-    slots[1].attempts = {Ended("B", "ok", 5), Ended("C", "failed", 6), Ended("D", "stopped", 7)};
+    slots[1].attempts = {Ended("B", AttemptResult::Ok, 5), Ended("C", AttemptResult::Failed, 6),
+                         Ended("D", AttemptResult::Stopped, 7)};
     const UnitCounts counts = CountUnits(slots);
     EXPECT_EQ(counts, (UnitCounts{2, 1, 1}));
     EXPECT_EQ(UnitCountsText(counts), "Units: passed 2, failed 1, first-pass yield 33% (1 of 3).");

@@ -17,9 +17,9 @@ PortSlot SlotIn(SlotState state) {
     a.startedSeconds = 100;
     if (IsFinal(state)) {
         a.endedSeconds = 112.5;
-        a.result = state == SlotState::Ok       ? "ok"
-                   : state == SlotState::Failed ? "failed"
-                                                : "stopped";
+        a.result = state == SlotState::Ok       ? AttemptResult::Ok
+                   : state == SlotState::Failed ? AttemptResult::Failed
+                                                : AttemptResult::Stopped;
     }
     return slot;
 }

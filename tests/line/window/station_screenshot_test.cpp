@@ -55,7 +55,7 @@ std::vector<PortSlot> EightSlots() {
     slots.push_back(Slot("2.2", "A5XK01T3", SlotState::Ok));
     slots.push_back(Slot("2.3", "A5XK01U8", SlotState::Ok));
     PortSlot failed = Slot("2.4", "A5XK01V1", SlotState::Failed);
-    failed.attempts.back().result = "failed";
+    failed.attempts.back().result = AttemptResult::Failed;
     failed.attempts.back().why =
         "The device did not answer after the wake-up: check that it is powered and plugged in.";
     slots.push_back(failed);
@@ -114,7 +114,7 @@ PortSlot Mixed(int n) {
         case 4: {
             // Pulled out mid-flash: its slot stays red with the reason until the next board.
             PortSlot pulled = Slot(name, serial, SlotState::Failed);
-            pulled.attempts.back().result = "failed";
+            pulled.attempts.back().result = AttemptResult::Failed;
             pulled.attempts.back().why =
                 "The device was unplugged before its run ended. The port failed while reading "
                 "(EIO): the adapter was pulled out.";
@@ -122,7 +122,7 @@ PortSlot Mixed(int n) {
         }
         default: {
             PortSlot stopped = Slot(name, serial, SlotState::Stopped);
-            stopped.attempts.back().result = "stopped";
+            stopped.attempts.back().result = AttemptResult::Stopped;
             stopped.attempts.back().why = "Stopped by a signal to the launcher (SIGTERM).";
             return stopped;
         }

@@ -83,7 +83,7 @@ TEST_F(StationWindow, TilesFollowARunsStatesAndTheCountersAddUp) {
     m_slots[0].blocks = 3;
     m_slots[0].percent = 40;
     m_slots[1].state = SlotState::Failed;
-    m_slots[1].attempts.back().result = "failed";
+    m_slots[1].attempts.back().result = AttemptResult::Failed;
     m_slots[1].attempts.back().why = "The device did not answer: is it powered?";
     m_slots[1].attempts.back().endedSeconds = m_now + 0.5;
     Feed({0, 1});
@@ -102,7 +102,7 @@ TEST_F(StationWindow, TilesFollowARunsStatesAndTheCountersAddUp) {
 
     // The first passes; the failed one is unplugged and its slot waits for the next.
     m_slots[0].state = SlotState::Ok;
-    m_slots[0].attempts.back().result = "ok";
+    m_slots[0].attempts.back().result = AttemptResult::Ok;
     m_slots[0].attempts.back().endedSeconds = m_now + 0.5;
     m_slots[1].state = SlotState::Waiting;
     Feed({0, 1});
@@ -116,7 +116,7 @@ TEST_F(StationWindow, TilesFollowARunsStatesAndTheCountersAddUp) {
     m_slots[2].slot = "usb-3";
     m_slots[2].state = SlotState::Ok;
     m_slots[2].attempts.emplace_back().number = 1;
-    m_slots[2].attempts.back().result = "ok";
+    m_slots[2].attempts.back().result = AttemptResult::Ok;
     Feed({2});
     ASSERT_TRUE(Shows(2, "passed"));
     EXPECT_EQ(Counters(), "passed 2    failed 1    total 3");

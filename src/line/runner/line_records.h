@@ -1,0 +1,33 @@
+#pragma once
+// The attempts' records of a launch: their files in the output folder and their rows in the
+// journal.
+
+#include <string>
+
+#include "line/records/file_hashes.h"
+#include "line/records/journal.h"
+#include "line/records/output_folder.h"
+#include "line/runner/attempt_records.h"
+#include "platform/program_settings.h"
+
+class CLineRecords final : public IAttemptRecords {
+  public:
+    CLineRecords(std::string station, const CProgramSettings& settings, const COutputFolder& folder,
+                 CJournal& journal)
+        : m_station(std::move(station)),
+          m_settings(settings),
+          m_folder(folder),
+          m_journal(journal) {}
+
+    std::string Open(const PortSlot& slot, int count, AttemptFiles* files,
+                     ChildOutputs* outputs) override;
+    void TakeHashes(AttemptRecord* attempt) override;
+    std::string Record(const PortSlot& slot, const AttemptRecord& attempt) override;
+
+  private:
+    std::string m_station;
+    const CProgramSettings& m_settings;
+    const COutputFolder& m_folder;
+    CJournal& m_journal;
+    CFileHashes m_hashes;
+};
