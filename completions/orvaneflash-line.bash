@@ -1,7 +1,8 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
 # --journal, --program, --manifest and --scans, CSV or JSON after --export, window or
-# terminal after --ui; nothing after --database or --scan-keep (the user's to type).
+# terminal after --ui; nothing after --database, --setup-database or --scan-keep (the user's
+# to type).
 
 _orvaneflash_line_ports() {
     local dev
@@ -32,12 +33,12 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -W $'window\nterminal' -- "$cur"))
             return 0
             ;;
-        -j | --jobs | -r | --retry | --station | --match | --database | --scan-keep)
+        -j | --jobs | -r | --retry | --station | --match | --database | --setup-database | --scan-keep)
             return 0
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))

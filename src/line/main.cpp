@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
     }
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
     if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
+    if (options.checkDatabase) return CheckDatabaseCommand(options);           // flashes nothing
     if (IsRecipeCommand(options)) return RecipeCommand(options);  // publish, list, show, retire
     const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);

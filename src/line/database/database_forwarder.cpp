@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <random>
+#include <set>
 
 #include "line/database/database_session.h"
+#include "line/database/database_text.h"
 #include "line/system/utc_time.h"
 
 namespace {
@@ -20,6 +22,10 @@ constexpr auto kFirstRetry = std::chrono::milliseconds(500);
 // Often enough that a station's rows follow soon after the server is back, seldom enough to
 // cost it nothing while it is away.
 constexpr auto kLongestRetry = std::chrono::milliseconds(8000);
+// At each connection the newest marks are compared with the server; the whole journal a
+// page at a time once one is missing.
+constexpr int kCheckMarks = 100;
+constexpr int kCompareMarks = 1000;
 // A connection with nothing to send is closed after this, leaving its slot to another
 // station.
 constexpr auto kIdleClose = std::chrono::milliseconds(5000);
@@ -41,9 +47,11 @@ std::string Attempts(int64_t n) { return std::to_string(n) + (n == 1 ? " attempt
 
 }  // namespace
 
-CDatabaseForwarder::CDatabaseForwarder(DatabaseTarget target, std::string journalPath)
+CDatabaseForwarder::CDatabaseForwarder(DatabaseTarget target, std::string journalPath,
+                                       bool fullCheck)
     : m_target(std::move(target)),
       m_journalPath(std::move(journalPath)),
+      m_fullCheck(fullCheck),
       m_stopFd(eventfd(0, EFD_CLOEXEC)),
       m_doneFd(eventfd(0, EFD_CLOEXEC)) {
     // The thread takes no signal: the launcher's loop reads them all (a child's end among
@@ -141,7 +149,8 @@ void CDatabaseForwarder::Loop() {
             lastTry = m_finishing;
             m_nudged = false;
         }
-        const bool sent = SendWaiting(*outbox, probe && !lastTry);
+        // A last try connects only for rows, unless the comparison is what was asked for.
+        const bool sent = SendWaiting(*outbox, probe && (!lastTry || m_fullCheck));
         probe = probe && !sent;
         Count(*outbox);
         if (lastTry || m_stopping) break;
@@ -179,9 +188,60 @@ bool CDatabaseForwarder::EnsureSession(CDatabaseOutbox& outbox) {
         Note(error);
         return false;
     }
+    if (!CheckHeld(outbox)) {
+        m_session.reset();
+        return false;
+    }
     const std::lock_guard<std::mutex> lock(m_mutex);
     m_report.reachedUtc = now;
     m_report.problem.clear();
+    return true;
+}
+
+bool CDatabaseForwarder::CheckHeld(CDatabaseOutbox& outbox) {
+    std::vector<std::string> missing;
+    size_t compared = 0;
+    bool full = m_fullCheck;
+    for (;;) {
+        const int page = full ? kCompareMarks : kCheckMarks;
+        std::string error;
+        const std::optional<std::vector<std::string>> marked =
+            outbox.Marked(static_cast<int>(compared), page, &error);
+        if (!marked) {
+            Note(error);
+            return false;
+        }
+        DatabaseFailure failure;
+        const std::optional<std::vector<std::string>> held =
+            marked->empty() ? std::vector<std::string>{}
+                            : m_session->Held(*marked, Bound(kStatementBound), &failure);
+        if (!held) {
+            Note(failure.message);
+            return false;
+        }
+        const std::set<std::string> there(held->begin(), held->end());
+        for (const std::string& id : *marked) {
+            if (there.count(DatabaseText(id)) == 0) missing.push_back(id);
+        }
+        compared += marked->size();
+        full = full || !missing.empty();
+        if (static_cast<int>(marked->size()) < page || (!full && missing.empty())) break;
+    }
+    std::string error;
+    if (!missing.empty() && !outbox.Unmark(missing, &error)) {
+        Note(error);
+        return false;
+    }
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!missing.empty()) {
+        m_report.check = "the database lacked " + Attempts(static_cast<int64_t>(missing.size())) +
+                         " of the " + std::to_string(compared) +
+                         " marked in the journal as sent to it (restored from an older "
+                         "backup?); they are sent again";
+    } else if (m_fullCheck) {
+        m_report.check = "the database holds all " + Attempts(static_cast<int64_t>(compared)) +
+                         " marked in the journal as sent to it";
+    }
     return true;
 }
 
@@ -234,7 +294,9 @@ bool CDatabaseForwarder::SendBatch(CDatabaseOutbox& outbox, const std::vector<Ou
 }
 
 std::string ForwardingLine(const std::string& shown, const ForwardingReport& report) {
-    std::string line = shown + ": " + Attempts(report.sent) + " sent, ";
+    std::string line = shown + ": ";
+    if (!report.check.empty()) line += report.check + "; ";
+    line += Attempts(report.sent) + " sent, ";
     if (report.waiting == 0) {
         line += "none waiting";
     } else {

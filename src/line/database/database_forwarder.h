@@ -30,11 +30,14 @@ struct ForwardingReport {
     std::vector<RefusedRow> refused;  // set aside, in the journal with the server's reason
     std::string problem;     // the last one, without any secret; empty once rows went through
     std::string reachedUtc;  // when the database last answered; empty: not in this launch
+    std::string check;       // what the comparison with the server found, when it found
 };
 
 class CDatabaseForwarder {
   public:
-    CDatabaseForwarder(DatabaseTarget target, std::string journalPath);
+    // fullCheck: compare every mark in the journal with the server at the first connection,
+    // not only the newest.
+    CDatabaseForwarder(DatabaseTarget target, std::string journalPath, bool fullCheck = false);
     ~CDatabaseForwarder();
     CDatabaseForwarder(const CDatabaseForwarder&) = delete;
     CDatabaseForwarder& operator=(const CDatabaseForwarder&) = delete;
@@ -55,12 +58,17 @@ class CDatabaseForwarder {
     // Sends one batch; false when the connection failed (the rows settled are marked).
     bool SendBatch(CDatabaseOutbox& outbox, const std::vector<OutboxRow>& rows);
     bool EnsureSession(CDatabaseOutbox& outbox);
+    // Whether the server still holds what the journal marked as sent to it (a server restored
+    // from an older backup does not): the newest marks, or all of them once one is missing or
+    // when asked; what it lacks is sent again.
+    bool CheckHeld(CDatabaseOutbox& outbox);
     void Count(CDatabaseOutbox& outbox);
     void Note(const std::string& problem);
     DatabaseBound Bound(std::chrono::milliseconds step) const;
 
     const DatabaseTarget m_target;
     const std::string m_journalPath;
+    bool m_fullCheck;
     std::unique_ptr<CDatabaseSession> m_session;  // the thread's alone
     int m_stopFd = -1;                            // written once to stop what is in flight
     int m_doneFd = -1;                            // written by the thread as it ends

@@ -217,17 +217,24 @@ std::optional<std::vector<RefusedRow>> CDatabaseOutbox::Refused(std::string* err
     return rows;
 }
 
-std::optional<int64_t> CDatabaseOutbox::SentSince(const std::string& sinceUtc, std::string* error) {
-    CStatement count(m_db,
-                     "SELECT count(*) FROM forwarded WHERE target = ?1 AND "
-                     "forwarded_utc >= ?2");
-    count.BindText(1, Key());
-    count.BindText(2, sinceUtc);
-    if (count.Get() == nullptr || sqlite3_step(count.Get()) != SQLITE_ROW) {
+std::optional<std::vector<std::string>> CDatabaseOutbox::Marked(int skip, int most,
+                                                                std::string* error) {
+    CStatement select(m_db,
+                      "SELECT attempt_id FROM forwarded WHERE target = ?1 ORDER BY rowid "
+                      "DESC LIMIT ?2 OFFSET ?3");
+    select.BindText(1, Key());
+    sqlite3_bind_int(select.Get(), 2, most);
+    sqlite3_bind_int(select.Get(), 3, skip);
+    std::vector<std::string> ids;
+    int step = select.Get() != nullptr ? SQLITE_ROW : SQLITE_ERROR;
+    while (step == SQLITE_ROW && (step = sqlite3_step(select.Get())) == SQLITE_ROW) {
+        ids.push_back(select.Text(0));
+    }
+    if (step != SQLITE_DONE) {
         *error = JournalError(m_db);
         return std::nullopt;
     }
-    return sqlite3_column_int64(count.Get(), 0);
+    return ids;
 }
 
 bool CDatabaseOutbox::Unmark(const std::vector<std::string>& attemptIds, std::string* error) {

@@ -58,8 +58,9 @@ class CDatabaseOutbox {
     bool Settle(const std::vector<SettledRow>& rows, const std::string& utc, std::string* error);
     std::optional<int64_t> Waiting(std::string* error);
     std::optional<std::vector<RefusedRow>> Refused(std::string* error);
-    // The marks of rows sent since `sinceUtc` (empty: all), for comparing with the server.
-    std::optional<int64_t> SentSince(const std::string& sinceUtc, std::string* error);
+    // The attempts marked as sent to this database, newest first: `most` of them after the
+    // `skip` newest.
+    std::optional<std::vector<std::string>> Marked(int skip, int most, std::string* error);
     // Forgets the marks of these attempts, so that they are sent again.
     bool Unmark(const std::vector<std::string>& attemptIds, std::string* error);
 

@@ -62,8 +62,6 @@ CREATE POLICY orvaneflash_reporting_reads_all ON orvaneflash_attempts
     FOR SELECT TO orvaneflash_reporting USING (true);
 CREATE INDEX orvaneflash_attempts_by_day ON orvaneflash_attempts
     (started_utc, station) INCLUDE (result, attempt);
-CREATE INDEX orvaneflash_attempts_last ON orvaneflash_attempts
-    (station, slot, started_utc DESC) INCLUDE (result);
 CREATE INDEX orvaneflash_attempts_by_arrival ON orvaneflash_attempts (station, received_utc);
 INSERT INTO orvaneflash_schema (version) VALUES (2);
 )sql";

@@ -176,6 +176,30 @@ std::optional<DatabaseRows> CDatabaseSession::Query(const std::string& sql,
     return Run(sql, pointers, bound, failure);
 }
 
+std::optional<std::vector<std::string>> CDatabaseSession::Held(
+    const std::vector<std::string>& attemptIds, const DatabaseBound& bound,
+    DatabaseFailure* failure) {
+    // One parameter, an array in the server's text form: each element quoted, its quotes and
+    // backslashes escaped.
+    std::string array = "{";
+    for (const std::string& id : attemptIds) {
+        array += array.size() == 1 ? "\"" : ",\"";
+        for (const char c : DatabaseText(id)) {
+            if (c == '"' || c == '\\') array += '\\';
+            array += c;
+        }
+        array += '"';
+    }
+    array += "}";
+    const std::optional<DatabaseRows> rows =
+        Query("SELECT attempt_id FROM orvaneflash_attempts WHERE attempt_id = ANY ($1::text[])",
+              {array}, bound, failure);
+    if (!rows) return std::nullopt;
+    std::vector<std::string> held;
+    for (const auto& row : *rows) held.push_back(row[0].value_or(""));
+    return held;
+}
+
 bool CDatabaseSession::CheckSchema(const DatabaseBound& bound, std::string* error) {
     DatabaseFailure failure;
     const std::optional<DatabaseRows> rows =

@@ -54,6 +54,10 @@ class CDatabaseSession {
     std::optional<DatabaseRows> Query(const std::string& sql,
                                       const std::vector<std::string>& values,
                                       const DatabaseBound& bound, DatabaseFailure* failure);
+    // Which of these attempts the database holds (that this role may read).
+    std::optional<std::vector<std::string>> Held(const std::vector<std::string>& attemptIds,
+                                                 const DatabaseBound& bound,
+                                                 DatabaseFailure* failure);
     // What the server says it is: its system identifier and the database's name.
     const std::string& Identity() const { return m_identity; }
 

@@ -1,5 +1,6 @@
 #include "line/launch/flash_launch.h"
 
+#include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <iostream>
@@ -17,6 +18,7 @@
 #include "line/launch/child_environment.h"
 #include "line/launch/launch_messages.h"
 #include "line/launch/launch_outcome.h"
+#include "line/launch/password_argument.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
 #include "line/launch/work_folder.h"
@@ -29,6 +31,7 @@
 #include "line/system/open_file_limit.h"
 #include "line/system/program_path.h"
 #include "line/system/signal_watch.h"
+#include "line/system/unique_fd.h"
 #include "line/system/utc_time.h"
 #include "line/units/scan_input.h"
 #include "line/units/unit_admission.h"
@@ -158,7 +161,7 @@ LaunchFacts StartFacts(const LineOptions& options, const LaunchPlan& plan,
 
 // The summary files, the problems and the ending lines, once every run has ended.
 void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& records,
-              LaunchFacts& facts, LineExitStatus status, bool stopped, int stopFd) {
+              LaunchFacts& facts, LineExitStatus status, bool stopped) {
     facts.endedUtc = Rfc3339Utc(WallClock::now());
     facts.exitStatus = StatusValue(status);
     facts.stopped = stopped;
@@ -174,9 +177,14 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
-        // A stop that comes while the rows are still going ends the wait for them.
+        // A stop that comes while the rows are still going ends the wait for them; a child's
+        // end (SIGCHLD) does not. The signals stay pending for the launcher's own watch.
+        sigset_t stops;
+        sigemptyset(&stops);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+        const CUniqueFd stopFd(signalfd(-1, &stops, SFD_NONBLOCK | SFD_CLOEXEC));
         const ForwardingReport report =
-            records.forwarder->Finish(stopped ? kDatabaseStopWait : kDatabaseEndWait, stopFd);
+            records.forwarder->Finish(stopped ? kDatabaseStopWait : kDatabaseEndWait, stopFd.Get());
         facts.database = ForwardingLine(plan.database->shown, report);
         if (report.waiting != 0 || !report.refused.empty())
             facts.problems.push_back("shared database " + facts.database);
@@ -209,6 +217,8 @@ void ShowEnding(const std::string& ending, ViewKind viewKind, COutputQueue& outp
 int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     LaunchPlan plan;
     if (const std::optional<int> status = MakePlan(options, &plan)) return *status;
+    // Before any helper process is forked, so that none carries it in its arguments.
+    if (plan.database) HideDatabasePassword(argc, argv, *plan.database);
     const WallClock::time_point started = WallClock::now();
     LaunchFacts facts = StartFacts(options, plan, started);
     LaunchRecords records;
@@ -248,7 +258,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
 
     const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
     facts.problems = runner.Problems();
-    Conclude(options, plan, records, facts, status, stopped, signals.Fd());
+    Conclude(options, plan, records, facts, status, stopped);
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
     // A stop that came during the ending has done its part (cut the waits short); left
     // pending, it would end the launcher with 128 + N once the signal mask is restored.

@@ -102,6 +102,8 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--database") {
         o->database = value("--database").value_or("");
         if (error->empty() && o->database.empty()) *error = "--database needs a connection string";
+    } else if (name == "--check-database" && !hasValue) {
+        o->checkDatabase = true;
     } else if (name == "--setup-database") {
         o->setupDatabase = value("--setup-database").value_or("");
         if (error->empty() && o->setupDatabase.empty()) {
@@ -166,6 +168,16 @@ std::string CheckCombination(const LineOptions& o) {
         if (!o.ports.empty() || o.watch || !o.exportFormat.empty() || !o.database.empty()) {
             return "--setup-database sets the shared database up and flashes nothing: give it "
                    "alone";
+        }
+        return "";
+    }
+    if (o.checkDatabase) {
+        if (o.database.empty() || o.journalPath.empty()) {
+            return "--check-database compares --journal PATH with --database CONN: give both";
+        }
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty()) {
+            return "--check-database compares the journal with the database and flashes "
+                   "nothing: no PORT, --watch or --export";
         }
         return "";
     }

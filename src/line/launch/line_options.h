@@ -35,9 +35,10 @@ struct LineOptions {
     int scanKeepSeconds = 60;        // a scan no board took is dropped after this
     bool json = false;
     bool force = false;
-    std::string program;        // empty: orvaneflash beside this program, else on PATH
-    std::string exportFormat;   // "csv" or "json": print the journal and end
-    std::string setupDatabase;  // a connection string: set the shared database's schema up
+    std::string program;         // empty: orvaneflash beside this program, else on PATH
+    std::string exportFormat;    // "csv" or "json": print the journal and end
+    std::string setupDatabase;   // a connection string: set the shared database's schema up
+    bool checkDatabase = false;  // compare the journal with the shared database, and end
     bool help = false;
     bool version = false;
     std::string ui;  // "window": the station window instead of standard output's view

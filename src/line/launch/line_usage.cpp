@@ -7,6 +7,7 @@ std::string LineUsageText() {
            "       orvaneflash-line --watch [options] [PATTERN...]\n"
            "       orvaneflash-line --export CSV|JSON --journal PATH\n"
            "       orvaneflash-line --setup-database CONN\n"
+           "       orvaneflash-line --check-database --journal PATH --database CONN\n"
            "\n"
            "Flashes the Tarnwick devices on all PORTs at once, each with its own run of\n"
            "orvaneflash port=PORT noninteractive in the current directory, which holds the\n"
@@ -32,6 +33,8 @@ std::string LineUsageText() {
            "                        rows wait in the journal while it cannot be reached\n"
            "  --setup-database CONN  the administrator's step: make the shared database's\n"
            "                        schema (or bring it up to date) as its owner, and end\n"
+           "  --check-database      compare every attempt of --journal that was sent with\n"
+           "                        --database, send again what it lacks, and end\n"
            "  --json                the runs' events on standard output, one JSON object a\n"
            "                        line with its slot added, instead of the table\n"
            "  --force               wake the devices even when the checks find that no run\n"
@@ -69,5 +72,6 @@ std::string LineUsageText() {
            "    3  stopped by SIGINT, SIGTERM or SIGHUP (Ctrl-C, closing the window)\n"
            "    4  nothing was flashed: the checks found that no run can succeed, or the\n"
            "       output folder, the journal or orvaneflash cannot be used;\n"
-           "       --setup-database could not set the schema up\n";
+           "       --setup-database could not set the schema up; --check-database could\n"
+           "       not compare or send everything\n";
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <sstream>
 #include <thread>
 
 #include "database_e2e_fixture.h"
@@ -324,6 +325,149 @@ TEST_F(DatabaseE2E, AConnectionStringThatCannotWorkEndsTheLaunchBeforeAnyDeviceI
               std::string::npos)
         << result.err;
     EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing was begun
+}
+
+// The queries of the README's "Reading the database", as it shows them.
+std::vector<std::string> ReadmeQueries() {
+    const std::string readme = ReadText(README_PATH);
+    const size_t from = readme.find("#### Reading the database");
+    const size_t to = readme.find("\n### ", from);
+    std::vector<std::string> queries;
+    for (size_t at = readme.find("```sql\n", from); at < to; at = readme.find("```sql\n", at)) {
+        at += 7;
+        const size_t end = readme.find("```", at);
+        queries.push_back(readme.substr(at, end - at));
+        at = end + 3;
+    }
+    return queries;
+}
+
+TEST_F(DatabaseE2E, EveryDocumentedQueryRunsOnAnIndexForTheReportingRole) {
+    // Enough rows over enough days and stations that a plan has something to choose from.
+    ASSERT_EQ(m_server.Execute(
+                  "INSERT INTO orvaneflash_attempts (attempt_id, started_utc, ended_utc, "
+                  "station, slot, port, usb_serial, baud_rate, block_size, base_address, "
+                  "attempt, result, exit_status) SELECT 'id-' || i, now() - i * interval '1 "
+                  "minute', now() - i * interval '1 minute' + interval '9 s', 'bay-' || (i % "
+                  "20), 'slot-' || (i % 8), '/dev/ttyUSB0', CASE i WHEN 1 THEN 'A10KZP5Q' ELSE "
+                  "'SER' || i END, 115200, 1024, 0, 1 + i "
+                  "% 2, CASE WHEN i % 7 = 0 THEN 'failed' ELSE 'ok' END, 0 FROM "
+                  "generate_series(1, 50000) i; ANALYZE orvaneflash_attempts"),
+              "");
+    const std::vector<std::string> queries = ReadmeQueries();
+    ASSERT_EQ(queries.size(), 4u);
+    for (const std::string& query : queries) {
+        PGconn* session = PQconnectdb(m_server.ReportingConnection().c_str());
+        PQclear(PQexec(session, "SET enable_seqscan = off"));  // a scan that can, takes an index
+        PGresult* plan = PQexec(session, ("EXPLAIN " + query).c_str());
+        ASSERT_EQ(PQresultStatus(plan), PGRES_TUPLES_OK) << query << PQerrorMessage(session);
+        std::string text;
+        for (int row = 0; row < PQntuples(plan); ++row)
+            text += PQgetvalue(plan, row, 0) + std::string("\n");
+        PQclear(plan);
+        PGresult* rows = PQexec(session, query.c_str());
+        EXPECT_EQ(PQresultStatus(rows), PGRES_TUPLES_OK) << query;
+        EXPECT_GT(PQntuples(rows), 0) << query;
+        PQclear(rows);
+        PQfinish(session);
+        EXPECT_EQ(text.find("Seq Scan"), std::string::npos) << query << text;
+        EXPECT_NE(text.find("Index"), std::string::npos) << query << text;
+    }
+}
+
+TEST_F(DatabaseE2E, AServerRestoredFromAnOlderBackupGetsWhatItLostAgain) {
+    const std::string connection = m_server.StationConnection("bay 6");
+    const std::string journalPath = Path("station.sqlite");
+    auto launch = [&](const std::string& out, int devices) {
+        std::vector<std::string> args = {"--out",     Path(out), "--journal",  journalPath,
+                                         "--station", "bay 6",   "--database", connection};
+        for (int i = 0; i < devices; ++i) args.push_back(StartDevice({}));
+        return RunChild(Launcher(args), kLauncherTimeoutMs);
+    };
+    EXPECT_EQ(launch("first", 3).status, 0);
+    const std::string dump =
+        m_server.Folder() + "/line.dump";  // the server programs' user writes it
+    ASSERT_TRUE(
+        m_server.RunTool("pg_dump", {"-h", m_server.Folder(), "-p", std::to_string(m_server.Port()),
+                                     "-U", "postgres", "-Fc", "-f", dump, "line"}))
+        << m_server.Error();
+    EXPECT_EQ(launch("second", 2).status, 0);
+    ASSERT_EQ(Count(m_server), "5");
+
+    // The server is restored from the backup taken before the second launch.
+    const std::vector<std::string> at = {
+        "-h", m_server.Folder(), "-p", std::to_string(m_server.Port()), "-U", "postgres"};
+    auto tool = [&](const std::string& name, std::vector<std::string> args) {
+        args.insert(args.begin(), at.begin(), at.end());
+        return m_server.RunTool(name, args);
+    };
+    ASSERT_TRUE(tool("dropdb", {"line"})) << m_server.Error();
+    ASSERT_TRUE(tool("createdb", {"-O", "orvaneflash_owner", "line"})) << m_server.Error();
+    ASSERT_TRUE(tool("pg_restore", {"-d", "line", dump})) << m_server.Error();
+    ASSERT_EQ(Count(m_server), "3");
+
+    // The next connection finds the newest rows missing and sends them again.
+    const ChildResult third = launch("third", 1);
+    EXPECT_EQ(third.status, 0) << third.err;
+    EXPECT_NE(third.out.find("the database lacked 2 attempts of the 5 marked in the journal as "
+                             "sent to it (restored from an older backup?); they are sent again; "
+                             "3 attempts sent, none waiting"),
+              std::string::npos)
+        << third.out << third.err;
+    ExpectSameRows(ReadJournal(journalPath), m_server.Rows(DatabaseRowsSql()));
+
+    // On demand, the whole journal is compared.
+    const ChildResult check = RunChild(Launcher({"--check-database", "--journal", journalPath,
+                                                 "--station", "bay 6", "--database", connection}),
+                                       kLauncherTimeoutMs);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_NE(check.out.find("the database holds all 6 attempts marked in the journal as sent to "
+                             "it; 0 attempts sent, none waiting"),
+              std::string::npos)
+        << check.out << check.err;
+    ASSERT_EQ(
+        m_server.Execute("DELETE FROM orvaneflash_attempts WHERE attempt_id IN (SELECT "
+                         "attempt_id FROM orvaneflash_attempts ORDER BY received_utc LIMIT 1)"),
+        "");
+    const ChildResult mended = RunChild(Launcher({"--check-database", "--journal", journalPath,
+                                                  "--station", "bay 6", "--database", connection}),
+                                        kLauncherTimeoutMs);
+    EXPECT_EQ(mended.status, 0) << mended.err;
+    EXPECT_NE(mended.out.find("the database lacked 1 attempt of the 6"), std::string::npos)
+        << mended.out;
+    ExpectSameRows(ReadJournal(journalPath), m_server.Rows(DatabaseRowsSql()));
+}
+
+// The arguments of a process and of every process below it, as the process list shows them.
+std::string ProcessTreeArguments(pid_t pid) {
+    std::string all = ReadText("/proc/" + std::to_string(pid) + "/cmdline") + "\n";
+    std::istringstream children(
+        ReadText("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+    for (pid_t child = 0; children >> child;) all += ProcessTreeArguments(child);
+    return all;
+}
+
+TEST_F(DatabaseE2E, APasswordOnTheCommandLineIsToldAboutOnceAndLeavesTheProcessList) {
+    const std::string password = CPostgresServer::kStationPassword;
+    const std::string connection = "host=127.0.0.1 port=" + std::to_string(m_server.Port()) +
+                                   " dbname=line user=station password='" + password + "'";
+    CChildProcess line;
+    ASSERT_EQ(line.Start(Launcher({"--out", Out(), "--station", "station", "--database", connection,
+                                   StartDevice({}), StartDevice(kSlowLine)})),
+              "");
+    // Once the first row is on the server the launcher and its helper process run.
+    ASSERT_TRUE(WaitUntil(kArriveMs, [&] { return Count(m_server) == "1"; })) << Count(m_server);
+    const std::string arguments = ProcessTreeArguments(line.Pid());
+    EXPECT_NE(arguments.find("--database"), std::string::npos) << arguments;
+    EXPECT_EQ(arguments.find(password), std::string::npos) << arguments;
+    kill(line.Pid(), SIGTERM);
+    const ChildResult result = line.Wait(kLauncherTimeoutMs);
+    EXPECT_EQ(result.status, 3) << result.err;
+    const std::string warning = "a password on the command line can be read by every user";
+    const size_t first = result.err.find(warning);
+    EXPECT_NE(first, std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find(warning, first + 1), std::string::npos) << result.err;
+    EXPECT_EQ(EverythingShown(result, Out()).find(password), std::string::npos);
 }
 
 }  // namespace

@@ -98,9 +98,10 @@ class DatabaseFaults : public DatabaseE2E {
         EXPECT_EQ(stopped.status, kStopped) << stopped.out << stopped.err;
         EXPECT_NE(stopped.err.find(" waiting in the journal ("), std::string::npos) << stopped.err;
         const size_t journaled = ReadJournal(journal).size();
-        const std::string before = Count(m_server);
-
         lift();
+        // Read once the fault is gone (a locked table holds every reader too); the stopped
+        // launcher sends nothing more.
+        const std::string before = Count(m_server);
         const ChildResult next =
             RunChild(Launcher({"--out", Path(station + "-2"), "--journal", journal, "--station",
                                station, "--database", connection, StartDevice({})}),
@@ -114,7 +115,7 @@ class DatabaseFaults : public DatabaseE2E {
         EXPECT_EQ(doubled, "0");
         // The figures of the faults table.
         std::cout << "fault: " << fault << " | journaled at the stop " << journaled
-                  << " | on the server at the stop " << before << " | after the next launch "
+                  << " | on the server after it " << before << " | after the next launch "
                   << rows.size() << " journaled, " << Count(m_server) << " on the server | doubled "
                   << doubled << " | stopped in " << took.count() << " ms, status " << stopped.status
                   << "\n";
