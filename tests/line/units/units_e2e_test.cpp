@@ -75,7 +75,7 @@ class UnitsE2E : public LineE2E {
 
 TEST_F(UnitsE2E, ScansOnStandardInputAndTheFifoNameTheBoardsAndARequiredScanHoldsOne) {
     CChildProcess line;
-    StartStation(line, {"--require-scan", "--scan-keep", "2"});
+    StartStation(line, {"--require-scan", "--scan-keep", "5"});
 
     // Plugged in without a scan: it waits, woken by nothing, until the scan comes.
     Plug("slot-a");
@@ -90,17 +90,18 @@ TEST_F(UnitsE2E, ScansOnStandardInputAndTheFifoNameTheBoardsAndARequiredScanHold
 
     // Scanned before the board, for the slot the FIFO's line names.
     ScanOnFifo("slot-b SN-000124");
-    line.ReadUntil(ChildStream::Err, "scan SN-000124: for the board in slot-b", kReadyMs);
+    line.ReadUntil(ChildStream::Out, "scan SN-000124: for the board in slot-b", kReadyMs);
     Plug("slot-b");
     rows = WaitForRows(2);
-    ASSERT_EQ(rows.size(), 2u);
+    ASSERT_EQ(rows.size(), 2u) << line.ReadUntil(ChildStream::Out, "", 0)
+                               << line.ReadUntil(ChildStream::Err, "", 0);
     EXPECT_EQ(rows[1].at("slot"), "slot-b");
     EXPECT_EQ(rows[1].at("unit_serial"), "SN-000124");
 
     // A scan that no board takes is dropped after --scan-keep, and said.
     ScanOnStandardInput("SN-000125");
-    const std::string said = line.ReadUntil(ChildStream::Err, "scan SN-000125 dropped", kReadyMs);
-    EXPECT_NE(said.find("scan SN-000125 dropped: no board took it within 2 s"), std::string::npos)
+    const std::string said = line.ReadUntil(ChildStream::Out, "scan SN-000125 dropped", kReadyMs);
+    EXPECT_NE(said.find("scan SN-000125 dropped: no board took it within 5 s"), std::string::npos)
         << said;
 
     kill(line.Pid(), SIGTERM);
