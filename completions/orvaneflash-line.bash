@@ -1,8 +1,8 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
-# --journal, --program, --manifest and --scans, CSV or JSON after --export, window or
-# terminal after --ui; nothing after --database, --setup-database or --scan-keep (the user's
-# to type).
+# --journal, --program, --manifest and --scans, folders after --from and --recipe-cache, CSV
+# or JSON after --export, window or terminal after --ui; nothing after --database,
+# --setup-database, --scan-keep, a recipe's name or --note (the user's to type).
 
 _orvaneflash_line_ports() {
     local dev
@@ -25,6 +25,13 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -f -- "$cur"))
             return 0
             ;;
+        --from | --recipe-cache)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return 0
+            ;;
+        --recipe | --publish-recipe | --show-recipe | --retire-recipe | --note)
+            return 0
+            ;;
         --export)
             COMPREPLY=($(compgen -W $'CSV\nJSON' -- "$cur"))
             return 0
@@ -38,7 +45,7 @@ _orvaneflash_line() {
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--recipe\n--recipe-cache\n--publish-recipe\n--from\n--note\n--list-recipes\n--show-recipe\n--retire-recipe\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))
