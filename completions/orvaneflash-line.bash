@@ -45,7 +45,7 @@ _orvaneflash_line() {
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--recipe\n--recipe-cache\n--publish-recipe\n--from\n--note\n--list-recipes\n--show-recipe\n--retire-recipe\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--strict\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--recipe\n--recipe-cache\n--publish-recipe\n--from\n--note\n--list-recipes\n--show-recipe\n--retire-recipe\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))

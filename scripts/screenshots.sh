@@ -8,8 +8,10 @@ scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j2
 ctest --test-dir build-test --output-on-failure -R '^(qt_screenshots|line_window_screenshots.*)$'
+# The launcher's table as an 80x24 terminal shows it, during and after a launch with failures.
+ctest --test-dir build-test --output-on-failure -R 'At80x24'
 cp build-test/tests/ui/qt/screenshots/*.png build-test/tests/line/window/screenshots/*.png \
-    docs/screenshots/
+    build-test/tests/line/captures/*.txt docs/screenshots/
 # The Windows script's tests narrowed to its prefix set-up: only its screenshots are wanted.
 ORVANE_SCREENSHOTS="$PWD/docs/screenshots" scripts/test-windows.sh -R '^wine_prefix\.'
 

@@ -37,6 +37,12 @@ std::optional<int> CPersonCommandLine::Answer() const {
         Print(stdout, VersionText(m_appName));
         return 0;
     }
+    if (m_options.folderMissing) {
+        Print(stderr, m_appName +
+                          ": --dir names no folder (an empty value, perhaps an unset variable): "
+                          "write --dir=FOLDER\n");
+        return kUnusableFolderExitCode;
+    }
     // Everything after this works in the folder: settings, files and relative port paths.
     if (!m_options.folder.empty()) {
         std::error_code error;

@@ -173,11 +173,10 @@ PersonOptions ReadPersonOptions(const std::vector<std::string>& argv) {
                                           "': the front end is window, terminal or none");
             }
         } else if (const auto folder = OptionValue(argv, i, kDirOption)) {
-            if (folder->empty()) {
-                result.messages.push_back("ignoring '--dir': write --dir=FOLDER");
-            } else {
-                result.folder = *folder;
-            }
+            // An empty value (an unset variable in a script) names no folder: never the
+            // current one.
+            result.folderMissing = folder->empty();
+            result.folder = *folder;
         } else if (const auto events = OptionValue(argv, i, kEventsOption)) {
             result.events = *events;
         } else if (const auto port = OptionValue(argv, i, kPortOption)) {

@@ -19,6 +19,7 @@ struct PersonOptions {
     std::vector<std::string> args;      // the arguments for the program's own processing
     std::string frontEnd;               // "window", "terminal", "none", or empty
     std::string folder;                 // "--dir": where to work, as if started there
+    bool folderMissing = false;         // "--dir" came with an empty value
     std::optional<std::string> events;  // "--events": where the event stream goes
     bool logOnStdout = false;           // the option word "stdout" is among the arguments
     std::vector<std::string> messages;  // one line each, without the program's name

@@ -13,6 +13,8 @@ inline constexpr int kHandshakePauseSliceMs = 100;
 inline constexpr int kPollPauseMs = 10;
 // Pauses in a row before a non-interactive run calls the device silent (about 20 s).
 inline constexpr int kSilencePauseLimit = 2000;
+// What those pauses come to, as the person is told it.
+inline constexpr int64_t kSilenceLimitMs = int64_t{kPollPauseMs} * kSilencePauseLimit;
 // The drain after the handshake pause ends after this much, even while bytes keep coming
 // (a device that never stops talking, or a wrong baud rate that turns output into noise).
 inline constexpr int kDrainLimitMs = 1000;

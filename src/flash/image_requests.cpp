@@ -2,22 +2,22 @@
 #include <filesystem>
 #include <fstream>
 #include <new>
-#include <optional>
 #include <span>
+#include <string_view>
 
+#include "flash/block_choice.h"
 #include "flash/flash_app.h"
 #include "flash/flash_run.h"
 #include "flash/flash_texts.h"
 #include "flash/flash_window.h"
 #include "flash/input_file.h"
 #include "flash/parameter_block.h"
-#include "flash/request_tag.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
 
 namespace {
 
-std::string SendingBlockText(long number) {
+std::string SendingBlockText(uint32_t number) {
     return "Sending block " + std::to_string(number) + ".";
 }
 
@@ -35,9 +35,13 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     image.reset();
 
     const std::string& setting = m_app.GetImageFile();
-    if (setting.empty()) ReportEmptySetting("Image");
+    if (setting.empty()) {
+        // An empty value is kept as it is written, so the file name is the suffix alone.
+        m_report.ShowProblem(run_reason::EmptySetting("Image", m_app.Settings().FilePath()));
+    }
     const std::string name = WithSuffix(setting, m_suffix);
     m_sendingFile = name;
+    m_report.SetSendingFile(name);
     const std::string unusable = UnusableInputFile(name, true);
     if (!unusable.empty()) return End(RunEnding::ImageOpenFailed, 0, unusable);
     std::ifstream file(name, std::ios::binary);
@@ -48,7 +52,10 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     // Checked before the buffer exists, so an oversized image costs no memory.
     const int32_t blockSize = m_app.GetBlockSize();
     const std::string problem = CheckImageLayout(size, blockSize);
-    if (!problem.empty()) return RefuseImageLayout(problem);
+    if (!problem.empty()) {
+        return End(RunEnding::ImageLayoutRefused, 0,
+                   run_reason::LayoutRefused(problem, m_report.Sent()));
+    }
 
     try {
         image = std::make_unique<std::vector<uint8_t>>(PaddedImageSize(size));
@@ -66,7 +73,7 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
                             static_cast<uint32_t>(m_app.GetBaseAddress()));
     std::vector<uint32_t> lengths(ParameterBlockCount(*parameters));
     for (uint32_t i = 0; i < lengths.size(); ++i) lengths[i] = ParameterBlockLength(*parameters, i);
-    m_tally.ImageDescribed(std::move(lengths));
+    m_report.Tally().ImageDescribed(std::move(lengths));
     m_window.OnFlashFile(name);
     m_window.OnFlashStatus(std::string(flash_text::kSendingFile));
     return Transfer(RunPhase::SendingParameters, parameters->size(), 0, *parameters, [&] {
@@ -76,45 +83,24 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
 }
 
 CFlashRun::Flow CFlashRun::HandleBlockRequest() {
-    const int32_t blockSize = m_app.GetBlockSize();
-    const std::string problem = CheckImageLayout(0, blockSize);
-    if (!problem.empty()) return RefuseImageLayout(problem);
-
-    const std::optional<long> parsed = BlockNumber(m_received.Tag());
-    if (!parsed) {
-        return RefuseBlockRequest(run_reason::BlockWithoutNumber(std::string(
-            reinterpret_cast<const char*>(m_received.Tag()), CReceiveWindow::kTagLength)));
-    }
-    const long number = *parsed;
-    const ParameterBlock* parameters = m_context.buffers.parameters.get();
+    const std::string_view tag(reinterpret_cast<const char*>(m_reader->Received().Tag()),
+                               CReceiveWindow::kTagLength);
     const std::vector<uint8_t>* image = m_context.buffers.image.get();
-    if (parameters == nullptr || image == nullptr) {
-        return RefuseBlockRequest(run_reason::BlockBeforeParameters(number));
+    const BlockChoice choice =
+        ChooseBlock(tag, m_app.GetBlockSize(), m_context.buffers.parameters.get(), image);
+    switch (choice.verdict) {
+        case BlockChoice::Verdict::RefuseLayout:
+            return End(RunEnding::ImageLayoutRefused, 0,
+                       run_reason::LayoutRefused(choice.reason, m_report.Sent()));
+        case BlockChoice::Verdict::Refuse:
+            return Refuse(choice.reason);
+        case BlockChoice::Verdict::Send:
+            break;
     }
-    const uint32_t count = ParameterBlockCount(*parameters);
-    if (number < 0 || static_cast<uint64_t>(number) >= count) {
-        return RefuseBlockRequest(run_reason::BlockOutOfRange(number, count));
-    }
-    const uint32_t index = static_cast<uint32_t>(number);
-    const uint32_t length = ParameterBlockLength(*parameters, index);
-    const size_t offset = static_cast<size_t>(index) * static_cast<size_t>(blockSize);
-    if (offset + length > image->size()) {
-        return RefuseBlockRequest(run_reason::BlockOutsideImage(number));
-    }
-
-    m_window.OnFlashFile(SendingBlockText(number));
+    m_window.OnFlashFile(SendingBlockText(choice.index));
     m_window.OnFlashStatus(std::string(flash_text::kSendingImageBlock));
-    const std::span<const uint8_t> data(image->data() + offset, length);
-    return Transfer(RunPhase::SendingBlock, length, index, data, [&] {
-        return m_link->SendXmodemBuffer(image->data() + offset, static_cast<int32_t>(length));
+    const std::span<const uint8_t> data(image->data() + choice.offset, choice.length);
+    return Transfer(RunPhase::SendingBlock, choice.length, choice.index, data, [&] {
+        return m_link->SendXmodemBuffer(data.data(), static_cast<int32_t>(data.size()));
     });
-}
-
-CFlashRun::Flow CFlashRun::RefuseBlockRequest(const std::string& reason) {
-    m_refusal = reason;
-    return HandleTransferResult(LINK_UNSUPPORTED_COMMAND);
-}
-
-CFlashRun::Flow CFlashRun::RefuseImageLayout(const std::string& reason) {
-    return End(RunEnding::ImageLayoutRefused, 0, run_reason::LayoutRefused(reason, Sent()));
 }

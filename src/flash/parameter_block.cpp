@@ -24,9 +24,10 @@ uint32_t GetBigEndian(const ParameterBlock& block, size_t offset) {
 }
 
 uint32_t Checksum(std::span<const uint8_t> bytes) {
+    // Wrapping at 32 bits keeps the low 16 the same, so the sum is reduced once, at the end.
     uint32_t sum = 0;
-    for (const uint8_t byte : bytes) sum = (sum + byte) % kChecksumModulus;
-    return sum;
+    for (const uint8_t byte : bytes) sum += byte;
+    return sum % kChecksumModulus;
 }
 
 size_t DescriptorAt(uint32_t index) { return kDescriptorOffset + kBlockDescriptorSize * index; }

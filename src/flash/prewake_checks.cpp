@@ -85,31 +85,34 @@ std::string MoreOversizedText(size_t count) {
 
 }  // namespace
 
-std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
+std::vector<PrewakeFinding> PrewakeFindings(const CProgramSettings& settings,
+                                            const std::string& algorithmFile,
+                                            const std::string& imageFile, int32_t blockSize) {
     std::vector<PrewakeFinding> findings;
-    const CProgramSettings& settings = app.Settings();
     if (settings.FileMissing()) {
         findings.push_back({"The settings file " + settings.FilePath() +
                                 " was not found; the built-in defaults are in use.",
                             false, "settings_missing"});
     }
+    for (const CProgramSettings::Warning& warning : settings.Warnings()) {
+        findings.push_back({warning.text, false, warning.code});
+    }
 
     // The algorithm's name is read again at the request, so the file's value now is the one.
-    const std::string algorithm = settings.ReadAlgorithmFileAgain(app.GetAlgorithmFile());
+    const std::string algorithm = settings.ReadAlgorithmFileAgain(algorithmFile);
     if (PossibleFiles(SplitForSuffix(algorithm)).empty()) {
         findings.push_back(
             {NoFileText("algorithm", algorithm, "the device adds a three-character suffix to"),
              true, "no_algorithm_file"});
     }
 
-    const std::string& image = app.GetImageFile();
+    const std::string& image = imageFile;
     const std::vector<std::string> images = PossibleFiles(SplitForSuffix(image));
     if (images.empty()) {
         findings.push_back({NoFileText("image", image, "the algorithm's suffix is added to"), true,
                             "no_image_file"});
     }
 
-    const int32_t blockSize = app.GetBlockSize();
     const std::string unusable = CheckImageLayout(0, blockSize);
     if (!unusable.empty()) {
         findings.push_back(
@@ -136,6 +139,11 @@ std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
         findings.push_back(std::move(finding));
     }
     return findings;
+}
+
+std::vector<PrewakeFinding> PrewakeFindings(const IFlashApp& app) {
+    return PrewakeFindings(app.Settings(), app.GetAlgorithmFile(), app.GetImageFile(),
+                           app.GetBlockSize());
 }
 
 std::vector<std::string> PrewakeWarnings(const IFlashApp& app) {

@@ -11,9 +11,10 @@ constexpr uint32_t kChecksumModulus = 65536;
 
 void AddDataChecks(std::span<const uint8_t> data, TransferStartFacts* facts) {
     facts->crc = Crc16(data);
+    // Wrapping at 32 bits keeps the low 16 the same, so the sum is reduced once, at the end.
     uint32_t sum = 0;
-    for (const uint8_t byte : data) sum = (sum + byte) % kChecksumModulus;
-    facts->checksum = static_cast<uint16_t>(sum);
+    for (const uint8_t byte : data) sum += byte;
+    facts->checksum = static_cast<uint16_t>(sum % kChecksumModulus);
 }
 
 bool CProgressPace::Due(const RunProgress& progress, int64_t nowMs) {

@@ -166,19 +166,19 @@ std::string Silent(Silence kind, const RunPlace& place, uint64_t heardBytes, uin
                    const std::string& port, int baudRate) {
     const bool heard = heardBytes > 0;
     const std::string line = LineSettings(port, baudRate);
+    const std::string limit = std::to_string(flash_timing::kSilenceLimitMs / 1000) + " s";
     switch (kind) {
         case Silence::NoByte:
             if (place.phase == RunPhase::WakingUp && heard) {
-                return "The device answered the wake-up but sent no request within 20 s" + line +
-                       "; " + kWhatToCheck + ".";
-            }
-            if (place.phase == RunPhase::WakingUp) {
-                return "The device did not answer the wake-up and \"program_download\" within "
-                       "20 s" +
+                return "The device answered the wake-up but sent no request within " + limit +
                        line + "; " + kWhatToCheck + ".";
             }
-            return "The device fell silent for 20 s " + Where(place) + line + "; " + kWhatToCheck +
-                   ".";
+            if (place.phase == RunPhase::WakingUp) {
+                return "The device did not answer the wake-up and \"program_download\" within " +
+                       limit + line + "; " + kWhatToCheck + ".";
+            }
+            return "The device fell silent for " + limit + " " + Where(place) + line + "; " +
+                   kWhatToCheck + ".";
         case Silence::TalkWithoutRequest:
             return "The device sent " +
                    std::to_string(flash_timing::kTalkWithoutRequestLimitBytes / 1024) +

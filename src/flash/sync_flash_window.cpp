@@ -8,26 +8,31 @@ void CSyncFlashWindow::Send(const std::function<void()>& call) {
     m_queue.Send(call);
 }
 
+void CSyncFlashWindow::Post(std::function<void()> call) {
+    m_lastProgress.reset();
+    m_queue.Post(std::move(call));
+}
+
 void CSyncFlashWindow::OnFlashProgress(int percent) {
     if (m_lastProgress == percent) return;
     m_lastProgress = percent;
-    m_queue.Send([&] { m_target.OnFlashProgress(percent); });
+    m_queue.Post([this, percent] { m_target.OnFlashProgress(percent); });
 }
 
 void CSyncFlashWindow::OnFlashCommand(const std::string& tag) {
-    Send([&] { m_target.OnFlashCommand(tag); });
+    Post([this, tag] { m_target.OnFlashCommand(tag); });
 }
 
 void CSyncFlashWindow::OnFlashFile(const std::string& name) {
-    Send([&] { m_target.OnFlashFile(name); });
+    Post([this, name] { m_target.OnFlashFile(name); });
 }
 
 void CSyncFlashWindow::OnFlashStatus(const std::string& text) {
-    Send([&] { m_target.OnFlashStatus(text); });
+    Post([this, text] { m_target.OnFlashStatus(text); });
 }
 
 void CSyncFlashWindow::OnFlashStarted() {
-    Send([&] { m_target.OnFlashStarted(); });
+    Post([this] { m_target.OnFlashStarted(); });
 }
 
 void CSyncFlashWindow::OnFlashEnded() {
@@ -35,11 +40,11 @@ void CSyncFlashWindow::OnFlashEnded() {
 }
 
 void CSyncFlashWindow::OnFlashClear() {
-    Send([&] { m_target.OnFlashClear(); });
+    Post([this] { m_target.OnFlashClear(); });
 }
 
 void CSyncFlashWindow::OnFlashError(int32_t stage, int32_t code, int systemError) {
-    Send([&] { m_target.OnFlashError(stage, code, systemError); });
+    Post([this, stage, code, systemError] { m_target.OnFlashError(stage, code, systemError); });
 }
 
 void CSyncFlashWindow::ShowMessageBox(const std::string& text, const std::string& caption,
@@ -58,13 +63,13 @@ void CSyncFlashWindow::ReportProblem(const std::string& text) {
 }
 
 void CSyncFlashWindow::OnFlashOutcome(const std::string& line) {
-    Send([&] { m_target.OnFlashOutcome(line); });
+    Post([this, line] { m_target.OnFlashOutcome(line); });
 }
 
 void CSyncFlashWindow::OnFlashHint(const std::string& text) {
-    Send([&] { m_target.OnFlashHint(text); });
+    Post([this, text] { m_target.OnFlashHint(text); });
 }
 
 void CSyncFlashWindow::OnFlashRunProgress(const RunProgress& progress) {
-    m_queue.Send([&] { m_target.OnFlashRunProgress(progress); });
+    m_queue.Post([this, progress] { m_target.OnFlashRunProgress(progress); });
 }

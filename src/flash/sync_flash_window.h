@@ -6,9 +6,12 @@
 #include "flash/flash_window.h"
 #include "flash/ui_call_queue.h"
 
-// Hands each of the worker's calls to the UI thread through the queue and returns once the
-// target has handled it there. Arguments are references that stay valid because the
-// caller waits. Called from the worker thread only.
+// Hands each of the worker's calls to the UI thread through the queue, in order. A notice
+// (progress, the request, the file, a status line...) is posted with copies of its arguments,
+// so that a run never waits for the window between a request and its answer or between
+// packets; a call that needs the person or an answer (a box, a problem, the caption) and the
+// run's end return once the target has handled them there, and so every notice before them.
+// Called from the worker thread only.
 //
 // Progress crosses only when the percentage changes: a transfer reports it before every
 // packet, but the window shows nothing new for a repeat. Any other call lets the next
@@ -35,8 +38,9 @@ class CSyncFlashWindow : public IFlashWindow {
     void OnFlashHint(const std::string& text) override;
 
   private:
-    // Every call but progress: crosses, and forgets the last progress sent.
+    // Every call but progress: crosses, awaited or not, and forgets the last progress sent.
     void Send(const std::function<void()>& call);
+    void Post(std::function<void()> call);
 
     IFlashWindow& m_target;
     CUiCallQueue& m_queue;

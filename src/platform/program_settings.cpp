@@ -1,10 +1,12 @@
 #include "platform/program_settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "platform/port_path.h"
 
@@ -37,6 +39,71 @@ std::string HowRead(const std::string& text, int value) {
 
 std::string ComKey(int number) { return "COM" + std::to_string(number); }
 
+constexpr const char* kKnownKeys[] = {"Algorithm", "Image", "BlockSize", "BaseAddress", "BaudRate"};
+// A key this far from every known one is not taken for a misspelling of one.
+constexpr size_t kMostEdits = 3;
+
+char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Letters to change, add or drop to make one name the other, without regard to case.
+size_t Edits(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        size_t diagonal = row[0];
+        row[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j) {
+            const size_t above = row[j];
+            const size_t change = diagonal + (Lower(a[i - 1]) == Lower(b[j - 1]) ? 0 : 1);
+            row[j] = std::min({above + 1, row[j - 1] + 1, change});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::vector<std::string> KnownKeys() {
+    std::vector<std::string> keys(std::begin(kKnownKeys), std::end(kKnownKeys));
+    for (int number = 1; number <= CProgramSettings::kComPortCount; ++number) {
+        keys.push_back(ComKey(number));
+    }
+    return keys;
+}
+
+using Warnings = std::vector<CProgramSettings::Warning>;
+
+Warnings OutlineWarnings(const SettingsOutline& outline, const std::string& path,
+                         const std::string& section) {
+    Warnings warnings;
+    if (!outline.readable) return warnings;
+    if (!outline.hasOwnSection) {
+        std::string found;
+        for (const std::string& name : outline.sections) {
+            found += (found.empty() ? "" : ", ") + ("[" + name + "]");
+        }
+        warnings.push_back({"settings_section_missing",
+                            "The settings file " + path + " has no section [" + section + "] (" +
+                                (found.empty() ? "it has no section at all" : "it has " + found) +
+                                "), so every setting takes its default."});
+        return warnings;
+    }
+    const std::vector<std::string> known = KnownKeys();
+    for (const std::string& key : outline.keys) {
+        const bool isKnown = std::any_of(known.begin(), known.end(),
+                                         [&](const std::string& k) { return Edits(k, key) == 0; });
+        if (isKnown) continue;
+        std::string text = "The settings file " + path + " sets " + key +
+                           ", which the program does not know, so it is ignored";
+        const auto nearest = std::min_element(known.begin(), known.end(),
+                                              [&](const std::string& x, const std::string& y) {
+                                                  return Edits(x, key) < Edits(y, key);
+                                              });
+        if (Edits(*nearest, key) <= kMostEdits) text += ": did you mean " + *nearest + "?";
+        warnings.push_back({"settings_key_unknown", text + (text.back() == '?' ? "" : ".")});
+    }
+    return warnings;
+}
+
 }  // namespace
 
 CProgramSettings::CProgramSettings(std::string appName)
@@ -59,6 +126,7 @@ CProgramSettings CProgramSettings::Read(std::string appName) {
         settings.m_comDevices[static_cast<size_t>(number - 1)] =
             file.GetString(ComKey(number), "", kValueBufferSize);
     }
+    settings.m_warnings = OutlineWarnings(file.Outline(), settings.m_filePath, file.AppName());
     return settings;
 }
 

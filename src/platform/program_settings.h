@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/settings_file.h"
 
@@ -32,6 +33,14 @@ class CProgramSettings {
     const std::string& Ignored() const { return m_ignored; }
     // Read looked for the file and found nothing there, so every value is a default.
     bool FileMissing() const { return m_fileMissing; }
+    // What in the file is likely a mistake, for a person: a file without the program's
+    // section (naming the sections it has), a key the program does not know (with the
+    // nearest one it knows). Missing keys still take their defaults.
+    struct Warning {
+        std::string code;  // settings_section_missing or settings_key_unknown
+        std::string text;
+    };
+    const std::vector<Warning>& Warnings() const { return m_warnings; }
 
     // File names up to 1023 characters. The block size is kept as it stands: the flash run
     // refuses one it cannot cut an image with, and says why.
@@ -60,6 +69,7 @@ class CProgramSettings {
     std::string m_filePath;
     std::string m_ignored;
     bool m_fileMissing = false;
+    std::vector<Warning> m_warnings;
     std::string m_algorithmFile = kDefaultAlgorithmFile;
     std::string m_imageFile = kDefaultImageFile;
     int32_t m_blockSize = kDefaultBlockSize;

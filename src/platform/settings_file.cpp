@@ -193,6 +193,35 @@ std::string CSettingsFile::Ignored() const {
     return ignored;
 }
 
+SettingsOutline CSettingsFile::Outline() const {
+    SettingsOutline outline;
+    const std::string path = Path();
+    if (!IsReadableKind(path)) return outline;
+    outline.readable = true;
+    CBoundedLines lines(path);
+    bool inOwn = false;
+    std::string line;
+    while (lines.Next(line)) {
+        const std::string text = Trim(line);
+        if (text.empty() || text[0] == ';') continue;
+        if (text[0] == '[') {
+            const auto close = text.find(']');
+            const std::string name =
+                Trim(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+            outline.sections.push_back(name);
+            // Only the first section of the program's name is read, as FindValue reads.
+            inOwn =
+                !outline.hasOwnSection && close != std::string::npos && SameName(name, m_appName);
+            outline.hasOwnSection = outline.hasOwnSection || inOwn;
+            continue;
+        }
+        const auto equals = text.find('=');
+        if (inOwn && equals != std::string::npos)
+            outline.keys.push_back(Trim(text.substr(0, equals)));
+    }
+    return outline;
+}
+
 int32_t CSettingsFile::GetInt(const std::string& key, int32_t def) const {
     const auto value = FindValue(Path(), m_appName, key);
     if (!value || value->empty()) return def;

@@ -4,6 +4,16 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+// What a settings file holds, for telling a person what it does not: its sections in order,
+// and the keys of the program's section as written.
+struct SettingsOutline {
+    bool readable = false;  // a regular file that is there
+    std::vector<std::string> sections;
+    bool hasOwnSection = false;
+    std::vector<std::string> keys;  // of the first section named as the program
+};
 
 // The program's read-only settings file: "<current directory>/<application name>.INI",
 // section [<application name>], read with private-profile semantics (names compared
@@ -29,6 +39,7 @@ class CSettingsFile {
     // else why part or all of it is ignored (not a regular file, overlong lines, past the
     // size limit).
     std::string Ignored() const;
+    SettingsOutline Outline() const;
 
   private:
     std::string m_appName;

@@ -8,11 +8,13 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "child_process.h"
+#include "pty_pair.h"
 #include "temp_dir.h"
 
 namespace {
@@ -212,6 +214,12 @@ TEST_F(ProgramTest, DirWorksInTheFolderAsIfStartedThereOrEndsWithItsStatus) {
          "",
          "orvaneflash: --dir=" + missing +
              ": the program cannot work in this folder: No such file or directory\n"},
+        // An unset variable in a script: never the current folder's files.
+        {{"--dir=", "noninteractive", "c=1"},
+         2,
+         "",
+         "orvaneflash: --dir names no folder (an empty value, perhaps an unset variable): "
+         "write --dir=FOLDER\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
@@ -220,6 +228,47 @@ TEST_F(ProgramTest, DirWorksInTheFolderAsIfStartedThereOrEndsWithItsStatus) {
         EXPECT_NE(child.out.find(c.out), std::string::npos) << child.out;
         EXPECT_NE(child.err.find(c.err), std::string::npos) << child.err;
     }
+}
+
+// Several runs that share one --events file: each appends, every line stays whole, none is
+// lost, and what the file held before stays.
+TEST_F(ProgramTest, RunsSharingAnEventsFileEachAppendWholeLines) {
+    const std::string events = m_work.File("line.jsonl");
+    m_work.Write("line.jsonl", "{\"kept\":true}\n");
+    constexpr int kRuns = 4;
+    std::vector<std::unique_ptr<CChildProcess>> runs;
+    for (int i = 0; i < kRuns; ++i) {
+        runs.push_back(std::make_unique<CChildProcess>());
+        ASSERT_EQ(runs.back()->Start(Options(
+                      {"--events=" + events, "noninteractive", "c=" + std::to_string(1 + i % 3)})),
+                  "");
+    }
+    for (auto& run : runs) EXPECT_FALSE(run->Wait(kQuickRunMs * 3).timedOut);
+    std::ifstream in(events);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "{\"kept\":true}");
+    int starts = 0;
+    int ends = 0;
+    for (const std::string& line : lines) {
+        EXPECT_TRUE(line.starts_with("{") && line.ends_with("}")) << line;
+        starts += line.find("\"type\":\"program_start\"") != std::string::npos ? 1 : 0;
+        ends += line.find("\"type\":\"program_end\"") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(starts, kRuns);
+    EXPECT_EQ(ends, kRuns);
+}
+
+// --events naming a serial port (a terminal) is refused before anything is written to it.
+TEST_F(ProgramTest, AnEventsPathThatIsATerminalIsRefusedWithStatus3) {
+    CPtyPair line;
+    const ChildResult child =
+        RunChild(Options({"--events=" + line.SlavePath(), "noninteractive", "c=1"}), kQuickRunMs);
+    EXPECT_EQ(child.status, 3);
+    EXPECT_NE(child.err.find("it is a terminal device (a serial port?)"), std::string::npos)
+        << child.err;
+    EXPECT_EQ(line.ReadUntil("{", 200ms), "");
 }
 
 TEST_F(ProgramTest, StdoutOptionLogsStartAndExitLinesThenPausesBeforeEnding) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "temp_dir.h"
 
@@ -33,6 +34,42 @@ TEST_F(ProgramSettingsTest, FourKeysAreReadFromTheAppSection) {
     EXPECT_EQ(settings.ImageFile(), "image.bin");
     EXPECT_EQ(settings.BlockSize(), 4096);
     EXPECT_EQ(settings.BaseAddress(), 256);
+}
+
+TEST_F(ProgramSettingsTest, AMistakenFileIsWarnedOfAndMissingKeysStillTakeTheirDefaults) {
+    const std::string path = m_dir.File("Flash.INI");
+    const struct {
+        std::string content;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"[Flash]\nBaudRate=115200\nCOM3=/dev/ttyUSB0\n; BaseAdress in a comment\n", {}},
+        {"[Falsh]\nBaudRate=115200\n[other]\n",
+         {"The settings file " + path +
+          " has no section [Flash] (it has [Falsh], [other]), so every setting takes its "
+          "default."}},
+        {"BaudRate=115200\n",
+         {"The settings file " + path +
+          " has no section [Flash] (it has no section at all), so every setting takes its "
+          "default."}},
+        {"[flash]\nBaseAdress=0x1000\nbaudrate=9600\nColour=blue\n",
+         {"The settings file " + path +
+              " sets BaseAdress, which the program does not know, so it is ignored: did you "
+              "mean BaseAddress?",
+          "The settings file " + path +
+              " sets Colour, which the program does not know, so it is ignored."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        WriteIni(c.content);
+        const CProgramSettings settings = CProgramSettings::Read("Flash");
+        std::vector<std::string> texts;
+        for (const auto& warning : settings.Warnings()) texts.push_back(warning.text);
+        EXPECT_EQ(texts, c.warnings);
+    }
+    // The keys the file lacks keep their defaults, as before.
+    EXPECT_EQ(CProgramSettings::Read("Flash").BaseAddress(), 16777216);
+    EXPECT_EQ(CProgramSettings::Read("Flash").BaudRate(), 9600);
+    EXPECT_EQ(CProgramSettings::Read("Flash").Warnings()[0].code, "settings_key_unknown");
 }
 
 TEST_F(ProgramSettingsTest, FileNamesAreCutTo1023Characters) {

@@ -13,30 +13,12 @@
 #include <vector>
 
 #include "e2e_fixture.h"
+#include "open_by.h"
 #include "summary_lines.h"
 
 namespace {
 
 constexpr int kStartMs = 10000;
-
-// Waits, with a bound, until process pid has path open.
-bool WaitUntilOpenedBy(pid_t pid, const std::string& path) {
-    struct stat device {};
-    if (stat(path.c_str(), &device) != 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kStartMs);
-    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-    while (std::chrono::steady_clock::now() < deadline) {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator(fds, error)) {
-            struct stat target {};
-            if (stat(entry.path().c_str(), &target) == 0 && target.st_rdev == device.st_rdev) {
-                return true;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
 
 ChildLaunch Command(std::vector<std::string> argv) {
     ChildLaunch launch;

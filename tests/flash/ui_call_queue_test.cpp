@@ -222,3 +222,33 @@ TEST(SyncFlashWindow, RepeatedProgressStaysOnTheWorkerUntilAnotherCallLetsItThro
                                         "PROGRESS 7", "ENDED", "STARTED", "PROGRESS 7"}));
     EXPECT_EQ(crossings, 8);
 }
+
+TEST(SyncFlashWindow, NoticesLeaveTheWorkerAtOnceAndTheRunsEndWaitsForThemAll) {
+    CUiCallQueue queue;
+    ThreadRecordingWindow target;
+    CSyncFlashWindow proxy(target, queue);
+    std::atomic<bool> posted{false};
+    std::atomic<bool> ended{false};
+
+    std::thread worker([&] {
+        proxy.OnFlashCommand("BL000:");
+        proxy.OnFlashStatus("Sending Image Block.");
+        proxy.OnFlashProgress(3);
+        posted = true;
+        proxy.OnFlashEnded();
+        ended = true;
+    });
+    // Nobody serves the queue, yet the notices are on their way.
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!posted && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(posted);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(target.events.empty());
+
+    ServeUntil(queue, ended);
+    worker.join();
+    EXPECT_EQ(target.events,
+              (std::vector<std::string>{"COMMAND BL000:", "STATUS Sending Image Block.",
+                                        "PROGRESS 3", "ENDED"}));
+}

@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "line_fixture.h"
+#include "open_by.h"
 #include "pty_pair.h"
 
 namespace {
@@ -185,6 +186,39 @@ TEST_F(LineE2E, OnATerminalTheTableIsRedrawnInPlaceOnlyWhenItChanges) {
     }
 }
 
+// Seconds since midnight of an RFC 3339 UTC time ("...T04:05:06.789Z").
+double DaySeconds(const std::string& utc) {
+    const size_t t = utc.find('T');
+    return std::stod(utc.substr(t + 1, 2)) * 3600 + std::stod(utc.substr(t + 4, 2)) * 60 +
+           std::stod(utc.substr(t + 7, 6));
+}
+
+TEST_F(LineE2E, RetriesAfterABusyPortWaitLongerEachTimeAndSaySo) {
+    const std::string port = StartDevice({});
+    CChildProcess holder;  // another program has the port open: it is busy
+    ChildLaunch cat;
+    cat.argv = {"/bin/cat", port};
+    ASSERT_EQ(holder.Start(cat), "");
+    ASSERT_TRUE(WaitUntilOpenedBy(holder.Pid(), port));
+
+    const ChildResult line =
+        RunChild(Launcher({"--out", Out(), "--retry", "2", port}), kLauncherTimeoutMs);
+    ASSERT_FALSE(line.timedOut);
+    EXPECT_EQ(line.status, 1) << line.out << line.err;
+    const std::string slot = port.substr(5);
+    EXPECT_NE(line.out.find(slot + ": queued #2 after "), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("; next try in 1 s\n"), std::string::npos) << line.out;
+    EXPECT_NE(line.out.find("; next try in 2 s\n"), std::string::npos) << line.out;
+    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    ASSERT_EQ(rows.size(), 3u);
+    for (size_t i = 1; i < rows.size(); ++i) {
+        double gap =
+            DaySeconds(rows[i].at("started_utc")) - DaySeconds(rows[i - 1].at("ended_utc"));
+        if (gap < 0) gap += 24 * 3600;  // past midnight
+        EXPECT_GE(gap, static_cast<double>(i)) << "before attempt " << i + 1;
+    }
+}
+
 TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort) {
     const std::string flaky = StartDevice({"--scenario", "error", "--then", "success"});
     const std::string missing = Path("no-such-port");
@@ -257,6 +291,28 @@ TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
     const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
     ASSERT_EQ(rows.size(), 1u);  // a missing file is never tried again
     EXPECT_EQ(rows[0].at("code"), "1038");
+}
+
+TEST_F(LineE2E, ASettingsFileThatLooksMistakenIsToldOnceAndStrictWakesNoDevice) {
+    std::ofstream(Path("orvaneflash.INI"), std::ios::app) << "BaseAdress=0x1000000\r\n";
+    const std::string port = StartDevice({});
+    const std::string said =
+        "sets BaseAdress, which the program does not know, so it is "
+        "ignored: did you mean BaseAddress?";
+
+    const ChildResult refused =
+        RunChild(Launcher({"--out", Out(), "--strict", port}), kLauncherTimeoutMs);
+    EXPECT_EQ(refused.status, 4) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find(said), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--strict"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing woken, nothing recorded
+
+    // Without --strict: said once, before the wake-up, and the device is flashed.
+    const ChildResult flashed = RunChild(Launcher({"--out", Out(), port}), kLauncherTimeoutMs);
+    EXPECT_EQ(flashed.status, 0) << flashed.out << flashed.err;
+    const size_t at = flashed.err.find(said);
+    EXPECT_NE(at, std::string::npos) << flashed.err;
+    EXPECT_EQ(flashed.err.find(said, at + 1), std::string::npos) << flashed.err;
 }
 
 TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {

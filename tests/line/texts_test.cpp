@@ -123,7 +123,7 @@ TEST(LineTexts, At80ColumnsAFailedRowSaysWhyFirstAndCutTextIsMarked) {
     EXPECT_NE(lines[3].find("SSS\u2026  ok"), std::string::npos) << lines[3];
     EXPECT_NE(lines[3].find("74604 bytes sent"), std::string::npos) << lines[3];
     // The long by-path name keeps its end.
-    EXPECT_NE(lines.back().find("\u20264.0-usb-0:1.1:1.0-port0"), std::string::npos)
+    EXPECT_NE(lines.back().find("\u2026usb-0:1.1:1.0-port0"), std::string::npos)
         << lines.back();
     EXPECT_EQ(CutMarked("abcdef", 4), "abc\u2026");
     EXPECT_EQ(CutMarked("abcd", 4), "abcd");
@@ -149,6 +149,19 @@ TEST(LineTexts, PlainLinesTellEachStateChange) {
     slots[2].state = SlotState::Starting;
     slots[2].attempts.back().pid = 4711;
     EXPECT_EQ(PlainLine(slots[2]), "pts/3: starting (/dev/pts/3, process 4711)");
+}
+
+TEST(LineTexts, AWaitingRetrySaysHowLongItWaits) {
+    std::vector<PortSlot> slots = ALine();
+    slots[1].state = SlotState::Queued;
+    slots[1].attempts.pop_back();
+    slots[1].retryAt = slots[1].attempts.back().endedSeconds + 2;
+    EXPECT_EQ(PlainLine(slots[1]),
+              "ttyUSB1: queued #2 after The device reported an error: fault (status 128, code "
+              "2048); next try in 2 s");
+    const std::vector<std::string> lines = TableLines(slots, kNow, 200);
+    EXPECT_NE(lines[2].find("next try in 2 s, after: The device reported"), std::string::npos)
+        << lines[2];
 }
 
 TEST(LineTexts, TheRetryCommandNamesOnlyThePortsNotFlashedQuotedForAShell) {

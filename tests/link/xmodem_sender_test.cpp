@@ -379,6 +379,7 @@ TEST_F(SenderFile, AnEmptyFileIsAnEmptyTransfer) {
 TEST(Crc16, MatchesTheStandardCrc) {
     const uint8_t check[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
     ASSERT_EQ(ref::Crc(check, sizeof check), 0x31C3);  // the reference itself is the standard one
+    EXPECT_EQ(Crc16(check), 0x31C3);
     for (const Bytes& block : {Bytes(128, 0), Bytes(128, 0xFF), ref::Pattern(128)}) {
         EXPECT_EQ(Crc16(block), ref::Crc(block.data(), 128));
     }

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "pty_pair.h"
 #include "temp_dir.h"
 
 namespace {
@@ -23,17 +24,21 @@ std::string Content(const std::string& path) {
     return text.str();
 }
 
-TEST(EventOutput, AFileIsCreatedOrEmptiedWithMode0644AndTakesWholeLines) {
+TEST(EventOutput, AFileIsCreatedOrAppendedToWithMode0644AndTakesWholeLines) {
     TempDir dir;
     const std::string path = dir.File("run.jsonl");
-    dir.Write("run.jsonl", "an earlier run's events, longer than the new ones\n");
+    dir.Write("run.jsonl", "an earlier run's events\n");
     const mode_t previous = umask(022);
     EventOutputOpening opening = OpenEventOutput(path);
+    // Another run writing to the same file at the same time.
+    EventOutputOpening other = OpenEventOutput(path);
     umask(previous);
     ASSERT_NE(opening.output, nullptr) << opening.why;
+    ASSERT_NE(other.output, nullptr) << other.why;
     EXPECT_TRUE(opening.output->Write("{\"seq\":0}\n"));
+    EXPECT_TRUE(other.output->Write("{\"run\":2}\n"));
     EXPECT_TRUE(opening.output->Write("{\"seq\":1}\n"));
-    EXPECT_EQ(Content(path), "{\"seq\":0}\n{\"seq\":1}\n");
+    EXPECT_EQ(Content(path), "an earlier run's events\n{\"seq\":0}\n{\"run\":2}\n{\"seq\":1}\n");
 
     TempDir fresh;
     const mode_t again = umask(022);
@@ -49,6 +54,7 @@ TEST(EventOutput, PlacesItCannotUseAreRefusedWithTheReason) {
     dir.Write("target", "someone else's file\n");
     std::filesystem::create_symlink(dir.File("target"), dir.File("planted"));
     const int readOnly = open(dir.File("target").c_str(), O_RDONLY | O_CLOEXEC);
+    const CPtyPair terminal;  // where a serial port would be: JSON never goes down its line
     const struct {
         std::string value;
         std::string why;
@@ -61,6 +67,7 @@ TEST(EventOutput, PlacesItCannotUseAreRefusedWithTheReason) {
         {"fd:3x", "fd: needs a descriptor number, as in fd:3"},
         {"fd:", "fd: needs a descriptor number, as in fd:3"},
         {"", "write --events=PATH, --events=fd:N or --events=-"},
+        {terminal.SlavePath(), "it is a terminal device (a serial port?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);

@@ -251,6 +251,25 @@ def case_events_to_a_file(h):
     expect(not problems, "\n".join(problems))
 
 
+def case_events_shared_and_never_to_a_serial_port(h):
+    """Two runs append to one event file; a COM port as the place is refused with status 3."""
+    workdir = h.workdir()
+    for _ in range(2):
+        run = h.run("port=COM9", "noninteractive", "--events=shared.jsonl", cwd=workdir)
+        expect(run.code == 257, "exit code %d\n%s" % (run.code, run.output))
+    with open(os.path.join(workdir, "shared.jsonl"), encoding="utf-8") as stream:
+        lines = stream.read().splitlines()
+    starts = [line for line in lines if '"type":"program_start"' in line]
+    expect(len(starts) == 2, "both runs' events are kept: %r" % lines)
+
+    device, pty = h.device()
+    h.map_port("COM15", pty)
+    run = h.run("port=COM9", "noninteractive", "--events=COM15", cwd=workdir)
+    expect(run.code == 3, "exit code %d\n%s" % (run.code, run.output))
+    expect(any("serial port" in line for line in run.errors), "errors: %r" % run.errors)
+    device.kill()
+
+
 def case_only_cout_pipe(h):
     """Without "stdout", a parent that made only "cout" still gets the log there."""
     process = subprocess.Popen(

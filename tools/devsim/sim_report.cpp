@@ -41,6 +41,10 @@ void PrintReport(const SimReport& r, std::ostream& out) {
     out << "answers=" << r.answerTimesUs.size() << '\n';
     out << "answer_median_us=" << Median(r.answerTimesUs) << '\n';
     out << "answer_max_us=" << Largest(r.answerTimesUs) << '\n';
+    // Each answer's time, in the order of the transfers above, for figures by request kind.
+    out << "answer_us=";
+    for (size_t i = 0; i < r.answerTimesUs.size(); ++i) out << (i ? " " : "") << r.answerTimesUs[i];
+    out << '\n';
     out << "result=" << (r.Ok() ? "ok" : "failed: " + r.failure) << '\n';
     out.flush();
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <utility>
+#include <vector>
 
 #include "fd_serial_device.h"
 #include "link/serial_link.h"
@@ -222,12 +224,15 @@ void CSimulatedDevice::SendTag(const std::string& tag) {
 TransferOutcome CSimulatedDevice::Request(const std::string& tag, size_t capacity,
                                           TransferPlan plan) {
     plan.checksum = m_options.checksum;
+    // Ready before the request, as a device's memory is: filling megabytes after the ':'
+    // would be counted as the host's time to answer.
+    std::vector<uint8_t> space(capacity);
     SendTag(tag);
     if (m_options.scenario == Scenario::StrayAck && m_report.transfers.empty()) {
         m_link.WriteByte(0x06, 1);  // an ACK of nothing, before the first request
     }
     m_device.ExpectAnswer();
-    TransferOutcome outcome = ReceiveTransfer(m_link, m_device, capacity, plan);
+    TransferOutcome outcome = ReceiveTransfer(m_link, m_device, std::move(space), plan);
     m_report.transfers.push_back({TagText(tag), outcome.end, outcome.data.size()});
     m_report.refusalsSent += outcome.refusalsSent;
     return outcome;

@@ -1,5 +1,7 @@
 #include "transfer_receiver.h"
 
+#include <utility>
+
 #include "fd_serial_device.h"
 #include "link/serial_link.h"
 #include "link/xmodem_receiver.h"
@@ -29,10 +31,11 @@ TransferEnd FromReceiveEnd(ReceiveEnd end) {
     return TransferEnd::ErrorLimit;
 }
 
-TransferOutcome FromLinkReceive(CSerialLink& link, CFdSerialDevice& device, size_t capacity) {
+TransferOutcome FromLinkReceive(CSerialLink& link, CFdSerialDevice& device,
+                                std::vector<uint8_t> space) {
     TransferOutcome outcome;
-    outcome.data.resize(capacity);
-    ReceiveResult result = link.ReceiveXmodem(outcome.data.data(), capacity);
+    outcome.data = std::move(space);
+    ReceiveResult result = link.ReceiveXmodem(outcome.data.data(), outcome.data.size());
     outcome.data.resize(result.bytes);
     outcome.end = device.HungUp() ? TransferEnd::HostGone : FromReceiveEnd(result.end);
     return outcome;
@@ -49,10 +52,11 @@ XmodemStep ExchangeOnePacket(CSerialLink& link, CXmodemReceiver& receiver, Xmode
 
 // Packet by packet, where a twist, checksum mode or another error limit needs it. Only
 // whole packets are kept: one that does not fit ends the transfer.
-TransferOutcome ByPackets(CSerialLink& link, CFdSerialDevice& device, size_t capacity,
+TransferOutcome ByPackets(CSerialLink& link, CFdSerialDevice& device, std::vector<uint8_t> space,
                           const TransferPlan& plan) {
     TransferOutcome outcome;
-    outcome.data.resize(capacity - capacity % kPacketBytes);
+    outcome.data = std::move(space);
+    outcome.data.resize(outcome.data.size() - outcome.data.size() % kPacketBytes);
     CXmodemReceiver receiver(outcome.data, {plan.checksum, plan.errorLimit});
     XmodemStep step = link.Perform(receiver, receiver.Start());
     for (;;) {
@@ -120,9 +124,9 @@ void WaitForQuietLine(CSerialLink& link, const CFdSerialDevice& device, int quie
     }
 }
 
-TransferOutcome ReceiveTransfer(CSerialLink& link, CFdSerialDevice& device, size_t capacity,
-                                const TransferPlan& plan) {
+TransferOutcome ReceiveTransfer(CSerialLink& link, CFdSerialDevice& device,
+                                std::vector<uint8_t> space, const TransferPlan& plan) {
     bool plain = !plan.checksum && plan.twist == Twist::None && plan.errorLimit == 10;
-    return plain ? FromLinkReceive(link, device, capacity)
-                 : ByPackets(link, device, capacity, plan);
+    return plain ? FromLinkReceive(link, device, std::move(space))
+                 : ByPackets(link, device, std::move(space), plan);
 }

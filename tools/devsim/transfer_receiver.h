@@ -42,8 +42,10 @@ struct TransferOutcome {
 
 const char* TransferEndName(TransferEnd end);
 
-TransferOutcome ReceiveTransfer(CSerialLink& link, CFdSerialDevice& device, size_t capacity,
-                                const TransferPlan& plan);
+// space: the receive buffer, as large as the device takes, made before the request so that
+// its cost is not counted in the host's answer time.
+TransferOutcome ReceiveTransfer(CSerialLink& link, CFdSerialDevice& device,
+                                std::vector<uint8_t> space, const TransferPlan& plan);
 
 // Reads and drops whatever the host sends until it has been quiet for quietMs.
 void WaitForQuietLine(CSerialLink& link, const CFdSerialDevice& device, int quietMs);

@@ -99,6 +99,9 @@ struct PortSlot {
     int percent = -1;     // the run's overall progress
     double rate = 0;      // bytes per second
     int retriesLeft = 0;
+    // While queued for a retry: when (monotonic seconds) its next attempt may start; 0 for
+    // at once.
+    double retryAt = 0;
     // A station's slot sees many devices: attempts from here on are the current device's.
     size_t deviceFirstAttempt = 0;
     std::string note;        // why a station's slot waits: "present at start: unplug to flash it"

@@ -1,5 +1,6 @@
 #include "line/attempts/slot_texts.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -72,10 +73,16 @@ std::string ResultText(const PortSlot& slot) {
     return why.empty() ? CodeText(*a) : why + " (" + CodeText(*a) + ")";
 }
 
+bool AwaitingAnswer(const PortSlot& slot) {
+    if (slot.state == SlotState::Starting || slot.state == SlotState::Waking) return true;
+    return slot.state == SlotState::Flashing && slot.request.empty();
+}
+
 std::string WaitText(const PortSlot& slot, double now) {
-    if (slot.state != SlotState::Starting && slot.state != SlotState::Waking) return "";
+    if (!AwaitingAnswer(slot)) return "";
     const long waited = std::lround(std::floor(ElapsedSeconds(slot, now)));
-    return "waiting for the device to answer the wake-up for " + std::to_string(waited) + " s";
+    // The time first: a cut row keeps it.
+    return "waiting " + std::to_string(waited) + " s for the device to answer";
 }
 
 std::string Shown(const std::string& outside) { return PrintableLine(outside); }
@@ -136,6 +143,12 @@ std::string RateText(double bytesPerSecond) {
     return text;
 }
 
+std::string RetryWaitText(const PortSlot& slot) {
+    if (slot.state != SlotState::Queued || slot.retryAt <= 0 || slot.attempts.empty()) return "";
+    const double wait = slot.retryAt - slot.attempts.back().endedSeconds;
+    return "next try in " + std::to_string(std::lround(std::max(0.0, wait))) + " s";
+}
+
 std::string PlainLine(const PortSlot& slot) {
     std::string line = Shown(slot.slot) + ": " + StateLabel(slot);
     const AttemptRecord* current = slot.attempts.empty() ? nullptr : &slot.attempts.back();
@@ -145,6 +158,8 @@ std::string PlainLine(const PortSlot& slot) {
         line += " (" + slot.port + ", process " + std::to_string(current->pid) + ")";
     } else if (slot.state == SlotState::Queued && slot.attempts.size() > slot.deviceFirstAttempt) {
         line += " after " + ResultText(slot);
+        const std::string wait = RetryWaitText(slot);
+        if (!wait.empty()) line += "; " + wait;
     } else if (IsFinal(slot.state) && current != nullptr) {
         line += ": " + ResultText(slot);
     }

@@ -24,6 +24,7 @@
 #include "line/launch/work_folder.h"
 #include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
+#include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/records/summary_files.h"
 #include "line/runner/line_runner.h"
@@ -66,6 +67,7 @@ struct LaunchRecords {
     std::unique_ptr<CFifoDirectory> fifos;
     std::optional<COutputFolder> folder;
     std::unique_ptr<CJournal> journal;
+    std::unique_ptr<CJournalQueue> journalQueue;
     // Every row reaches the shared database after the journal has it, never holding a run.
     std::unique_ptr<CDatabaseForwarder> forwarder;
 };
@@ -105,7 +107,7 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     {
         const CInFolder inFolder(plan->workFolder);
-        if (!PassChecks(*plan->settings, options.force) ||
+        if (!PassChecks(*plan->settings, options.force, options.strict) ||
             (plan->pin && !PinHolds(*plan->pin, *plan->settings))) {
             return StatusValue(LineExitStatus::NotStarted);
         }
@@ -140,6 +142,9 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
         options.journalPath.empty() ? records->folder->File(kJournalName) : options.journalPath;
     records->journal = CJournal::Open(facts->journal, &error);
     if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
+    facts->journal = records->journal->Path();
+    records->journalQueue =
+        std::make_unique<CJournalQueue>(*records->journal, JournalWaitSeconds());
     if (plan.database) {
         for (const std::string& line : SetAsideLines(facts->journal, *plan.database)) Tell(line);
         records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
@@ -248,16 +253,21 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
         setup.recipeVersion = plan.pin->Version();
     }
     setup.workFolder = plan.workFolder;
+    records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
     CFixedPorts givenPorts;
     IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
     CLineRunner runner(
         std::move(setup), plan.slots,
-        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journal, *view,
+        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,
                      output, signals, devices, plan.units.get(), plan.scans.get()});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
-    const LineExitStatus status = LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
+    JournalEnding journal = records.journalQueue->Finish(records.folder->Path());
+    const LineExitStatus status = journal.failed
+                                      ? LineExitStatus::JournalFailed
+                                      : LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
     facts.problems = runner.Problems();
+    facts.problems.insert(facts.problems.end(), journal.problems.begin(), journal.problems.end());
     Conclude(options, plan, records, facts, status, stopped);
     ShowEnding(EndingText(plan.slots, facts, options.watch), viewKind, output);
     // A stop that came during the ending has done its part (cut the waits short); left

@@ -7,6 +7,9 @@ enum class LineExitStatus : int {
     Usage = 2,       // the command line is wrong
     Stopped = 3,     // SIGINT, SIGTERM or SIGHUP stopped the runs
     NotStarted = 4,  // nothing was woken: the checks, the folder, the journal or the program
+    // The journal did not take every row (a full disk, a lock held, a journal deleted or
+    // replaced): the rows it did not take are in the output folder, or named on standard error.
+    JournalFailed = 5,
 };
 
 constexpr int StatusValue(LineExitStatus status) { return static_cast<int>(status); }

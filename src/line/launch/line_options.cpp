@@ -64,6 +64,8 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         o->json = true;
     } else if (name == "--force" && !hasValue) {
         o->force = true;
+    } else if (name == "--strict" && !hasValue) {
+        o->strict = true;
     } else if (name == "--watch" && !hasValue) {
         o->watch = true;
     } else if (name == "--now" && !hasValue) {

@@ -35,6 +35,7 @@ struct LineOptions {
     int scanKeepSeconds = 60;        // a scan no board took is dropped after this
     bool json = false;
     bool force = false;
+    bool strict = false;         // a settings file that looks mistaken wakes no device
     std::string program;         // empty: orvaneflash beside this program, else on PATH
     std::string exportFormat;    // "csv" or "json": print the journal and end
     std::string setupDatabase;   // a connection string: set the shared database's schema up

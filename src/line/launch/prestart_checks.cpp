@@ -1,5 +1,6 @@
 #include "line/launch/prestart_checks.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "flash/flash_app.h"
@@ -38,9 +39,18 @@ std::vector<PrewakeFinding> CheckSetUp(const CProgramSettings& settings) {
     return PrewakeFindings(CSettingsOnlyApp(settings));
 }
 
-bool PassChecks(const CProgramSettings& settings, bool force) {
+bool PassChecks(const CProgramSettings& settings, bool force, bool strict) {
     const std::vector<PrewakeFinding> findings = CheckSetUp(settings);
     for (const PrewakeFinding& finding : findings) Tell(finding.text);
+    const bool settingsDoubtful = std::any_of(
+        findings.begin(), findings.end(),
+        [](const PrewakeFinding& finding) { return finding.code.starts_with("settings_"); });
+    if (strict && settingsDoubtful) {
+        Tell(
+            "--strict: the settings file is not as the program reads it, so no device is "
+            "woken; fix the above");
+        return false;
+    }
     if (!NoRunCanSucceed(findings)) return true;
     if (force) {
         Tell("--force: waking the devices anyway");

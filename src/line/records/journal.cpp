@@ -1,16 +1,23 @@
 #include "line/records/journal.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <type_traits>
 
+#include "line/records/journal_path.h"
 #include "line/records/journal_schema.h"
 
 namespace {
 
-// Another launcher of the station may be writing its row just now.
-constexpr int kBusyTimeoutMs = 10000;
+// Another launcher of the station may be making the schema just now.
+constexpr int kOpenBusyMs = 10000;
+// Another launcher's row takes milliseconds; a lock held longer is another program's, and the
+// row waits for the next try instead of holding the launcher's loop.
+constexpr int kWriteBusyMs = 1000;
 
 constexpr const char* kInsertSql =
     "INSERT INTO attempts (attempt_id, started_utc, ended_utc, station, slot, port, usb_vendor, "
@@ -46,26 +53,41 @@ std::optional<int64_t> SingleNumber(sqlite3* db, const char* sql, std::string* e
     return value;
 }
 
+// Whether the file is empty or a journal of this program's schema or an older one, found by
+// reading only: another program's database is left as it was.
+bool IsJournalOrEmpty(sqlite3* db, const std::string& path, std::string* error) {
+    const std::optional<int64_t> version = SingleNumber(db, "PRAGMA user_version", error);
+    const std::optional<int64_t> tables =
+        SingleNumber(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", error);
+    const std::optional<int64_t> attempts = SingleNumber(
+        db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'attempts'", error);
+    if (!version || !tables || !attempts) return false;
+    if (*tables == 0 && *version == 0) return true;
+    if (*version == 0 || *attempts == 0) {
+        *error = path + " is an SQLite database, but not a journal of orvaneflash-line";
+        return false;
+    }
+    if (*version > kJournalSchemaVersion) {
+        *error = path + " has journal schema " + std::to_string(*version) +
+                 ", newer than this program's " + std::to_string(kJournalSchemaVersion) +
+                 "; use a newer orvaneflash-line";
+        return false;
+    }
+    return true;
+}
+
 // Creates the schema in a new file, or checks the one there; inside one transaction, so that
 // two launchers starting together do not both create it.
 bool PrepareSchema(sqlite3* db, const std::string& path, std::string* error) {
     if (!Execute(db, "BEGIN IMMEDIATE", error)) return false;
-    const std::optional<int64_t> version = SingleNumber(db, "PRAGMA user_version", error);
-    const std::optional<int64_t> tables =
-        SingleNumber(db, "SELECT count(*) FROM sqlite_schema WHERE type = 'table'", error);
-    bool ok = version && tables;
+    // Looked at again inside the transaction: another launcher may have made it meanwhile.
+    std::optional<int64_t> version;
+    if (IsJournalOrEmpty(db, path, error)) version = SingleNumber(db, "PRAGMA user_version", error);
+    bool ok = version.has_value();
     int64_t at = version.value_or(0);
-    if (ok && at == 0 && *tables == 0) {
+    if (ok && at == 0) {
         ok = Execute(db, kJournalSchemaSql, error);
         at = 1;
-    } else if (ok && at == 0) {
-        *error = path + " is an SQLite database, but not a journal of orvaneflash-line";
-        ok = false;
-    } else if (ok && *version > kJournalSchemaVersion) {
-        *error = path + " has journal schema " + std::to_string(*version) +
-                 ", newer than this program's " + std::to_string(kJournalSchemaVersion) +
-                 "; use a newer orvaneflash-line";
-        ok = false;
     }
     // An older journal is brought up step by step, each step kept only with the others.
     for (; ok && at < kJournalSchemaVersion; ++at) {
@@ -133,22 +155,28 @@ void BindRow(sqlite3_stmt* s, const JournalRow& r) {
 
 }  // namespace
 
-std::unique_ptr<CJournal> CJournal::Open(const std::string& path, std::string* error) {
+std::unique_ptr<CJournal> CJournal::Open(const std::string& given, std::string* error) {
+    const std::optional<std::string> path = ResolveJournalPath(given, error);
+    if (!path) return nullptr;
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW;
     sqlite3_stmt* insert = nullptr;
     std::string problem;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
-        problem = Problem(db, "cannot open the journal " + path);
+    struct stat opened {};
+    if (sqlite3_open_v2(path->c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        problem = Problem(db, "cannot open the journal " + *path);
     } else {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_timeout(db, kOpenBusyMs);
         std::string reason;
         // Every row reaches the disk before the next attempt starts: a power cut keeps it too.
-        if (!Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", &reason) ||
-            !PrepareSchema(db, path, &reason)) {
-            problem = "cannot use the journal " + path + ": " + reason;
+        if (!IsJournalOrEmpty(db, *path, &reason) ||
+            !Execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL", &reason) ||
+            !PrepareSchema(db, *path, &reason)) {
+            problem = "cannot use the journal " + *path + ": " + reason;
         } else if (sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr) != SQLITE_OK) {
-            problem = Problem(db, "cannot use the journal " + path);
+            problem = Problem(db, "cannot use the journal " + *path);
+        } else if (stat(path->c_str(), &opened) != 0) {
+            problem = "cannot use the journal " + *path + ": " + std::strerror(errno);
         }
     }
     if (!problem.empty()) {
@@ -157,7 +185,8 @@ std::unique_ptr<CJournal> CJournal::Open(const std::string& path, std::string* e
         sqlite3_close(db);
         return nullptr;
     }
-    return std::unique_ptr<CJournal>(new CJournal(db, insert));
+    sqlite3_busy_timeout(db, kWriteBusyMs);
+    return std::unique_ptr<CJournal>(new CJournal(db, insert, *path, opened.st_dev, opened.st_ino));
 }
 
 CJournal::~CJournal() {
@@ -165,17 +194,59 @@ CJournal::~CJournal() {
     sqlite3_close(m_db);
 }
 
+const std::string& CJournal::CheckLost() {
+    if (!m_lost.empty()) return m_lost;
+    struct stat now {};
+    if (lstat(m_path.c_str(), &now) != 0 && errno == ENOENT) {
+        m_lost = "the journal " + m_path + " was deleted while this launch ran";
+    } else if (now.st_dev != m_device || now.st_ino != m_inode) {
+        m_lost = "the journal " + m_path + " was replaced by another file while this launch ran";
+    }
+    return m_lost;
+}
+
+bool CJournal::Holds(const std::string& attemptId) {
+    sqlite3_stmt* query = nullptr;
+    bool found = false;
+    if (sqlite3_prepare_v2(m_db, "SELECT 1 FROM attempts WHERE attempt_id = ?1", -1, &query,
+                           nullptr) == SQLITE_OK) {
+        BindText(query, 1, attemptId);
+        found = sqlite3_step(query) == SQLITE_ROW;
+    }
+    sqlite3_finalize(query);
+    return found;
+}
+
+bool CJournal::CopyTo(const std::string& path, std::string* error) {
+    sqlite3_stmt* copy = nullptr;
+    bool ok = sqlite3_prepare_v2(m_db, "VACUUM INTO ?1", -1, &copy, nullptr) == SQLITE_OK;
+    if (ok) {
+        BindText(copy, 1, path);
+        ok = sqlite3_step(copy) == SQLITE_DONE;
+    }
+    if (!ok) *error = Problem(m_db, "cannot copy the journal to " + path);
+    sqlite3_finalize(copy);
+    return ok;
+}
+
 bool CJournal::Add(const JournalRow& row, std::string* error) {
+    if (!CheckLost().empty()) {
+        *error = m_lost + "; its rows are not written into any other file";
+        return false;
+    }
     // One statement in a transaction of its own: the row is there whole, or not at all.
     sqlite3_reset(m_insert);
     sqlite3_clear_bindings(m_insert);
     BindRow(m_insert, row);
     if (sqlite3_step(m_insert) != SQLITE_DONE) {
-        *error = Problem(m_db, "cannot write attempt " + row.attemptId + " to the journal");
+        *error = Problem(m_db, "the journal " + m_path + " cannot take rows");
         sqlite3_reset(m_insert);
         return false;
     }
     sqlite3_reset(m_insert);
+    // The write-ahead file is left empty, so that a file put in the journal's place never
+    // meets this one's pages there; a reader that holds it back leaves it for the next row.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     if (m_added) m_added();
     return true;
 }

@@ -18,4 +18,10 @@ class IAttemptRecords {
     virtual void TakeHashes(AttemptRecord* attempt) = 0;
     // The attempt's journal row. Returns what went wrong, or "".
     virtual std::string Record(const PortSlot& slot, const AttemptRecord& attempt) = 0;
+    // No row waits for the journal and the journal is still there: an attempt may start.
+    virtual bool TakesRows() { return true; }
+    // Writes the rows that wait when a try is due; the milliseconds to the next, or -1.
+    virtual int Retry(double /*now*/) { return -1; }
+    // The journal failed too long, or went: a fixed list of ports stops waiting for it.
+    virtual bool GivenUp(double /*now*/) { return false; }
 };

@@ -8,6 +8,9 @@
 
 namespace {
 
+// However many retries were asked for, none waits longer.
+constexpr double kLongestRetryDelaySeconds = 60;
+
 void ResetLiveView(PortSlot* slot) {
     slot->request.clear();
     slot->block = -1;
@@ -39,6 +42,8 @@ void CLinePolicy::Turn(bool devicesReady) {
     if (!m_finishing && (devicesReady || due || m_attemptEnded)) LookForDevices();
     if (m_setup.units != nullptr && !m_finishing) ReleaseWaiting({});
     StartDue();
+    // A list whose journal stays failing ends with the ports it held not started.
+    if (!m_parts.devices.Endless() && m_parts.records.GivenUp(m_parts.clock.Now())) DropQueue();
 }
 
 void CLinePolicy::StopAsked() {
@@ -62,6 +67,7 @@ int CLinePolicy::WaitMs() {
     const auto sooner = [&timeout](int ms) {
         if (ms >= 0 && (timeout < 0 || ms < timeout)) timeout = ms;
     };
+    sooner(m_parts.records.Retry(now));
     if (m_stopping) return timeout;
     if (!m_finishing) sooner(m_parts.devices.WaitMs(now));
     if (m_setup.units != nullptr) sooner(m_setup.units->WaitMs(now));
@@ -74,7 +80,10 @@ int CLinePolicy::WaitMs() {
 
 bool CLinePolicy::Finished() const {
     const bool holding = m_setup.units != nullptr && m_setup.units->Holding();
-    const bool allDone = m_queue.empty() && !holding && (!m_parts.devices.Endless() || m_finishing);
+    // A list waits for the journal to take its rows, up to the records' bound.
+    const bool allDone =
+        m_queue.empty() && !holding && (!m_parts.devices.Endless() || m_finishing) &&
+        (m_parts.records.TakesRows() || m_parts.records.GivenUp(m_parts.clock.Now()));
     return m_running.empty() && (allDone || m_stopping);
 }
 
@@ -120,7 +129,7 @@ void CLinePolicy::ReleaseWaiting(std::vector<std::string> told) {
 }
 
 void CLinePolicy::StartDue() {
-    while (HasRoom()) {
+    while (HasRoom() && m_parts.records.TakesRows()) {
         const double now = m_parts.clock.Now();
         const auto due = std::find_if(m_queue.begin(), m_queue.end(),
                                       [now](const Queued& q) { return q.notBefore <= now; });
@@ -142,6 +151,7 @@ void CLinePolicy::StartAttempt(size_t index) {
     a.recipeName = m_setup.recipeName;
     a.recipeVersion = m_setup.recipeVersion;
     ResetLiveView(&slot);
+    slot.retryAt = 0;
     if (m_setup.refusal) {
         const std::string refused = m_setup.refusal();
         if (!refused.empty()) {
@@ -216,8 +226,10 @@ void CLinePolicy::SettleSlot(size_t index) {
     if (!m_stopping && slot.retriesLeft > 0 && RetryCanHelp(a)) {
         const int earlierRetries = m_setup.retries - slot.retriesLeft;
         --slot.retriesLeft;
-        const double delay = m_setup.firstRetryDelay * std::pow(2.0, earlierRetries);
+        const double delay = std::min(m_setup.firstRetryDelay * std::pow(2.0, earlierRetries),
+                                      kLongestRetryDelaySeconds);
         slot.state = SlotState::Queued;
+        slot.retryAt = delay > 0 ? m_parts.clock.Now() + delay : 0;
         m_queue.push_back({index, m_parts.clock.Now() + delay});
     } else {
         slot.state = FinalState(a);

@@ -24,7 +24,8 @@
 struct PolicySetup {
     int jobs = 1;
     int retries = 0;
-    // The wait before a port's first retry; each later one waits twice the one before.
+    // The wait before a port's first retry; each later one waits twice the one before, a
+    // minute at most.
     double firstRetryDelay = 0;
     // Asked before each attempt: why no device may be woken now ("" when one may).
     std::function<std::string()> refusal;

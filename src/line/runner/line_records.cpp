@@ -17,8 +17,7 @@ void CLineRecords::TakeHashes(AttemptRecord* a) {
 }
 
 std::string CLineRecords::Record(const PortSlot& slot, const AttemptRecord& attempt) {
-    std::string error;
-    const JournalRow row = MakeJournalRow(m_station, slot, attempt, m_settings);
-    if (!m_journal.Add(row, &error)) return error;
+    // A row the journal cannot take now waits in the queue, which says so.
+    m_journal.Add(MakeJournalRow(m_station, slot, attempt, m_settings), attempt.endedSeconds);
     return "";
 }

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "line/records/file_hashes.h"
-#include "line/records/journal.h"
+#include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/runner/attempt_records.h"
 #include "platform/program_settings.h"
@@ -13,7 +13,7 @@
 class CLineRecords final : public IAttemptRecords {
   public:
     CLineRecords(std::string station, const CProgramSettings& settings, const COutputFolder& folder,
-                 CJournal& journal)
+                 CJournalQueue& journal)
         : m_station(std::move(station)),
           m_settings(settings),
           m_folder(folder),
@@ -23,11 +23,14 @@ class CLineRecords final : public IAttemptRecords {
                      ChildOutputs* outputs) override;
     void TakeHashes(AttemptRecord* attempt) override;
     std::string Record(const PortSlot& slot, const AttemptRecord& attempt) override;
+    bool TakesRows() override { return m_journal.TakesRows(); }
+    int Retry(double now) override { return m_journal.Retry(now); }
+    bool GivenUp(double now) override { return m_journal.GivenUp(now); }
 
   private:
     std::string m_station;
     const CProgramSettings& m_settings;
     const COutputFolder& m_folder;
-    CJournal& m_journal;
+    CJournalQueue& m_journal;
     CFileHashes m_hashes;
 };

@@ -11,6 +11,10 @@
 
 namespace {
 
+// A retry waits this long, each later one of the same device twice the one before: what made
+// a run fail (a port another program holds, a device still starting) may pass meanwhile.
+constexpr double kFirstRetryDelaySeconds = 1.0;
+
 // Standard output waited on only while the view has text its reader has not taken.
 class COutputWatch {
   public:
@@ -59,7 +63,8 @@ bool CLineRunner::Run() {
     CLineRecords records(m_setup.station, m_services.settings, m_services.folder,
                          m_services.journal);
     const CSystemClock clock;
-    PolicySetup policySetup{m_setup.jobs, m_setup.retries, 0, m_setup.refusal};
+    PolicySetup policySetup{m_setup.jobs, m_setup.retries, kFirstRetryDelaySeconds,
+                            m_setup.refusal};
     policySetup.units = m_services.units;
     policySetup.recipeName = m_setup.recipeName;
     policySetup.recipeVersion = m_setup.recipeVersion;

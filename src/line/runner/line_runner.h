@@ -11,7 +11,7 @@
 #include "line/attempts/port_slot.h"
 #include "line/children/fifo_directory.h"
 #include "line/devices/device_source.h"
-#include "line/records/journal.h"
+#include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/system/signal_watch.h"
 #include "line/units/scan_input.h"
@@ -39,7 +39,7 @@ struct LineServices {
     const CProgramSettings& settings;
     const CFifoDirectory& fifos;
     const COutputFolder& folder;
-    CJournal& journal;
+    CJournalQueue& journal;  // keeps a row the journal cannot take, and holds new runs
     ILineView& view;
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;

@@ -1,5 +1,7 @@
 // The children's event streams merged on standard output, each event with its slot and
 // attempt added, and nothing else there.
+#include <cstdio>
+
 #include "line/system/json_text.h"
 #include "line/views/line_view.h"
 
@@ -14,6 +16,12 @@ class CJsonView : public ILineView {
         merged["slot"] = m_slots[index].slot;
         merged["attempt"] = attempt;
         m_out.Write(DumpJson(merged) + "\n");
+    }
+    // Standard output holds the events alone: a person reads this on standard error.
+    void LineHeld(const std::string& why) override {
+        const std::string line =
+            "orvaneflash-line: " + (why.empty() ? "the line goes on: nothing holds it" : why);
+        std::fprintf(stderr, "%s\n", line.c_str());
     }
     int Refresh(double) override { return -1; }
 

@@ -23,6 +23,9 @@ class ILineView {
     // After each turn of the launcher's loop. Returns the milliseconds after which it wants
     // to be called again though nothing happens (the table's clock), or -1.
     virtual int Refresh(double now) = 0;
+    // What holds the whole line (the journal cannot take rows: no new run starts), told when
+    // it changes; "" once nothing does.
+    virtual void LineHeld(const std::string& /*why*/) {}
     // A line for a person beside the slots ("notes.txt: a regular file, ... left alone"); on
     // standard error unless the view shows it among its own.
     virtual void Notice(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }

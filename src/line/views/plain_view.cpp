@@ -30,6 +30,10 @@ class CPlainView : public ILineView {
         m_counts = counts;
         m_out.Write(LocalClock() + CountsText(counts) + "\n");
     }
+    void LineHeld(const std::string& why) override {
+        m_out.Write(LocalClock() + (why.empty() ? "the line goes on: nothing holds it" : why) +
+                    "\n");
+    }
     void Notice(const std::string& line) override { m_out.Write(LocalClock() + line + "\n"); }
     int Refresh(double) override { return -1; }
 

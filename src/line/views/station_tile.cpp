@@ -56,6 +56,10 @@ TileText MakeTile(const PortSlot& slot, double now) {
             break;
         case SlotState::Flashing:
             SetWord(&tile, "flashing", TileTone::Flashing);
+            if (AwaitingAnswer(slot)) {
+                tile.why = WaitText(slot, now);
+                break;
+            }
             tile.request = RequestText(slot);
             tile.percent = slot.percent < 0 ? 0 : slot.percent;
             break;

@@ -28,6 +28,7 @@ struct StationFrame {
     DeviceCounts counts;
     std::vector<TileText> tiles;
     bool finished = false;           // every run ended and none will come (a fixed list of ports)
+    std::string held;                // what holds the whole line, such as a journal that fails
     std::vector<std::string> scans;  // the scans waiting for a board, as shown
 };
 

@@ -26,7 +26,7 @@ const Cells kHeading = {"SLOT", "SERIAL", "STATE", "REQUEST", "BLOCK",
 
 // Long names leave the state and the reason room on an 80-column terminal; the end of a
 // by-path name tells the sockets apart, the start of a serial number the boards.
-constexpr size_t kMostSlotColumns = 24;
+constexpr size_t kMostSlotColumns = 20;
 constexpr size_t kMostSerialColumns = 12;
 // A failed row's reason cut short goes on under it, this far in.
 constexpr const char* kGoesOn = "    ";
@@ -66,13 +66,16 @@ std::string SpanText(const PortSlot& slot, double now) {
     switch (slot.state) {
         case SlotState::Starting:
         case SlotState::Waking:
+        case SlotState::Flashing:
             return WaitText(slot, now);
         case SlotState::Waiting:
             return Shown(slot.note);
         case SlotState::Queued:
-            return slot.attempts.size() > slot.deviceFirstAttempt
-                       ? "next after: " + ResultText(slot)
-                       : "";
+            if (slot.attempts.size() <= slot.deviceFirstAttempt) return "";
+            if (!RetryWaitText(slot).empty()) {
+                return RetryWaitText(slot) + ", after: " + ResultText(slot);
+            }
+            return "next after: " + ResultText(slot);
         default:
             return ResultText(slot);
     }
@@ -85,7 +88,8 @@ Row MakeRow(const PortSlot& slot, double now) {
     cells[COLUMN_SERIAL] =
         slot.usb.serial.empty() ? "-" : CutMarked(Shown(slot.usb.serial), kMostSerialColumns);
     cells[COLUMN_STATE] = StateLabel(slot);
-    row.spans = slot.state != SlotState::Flashing && slot.state != SlotState::Stopping;
+    row.spans = (slot.state != SlotState::Flashing && slot.state != SlotState::Stopping) ||
+                AwaitingAnswer(slot);
     if (row.spans) {
         cells[COLUMN_RESULT] = SpanText(slot, now);
         return row;
@@ -129,6 +133,9 @@ std::vector<std::string> TableLines(const std::vector<PortSlot>& slots, double n
                                     bool failedFirst) {
     std::vector<Row> rows{{kHeading, false}};
     for (const PortSlot& slot : slots) rows.push_back(MakeRow(slot, now));
+    // With no progress to show, the heading gives the reasons the room too.
+    rows.front().spans =
+        std::all_of(rows.begin() + 1, rows.end(), [](const Row& r) { return r.spans; });
     if (failedFirst) {
         std::stable_partition(rows.begin() + 1, rows.end(), [](const Row& row) {
             return row.cells[COLUMN_STATE].starts_with(SlotStateName(SlotState::Failed));

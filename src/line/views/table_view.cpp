@@ -16,8 +16,27 @@ constexpr double kLeastRedrawSeconds = 0.1;
 constexpr size_t kFallbackColumns = 80;
 constexpr size_t kFallbackRows = 24;
 
+// The ending's words under the last picture (the counts, where the summary is, the command
+// for what is left: long paths wrap) must not scroll its first rows, the failed ones, away.
+constexpr size_t kEndingLines = 8;
+
 constexpr const char* kClearToLineEnd = "\x1b[K";
 constexpr const char* kClearBelow = "\x1b[J";
+
+// text in lines of at most width, broken at blanks where it can be.
+std::vector<std::string> Wrapped(const std::string& text, size_t width) {
+    std::vector<std::string> lines;
+    width = std::max<size_t>(width, 1);
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = std::min(text.size(), at + width);
+        const size_t blank = text.rfind(' ', end);
+        if (end < text.size() && blank != std::string::npos && blank > at) end = blank;
+        lines.push_back(text.substr(at, end - at));
+        at = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+    return lines;
+}
 
 class CTableView : public ILineView {
   public:
@@ -27,6 +46,10 @@ class CTableView : public ILineView {
     }
 
     void SlotChanged(size_t, bool) override { m_dirty = true; }
+    void LineHeld(const std::string& why) override {
+        m_held = why;
+        m_dirty = true;
+    }
 
     // Above the table, which is drawn again under it.
     void Notice(const std::string& line) override {
@@ -77,7 +100,10 @@ class CTableView : public ILineView {
             lines.insert(lines.begin(),
                          CutToWidth(CountsText(CountDevices(m_slots)), m_columns - 1));
         }
-        const size_t room = std::max<size_t>(m_rows - 1, 2);
+        const std::vector<std::string> notice = Wrapped(m_held, m_columns - 1);
+        lines.insert(lines.begin(), notice.begin(), notice.end());
+        const size_t reserved = 1 + (ended ? kEndingLines : 0);
+        const size_t room = m_rows > reserved + 2 ? m_rows - reserved : 2;
         if (lines.size() > room) {
             const size_t hidden = lines.size() - (room - 1);
             lines.resize(room - 1);
@@ -98,6 +124,7 @@ class CTableView : public ILineView {
     COutputQueue& m_out;
     const std::vector<PortSlot>& m_slots;
     bool m_station;
+    std::string m_held;
     size_t m_columns = kFallbackColumns;
     size_t m_rows = kFallbackRows;
     size_t m_drawnLines = 0;

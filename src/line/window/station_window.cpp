@@ -72,6 +72,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
       m_station(new QLabel(this)),
       m_counters(new QLabel(this)),
       m_scans(new QLabel(this)),
+      m_held(new QLabel(this)),
       m_grid(new QGridLayout) {
     setObjectName("station");
     setWindowTitle("orvaneflash-line");
@@ -84,7 +85,13 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
     m_scans->setAlignment(Qt::AlignCenter);
     m_scans->setStyleSheet("background: #fff3b0; color: #000000;");
     m_scans->hide();
-    for (QLabel* label : {m_station, m_counters, m_scans}) label->setTextFormat(Qt::PlainText);
+    m_held->setObjectName("held");
+    m_held->setWordWrap(true);
+    m_held->setStyleSheet("background: #b00020; color: #ffffff; padding: 6px;");
+    m_held->hide();
+    for (QLabel* label : {m_station, m_counters, m_scans, m_held}) {
+        label->setTextFormat(Qt::PlainText);
+    }
     // A long name is elided to the room the counters leave; the counters stay whole.
     m_station->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* header = new QHBoxLayout;
@@ -97,6 +104,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
     layout->setSizeConstraint(QLayout::SetNoConstraint);
     m_grid->setSpacing(kGapPixels);
     layout->addLayout(header);
+    layout->addWidget(m_held);
     layout->addWidget(m_scans);
     layout->addLayout(m_grid, 1);
     SetText(m_counters, CountersLine({}));
@@ -119,6 +127,8 @@ void CStationWindow::Show(const StationFrame& frame) {
         if (countersGrew) SizeHeader();
         ShowStationName();
     }
+    SetText(m_held, frame.held);
+    m_held->setVisible(!frame.held.empty());
     std::string scans;
     for (const std::string& scan : frame.scans) scans += (scans.empty() ? "" : "     ") + scan;
     SetText(m_scans, scans);

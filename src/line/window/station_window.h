@@ -42,6 +42,7 @@ class CStationWindow : public QWidget {
     QLabel* Counters() const { return m_counters; }
     QLabel* StationName() const { return m_station; }
     QLabel* Scans() const { return m_scans; }
+    QLabel* Held() const { return m_held; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -65,6 +66,7 @@ class CStationWindow : public QWidget {
     QLabel* m_station;
     QLabel* m_counters;
     QLabel* m_scans;  // the scans waiting for a board, large
+    QLabel* m_held;   // hidden while nothing holds the line
     QGridLayout* m_grid;
     std::vector<CTileWidget*> m_tiles;
     int m_columns = 0;

@@ -39,6 +39,11 @@ CWindowView::CWindowView(CStationWindow& window, const std::vector<PortSlot>& sl
 
 void CWindowView::SlotChanged(size_t, bool) { m_dirty = true; }
 
+void CWindowView::LineHeld(const std::string& why) {
+    m_held = why;
+    m_dirty = true;
+}
+
 int CWindowView::Refresh(double now) {
     const bool running = AnyRunning(m_slots);
     const bool clockMoved = running && std::floor(now) != std::floor(m_postedAt);
@@ -60,6 +65,7 @@ void CWindowView::Post(double now, bool finished) {
     StationFrame frame = MakeFrame(m_station, m_slots, now);
     frame.finished = finished;
     frame.scans = m_scans;
+    frame.held = m_held;
     m_postedAt = now;
     m_dirty = false;
     bool waiting = false;

@@ -19,6 +19,7 @@ class CWindowView : public ILineView {
                 bool endless);
 
     void SlotChanged(size_t index, bool stateChanged) override;
+    void LineHeld(const std::string& why) override;
     int Refresh(double now) override;
     void Finish(double now) override;
     void ScansWaiting(const std::vector<std::string>& shown) override;
@@ -29,6 +30,7 @@ class CWindowView : public ILineView {
     CStationWindow& m_window;
     const std::vector<PortSlot>& m_slots;
     std::string m_station;
+    std::string m_held;
     bool m_endless;
     std::shared_ptr<FrameMailbox> m_mailbox;
     double m_postedAt = -1;

@@ -2,11 +2,14 @@
 // that neither the log's redirections nor a child can take it over.
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/event_output.h"
 #include "platform/posix/bounded_write.h"
@@ -76,11 +79,32 @@ std::string WhyFileFails(int error) {
     }
 }
 
+// The pseudo-terminals' majors, which have no entry in sysfs.
+constexpr unsigned kFirstPtyMajor = 136;
+constexpr unsigned kLastPtyMajor = 143;
+
+// A serial port or another terminal, told without opening it: opening a serial port raises
+// its control lines, and JSON written there goes down the device's line.
+bool IsTerminalDevice(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned major = ::major(st.st_rdev);
+    if (major >= kFirstPtyMajor && major <= kLastPtyMajor) return true;
+    std::error_code error;
+    const std::filesystem::path subsystem =
+        std::filesystem::read_symlink("/sys/dev/char/" + std::to_string(major) + ":" +
+                                          std::to_string(::minor(st.st_rdev)) + "/subsystem",
+                                      error);
+    return !error && subsystem.filename() == "tty";
+}
+
 EventOutputOpening OpenFile(const std::string& path) {
-    // Not blocking on a FIFO without a reader; the writes wait for room themselves.
+    if (IsTerminalDevice(path)) return Refused("it is a terminal device (a serial port?)");
+    // Appended to, so that several runs can share one file (each line one write); not
+    // blocking on a FIFO without a reader, the writes wait for room themselves.
     const int fd = open(
-        path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC,
-        kFileMode);
+        path.c_str(),
+        O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, kFileMode);
     if (fd < 0) return Refused(WhyFileFails(errno));
     if (fd >= kFirstOwnFd) return Opened(fd);
     const int own = fcntl(fd, F_DUPFD_CLOEXEC, kFirstOwnFd);

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 
 #include "platform/event_output.h"
 #include "platform/system_error_text.h"
@@ -79,11 +80,19 @@ EventOutputOpening OpenPath(const std::string& path) {
             }
         }
     }
-    // The reparse flag opens a link planted meanwhile as itself, never what it points to.
-    const HANDLE handle = CreateFileA(
-        path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, pipe ? OPEN_EXISTING : CREATE_ALWAYS,
-        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    // The reparse flag opens a link planted meanwhile as itself, never what it points to. A
+    // file is appended to, each line at its end whole, so that several runs can share it.
+    const DWORD access = pipe ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
+    const HANDLE handle =
+        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    pipe ? OPEN_EXISTING : OPEN_ALWAYS,
+                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Refused(LastErrorText());
+    // A serial port takes the JSON down the device's line.
+    if (GetFileType(handle) == FILE_TYPE_CHAR && _stricmp(path.c_str(), "NUL") != 0) {
+        CloseHandle(handle);
+        return Refused("it is a device (a serial port?)");
+    }
     return {std::make_unique<CHandleEventOutput>(handle), ""};
 }
 

@@ -12,6 +12,7 @@ PortSlot SlotIn(SlotState state) {
     slot.slot = "usb-0:1.2";
     slot.usb.serial = "FT5XK1";
     slot.state = state;
+    if (state == SlotState::Flashing) slot.request = "BL000:";  // the device answered
     AttemptRecord& a = slot.attempts.emplace_back();
     a.number = 1;
     a.startedSeconds = 100;
@@ -79,9 +80,13 @@ TEST(StationTile, FlashingShowsTheRequestAndProgressAndAFailureItsWhyLine) {
 TEST(StationTile, ABoardNotYetAnsweringSaysSoAndForHowLong) {
     PortSlot slot = SlotIn(SlotState::Waking);
     TileText tile = MakeTile(slot, 117.9);
-    EXPECT_EQ(tile.why, "waiting for the device to answer the wake-up for 17 s");
+    EXPECT_EQ(tile.why, "waiting 17 s for the device to answer");
     EXPECT_EQ(tile.percent, -1);  // no "0%" for a board that never answered
+    // Past the handshake, but no request came: still waiting for it to answer.
     slot.state = SlotState::Flashing;
+    EXPECT_EQ(MakeTile(slot, 120.2).why, "waiting 20 s for the device to answer");
+    EXPECT_EQ(MakeTile(slot, 120.2).percent, -1);
+    slot.request = "ALGRM:";
     EXPECT_EQ(MakeTile(slot, 117.9).why, "");
 }
 
