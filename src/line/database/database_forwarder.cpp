@@ -99,7 +99,11 @@ ForwardingReport CDatabaseForwarder::Finish(std::chrono::milliseconds wait, int 
             const int ready = poll(fds, stopFd >= 0 ? 2 : 1, static_cast<int>(left.count()));
             if (ready > 0 || (ready < 0 && errno != EINTR)) break;
         }
-        m_stopping = true;
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_one();
         Signal(m_stopFd);
         m_thread.join();
     }
@@ -109,6 +113,8 @@ ForwardingReport CDatabaseForwarder::Finish(std::chrono::milliseconds wait, int 
 
 void CDatabaseForwarder::Note(const std::string& problem) {
     const std::lock_guard<std::mutex> lock(m_mutex);
+    // The stop cut short a try: why the rows wait is what the tries before it found.
+    if (m_stopping && !m_report.problem.empty()) return;
     m_report.problem = problem;
 }
 
@@ -142,19 +148,23 @@ void CDatabaseForwarder::Loop() {
     Count(*outbox);
     auto retry = kFirstRetry;
     bool probe = true;  // the first connection is made at once, to say whether it works
+    bool wasFinishing = false;
     for (;;) {
-        bool lastTry = false;
+        bool finishing = false;
         {
             const std::lock_guard<std::mutex> lock(m_mutex);
-            lastTry = m_finishing;
+            finishing = m_finishing;
             m_nudged = false;
         }
-        // A last try connects only for rows, unless the comparison is what was asked for.
-        const bool sent = SendWaiting(*outbox, probe && (!lastTry || m_fullCheck));
+        // The end's tries come soon one after another: its wait is short.
+        if (finishing && !wasFinishing) retry = kFirstRetry;
+        wasFinishing = finishing;
+        // At the end it connects only for rows, unless the comparison is what was asked for.
+        const bool sent = SendWaiting(*outbox, probe && (!finishing || m_fullCheck));
         probe = probe && !sent;
         Count(*outbox);
-        if (lastTry || m_stopping) break;
         std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_stopping || (finishing && sent)) break;
         if (sent) {
             retry = kFirstRetry;
             const auto more = [this] { return m_finishing || m_nudged; };
@@ -166,7 +176,9 @@ void CDatabaseForwarder::Loop() {
             m_wake.wait(lock, more);
         } else {
             // A new row does not cut the wait short: the database is away for all of them.
-            m_wake.wait_for(lock, Jittered(retry), [this] { return m_finishing; });
+            // The end of the launch does, and then the stop at the end of its wait.
+            m_wake.wait_for(lock, Jittered(retry),
+                            [&] { return m_stopping || (m_finishing && !finishing); });
             retry = std::min(retry * 2, kLongestRetry);
         }
     }

@@ -16,6 +16,7 @@
 #include "line/devices/station_watch.h"
 #include "line/front_end/front_end.h"
 #include "line/launch/child_environment.h"
+#include "line/launch/database_state_view.h"
 #include "line/launch/launch_messages.h"
 #include "line/launch/launch_outcome.h"
 #include "line/launch/password_argument.h"
@@ -70,6 +71,7 @@ struct LaunchRecords {
     std::unique_ptr<CJournalQueue> journalQueue;
     // Every row reaches the shared database after the journal has it, never holding a run.
     std::unique_ptr<CDatabaseForwarder> forwarder;
+    size_t refusedTold = 0;  // the rows the database refused earlier, named at the start
 };
 
 std::string StationName(const LineOptions& options) {
@@ -146,7 +148,9 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     records->journalQueue =
         std::make_unique<CJournalQueue>(*records->journal, JournalWaitSeconds());
     if (plan.database) {
-        for (const std::string& line : SetAsideLines(facts->journal, *plan.database)) Tell(line);
+        const std::vector<std::string> setAside = SetAsideLines(facts->journal, *plan.database);
+        for (const std::string& line : setAside) Tell(line);
+        records->refusedTold = setAside.size();
         records->forwarder = std::make_unique<CDatabaseForwarder>(*plan.database, facts->journal);
         records->journal->OnAdded([forwarder = records->forwarder.get()] { forwarder->Nudge(); });
     }
@@ -238,8 +242,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
         MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
-    const std::unique_ptr<ILineView> view =
-        frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    if (records.forwarder) {
+        view = WithDatabaseState(std::move(view), *records.forwarder, plan.database->shown,
+                                 records.refusedTold);
+    }
     if (plan.scans && frontEnd->ScanFd() >= 0) plan.scans->AddFd(frontEnd->ScanFd());
     LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,   JobCount(options),

@@ -273,12 +273,21 @@ TEST_F(DatabaseE2E, TheServerHoldsEachRoleToItsOwnRights) {
     EXPECT_NE(sent.out.find(": 1 attempt sent, none waiting"), std::string::npos) << sent.out;
 
     // A station that writes under another station's name: flashing goes on, its rows wait,
-    // and the server's reason is said.
-    const ChildResult other = RunChild(Launcher({"--out", Path("posing"), "--station", "south",
-                                                 "--database", north, StartDevice({})}),
-                                       kLauncherTimeoutMs);
-    EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_NE(other.err.find("1 attempt waiting in the journal (new row violates row-level "
+    // and the server's reason is said while it runs and at its end.
+    CChildProcess posing;
+    ASSERT_EQ(posing.Start(Launcher({"--out", Path("posing"), "--station", "south", "--database",
+                                     north, StartDevice({}), StartDevice(kSlowLine)})),
+              "");
+    const std::string shown = posing.ReadUntil(
+        ChildStream::Out,
+        ": new row violates row-level security policy for table \"orvaneflash_attempts\"; 1 "
+        "attempt waiting in the journal",
+        kArriveMs);
+    EXPECT_NE(shown.find("1 attempt waiting in the journal"), std::string::npos) << shown;
+    kill(posing.Pid(), SIGTERM);
+    const ChildResult other = posing.Wait(kLauncherTimeoutMs);
+    EXPECT_EQ(other.status, 3) << other.err;
+    EXPECT_NE(other.err.find("attempts waiting in the journal (new row violates row-level "
                              "security policy for table \"orvaneflash_attempts\")"),
               std::string::npos)
         << other.err;
@@ -312,6 +321,7 @@ TEST_F(DatabaseE2E, TheServerHoldsEachRoleToItsOwnRights) {
         RunChild(Launcher({"--setup-database", m_server.OwnerConnection()}), kArriveMs);
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("results schema 3 was already in place"), std::string::npos);
+    EXPECT_EQ((again.out + again.err + sent.out + sent.err).find("NOTICE"), std::string::npos);
 }
 
 TEST_F(DatabaseE2E, AConnectionStringThatCannotWorkEndsTheLaunchBeforeAnyDeviceIsWoken) {

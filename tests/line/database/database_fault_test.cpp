@@ -79,7 +79,8 @@ class DatabaseFaults : public DatabaseE2E {
     // running when it is stopped. Then, the fault lifted, the next launch with the same
     // journal; every row of it must be on the server once.
     void StopDuringFault(const std::string& fault, const std::string& station,
-                         const std::string& connection, const std::function<void()>& lift) {
+                         const std::string& connection, const std::function<void()>& lift,
+                         const std::string& shownWhileRunning = "") {
         const std::string journal = Path(station + ".sqlite");
         CChildProcess line;
         ASSERT_EQ(line.Start(Launcher({"--out", Path(station + "-1"), "--journal", journal,
@@ -97,6 +98,11 @@ class DatabaseFaults : public DatabaseE2E {
         EXPECT_LT(took, kStopBound) << fault;
         EXPECT_EQ(stopped.status, kStopped) << stopped.out << stopped.err;
         EXPECT_NE(stopped.err.find(" waiting in the journal ("), std::string::npos) << stopped.err;
+        if (!shownWhileRunning.empty()) {
+            // Among the plain lines, before the closing counts.
+            EXPECT_LT(stopped.out.find(shownWhileRunning), stopped.out.find(" ports: "))
+                << stopped.out;
+        }
         const size_t journaled = ReadJournal(journal).size();
         lift();
         // Read once the fault is gone (a locked table holds every reader too); the stopped
@@ -190,7 +196,10 @@ TEST_F(CrowdedDatabase, AServerOutOfSlotsIsAnOutageThatPasses) {
         held.push_back(Connect(m_server.ReportingConnection()));
         ASSERT_EQ(PQstatus(held.back().get()), CONNECTION_OK) << PQerrorMessage(held.back().get());
     }
-    StopDuringFault("server at max_connections", "crowded", connection, [&] { held.clear(); });
+    // The launch's plain lines said why its rows waited, while it ran.
+    StopDuringFault(
+        "server at max_connections", "crowded", connection, [&] { held.clear(); },
+        "remaining connection slots are reserved");
 }
 
 TEST_F(CrowdedDatabase, FourStationsShareTwoSlotsAndEveryRowArrives) {
@@ -220,6 +229,26 @@ TEST_F(CrowdedDatabase, FourStationsShareTwoSlotsAndEveryRowArrives) {
     EXPECT_EQ(m_server.Value("SELECT count(DISTINCT application_name) FROM pg_stat_activity WHERE "
                              "application_name LIKE 'orvaneflash-line %'"),
               "0");  // none kept its connection after its end
+}
+
+TEST_F(DatabaseFaults, TheSameDatabaseThroughAnotherAddressGetsNothingTwice) {
+    const std::string journal = Path("station.sqlite");
+    auto launch = [&](const std::string& out, const std::string& connection) {
+        return RunChild(Launcher({"--out", Path(out), "--journal", journal, "--station", "twice",
+                                  "--database", connection, StartDevice({})}),
+                        kLauncherTimeoutMs);
+    };
+    const ChildResult direct = launch("direct", m_server.StationConnection("twice"));
+    EXPECT_NE(direct.out.find(": 1 attempt sent, none waiting"), std::string::npos) << direct.out;
+    // Through a proxy on another port: the server says it is the same one.
+    CTcpProxy proxy(m_server.Port(), std::chrono::milliseconds(0));
+    const ChildResult proxied =
+        launch("proxied", m_server.StationConnectionAt("twice", proxy.Port()));
+    EXPECT_NE(proxied.out.find(": 1 attempt sent, none waiting"), std::string::npos)
+        << proxied.out << proxied.err;
+    ExpectSameRows(ReadJournal(journal), m_server.Rows(DatabaseRowsSql()));
+    EXPECT_EQ(QueryJournal(journal, "SELECT count(DISTINCT target) FROM forwarded"), "1");
+    EXPECT_EQ(QueryJournal(journal, "SELECT count(*) FROM database_targets"), "2");
 }
 
 }  // namespace
