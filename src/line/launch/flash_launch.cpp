@@ -242,7 +242,11 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
         MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
-    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    // The window's header says which approved files the station flashes.
+    const std::string shownStation =
+        plan.pin ? facts.station + "  ·  " + plan.pin->Name() + " version " + plan.pin->Version()
+                 : facts.station;
+    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, shownStation, options.watch);
     if (records.forwarder) {
         view = WithDatabaseState(std::move(view), *records.forwarder, plan.database->shown,
                                  records.refusedTold);
