@@ -37,11 +37,12 @@ start_device fourth
 echo "Four simulated Tarnwicks on ${ports[*]}"
 
 status=0
-(cd "$work" && "$root/build/src/orvaneflash-line" --retry 1 --out "$work/out" "${ports[@]}") ||
+(cd "$work" && "$root/build/src/orvaneflash-line" --retry 1 --out "$work/out" \
+    --journal "$work/journal.sqlite" "${ports[@]}") ||
     status=$?
 echo
 echo "--- $work/out/summary.txt"
 cat "$work/out/summary.txt"
-echo "--- the journal, $work/out/journal.sqlite (orvaneflash-line --export CSV)"
-build/src/orvaneflash-line --export CSV --journal "$work/out/journal.sqlite"
+echo "--- the journal, $work/journal.sqlite (orvaneflash-line --export CSV)"
+build/src/orvaneflash-line --export CSV --journal "$work/journal.sqlite"
 exit "$status"

@@ -60,10 +60,11 @@ done
 echo ">>> station demo-bay flashes recipe demo; a scanner names each board"
 printf 'SN-000123\nSN-000124\n' |
     (cd "$work" && "$line" --station demo-bay --database "$(conn demo-bay)" --recipe demo \
-        --recipe-cache "$work/cache" --scans - --require-scan --out "$work/out" "${ports[@]}")
+        --recipe-cache "$work/cache" --scans - --require-scan --out "$work/out" \
+        --journal "$work/journal.sqlite" "${ports[@]}")
 
 echo ">>> the journal's rows"
-sqlite3 -header -column "$work/out/journal.sqlite" \
+sqlite3 -header -column "$work/journal.sqlite" \
     "SELECT slot, unit_serial, result, recipe_name, recipe_version, image_sha256 FROM attempts"
 echo ">>> first-pass yield per station and day, in the shared database"
 psql -h "$work/pg" -U quality -d line -c "

@@ -4,7 +4,7 @@
 # link in the folder, is flashed once, and is unplugged (its link removed, the simulator
 # ended) once its run has ended; one is unplugged in the middle of its run. The station shows its table (plain
 # lines in a pipe), or the station window with --window, and is stopped at the end.
-# The output folder and the journal stay in build/run-station/out/ for a look afterwards.
+# The output folder and the journal stay in build/run-station/ for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/lib/simulated_device.sh
@@ -47,7 +47,7 @@ unplug() {  # the link goes, and the device with it (its line hangs up)
 rows() {
     for _ in $(seq 600); do
         local n
-        n=$(build/src/orvaneflash-line --export CSV --journal "$work/out/journal.sqlite" 2>/dev/null |
+        n=$(build/src/orvaneflash-line --export CSV --journal "$work/journal.sqlite" 2>/dev/null |
             tail -n +2 | grep -c . || true)
         [ "$n" -ge "$1" ] && return 0
         sleep 0.2
@@ -57,7 +57,7 @@ rows() {
 }
 
 (cd "$work" && exec "$root/build/src/orvaneflash-line" --watch "${ui[@]}" --station demo-bay \
-    --out "$work/out" "$work/slots/*") &
+    --journal "$work/journal.sqlite" --out "$work/out" "$work/slots/*") &
 station=$!
 pids+=("$station")
 sleep 2
@@ -84,6 +84,6 @@ wait "$station" || status=$?
 echo
 echo "--- $work/out/summary.txt"
 cat "$work/out/summary.txt"
-echo "--- the journal, $work/out/journal.sqlite (orvaneflash-line --export CSV)"
-build/src/orvaneflash-line --export CSV --journal "$work/out/journal.sqlite"
+echo "--- the journal, $work/journal.sqlite (orvaneflash-line --export CSV)"
+build/src/orvaneflash-line --export CSV --journal "$work/journal.sqlite"
 exit "$status"

@@ -91,7 +91,7 @@ TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
     }
     EXPECT_NE(line.out.find("4 ports: 1 flashed, 3 failed."), std::string::npos) << line.out;
 
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal("bench-7"));
     ASSERT_EQ(rows.size(), 4u);
     const nlohmann::json summary = nlohmann::json::parse(ReadText(Out() + "/summary.json"));
     ASSERT_EQ(summary["ports"].size(), 4u);
@@ -134,8 +134,8 @@ TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
             EXPECT_TRUE(std::regex_search(log, std::regex("^Serial (\\S+)\nSerial \\1\n"))) << log;
         }
     }
-    EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "PRAGMA user_version"), "4");
+    EXPECT_EQ(QueryJournal(DefaultJournal("bench-7"), "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(QueryJournal(DefaultJournal("bench-7"), "PRAGMA user_version"), "4");
     const std::string text = ReadText(Out() + "/summary.txt");
     EXPECT_NE(text.find("code 2048 (stage 8, detail 0): the device reported \"ERROR:\""),
               std::string::npos)
@@ -209,7 +209,7 @@ TEST_F(LineE2E, RetriesAfterABusyPortWaitLongerEachTimeAndSaySo) {
     EXPECT_NE(line.out.find(slot + ": queued #2 after "), std::string::npos) << line.out;
     EXPECT_NE(line.out.find("; next try in 1 s\n"), std::string::npos) << line.out;
     EXPECT_NE(line.out.find("; next try in 2 s\n"), std::string::npos) << line.out;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 3u);
     for (size_t i = 1; i < rows.size(); ++i) {
         double gap =
@@ -233,7 +233,7 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
         << line.out;
     EXPECT_NE(line.out.find(slot + ": ok #2: "), std::string::npos) << line.out;
 
-    std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     std::vector<std::tuple<std::string, std::string, std::string>> seen;
     for (const JournalRecord& row : rows)
         seen.emplace_back(row.at("port"), row.at("attempt"), row.at("result"));
@@ -242,7 +242,7 @@ TEST_F(LineE2E, ARetryTurnsAOneTimeFailureIntoSuccessButNeverRetriesAMissingPort
         {flaky, "1", "failed"}, {flaky, "2", "ok"}, {missing, "1", "failed"}};
     EXPECT_EQ(seen, expected);
     // The command for what is left names the missing port only, and the same journal.
-    EXPECT_NE(line.out.find("orvaneflash-line --retry=2 --journal=" + Out() + "/journal.sqlite " +
+    EXPECT_NE(line.out.find("orvaneflash-line --retry=2 --journal=" + DefaultJournal() + " " +
                             missing + "\n"),
               std::string::npos)
         << line.out;
@@ -267,7 +267,7 @@ TEST_F(LineE2E, AReaderOfStandardOutputThatTakesNothingNeverHoldsTheRuns) {
     EXPECT_EQ(line.status, 0) << line.err;
     EXPECT_NE(line.err.find("standard output's reader did not keep up"), std::string::npos)
         << line.err;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 2u);
     for (const JournalRecord& row : rows) EXPECT_EQ(row.at("result"), "ok");
 }
@@ -288,7 +288,7 @@ TEST_F(LineE2E, TheChecksWakeNoDeviceWhenNoneCouldBeFlashedUnlessForced) {
     const ChildResult forced =
         RunChild(Launcher({"--out", Out(), "--force", "--retry", "3", port}), kLauncherTimeoutMs);
     EXPECT_EQ(forced.status, 1) << forced.out << forced.err;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 1u);  // a missing file is never tried again
     EXPECT_EQ(rows[0].at("code"), "1038");
 }
@@ -330,7 +330,7 @@ TEST_F(LineE2E, CtrlCStopsEveryRunInOrderAndRecordsItStopped) {
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 3) << result.out << result.err;
 
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 4u);
     for (const JournalRecord& row : rows) {
         EXPECT_EQ(row.at("result"), "stopped") << row.at("port");
@@ -355,7 +355,7 @@ TEST_F(LineE2E, Sigusr1LetsTheRunningBoardsFinishAndStartsNoNewOne) {
     const ChildResult result = line.Wait(kLauncherTimeoutMs);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 1) << result.out << result.err;  // one port was never flashed
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("port"), args[4]);
     EXPECT_EQ(rows[0].at("result"), "ok") << rows[0].at("why");
@@ -390,14 +390,14 @@ TEST_F(LineE2E, AnAttemptIsFlashedOnlyWhenItsStreamAndItsStatusBothSaySo) {
               "The device reported an error"},
              {"/bin/true", "orvaneflash ended with status 0 but its event stream never told"}}) {
         const std::string out = Path("out-" + std::filesystem::path(stand_in).filename().string());
-        ChildLaunch launch =
-            Launcher({"--out", out, "--program", stand_in, StartDevice({"--scenario", "error"})});
+        ChildLaunch launch = Launcher({"--out", out, "--journal", out + ".sqlite", "--program",
+                                       stand_in, StartDevice({"--scenario", "error"})});
         launch.extraEnv.push_back("REAL_PROGRAM=" + real);
         const ChildResult result = RunChild(launch, kLauncherTimeoutMs);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.status, 1) << stand_in << "\n" << result.out << result.err;
         EXPECT_NE(result.out.find("1 port: 1 failed."), std::string::npos) << result.out;
-        const std::vector<JournalRecord> rows = ReadJournal(out + "/journal.sqlite");
+        const std::vector<JournalRecord> rows = ReadJournal(out + ".sqlite");
         ASSERT_EQ(rows.size(), 1u) << stand_in;
         EXPECT_EQ(rows[0].at("result"), "failed") << stand_in;
         EXPECT_EQ(rows[0].at("exit_status"), "0") << stand_in;
@@ -426,7 +426,7 @@ TEST_F(LineE2E, ASecondCtrlCKillsTheRunsThatDoNotStopWithTheirWholeGroup) {
     const ChildResult result = line.Wait(kStopMs);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.status, 3) << result.out << result.err;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 2u);
     for (const JournalRecord& row : rows) {
         EXPECT_EQ(row.at("result"), "stopped");
@@ -460,7 +460,7 @@ TEST_F(LineE2E, SigkillOfTheLauncherLeavesNoChildAndAWholeJournal) {
     kill(line.Pid(), SIGKILL);
     line.Wait(kStopMs);
     EXPECT_TRUE(AllGone(children, kGoneMs));
-    const std::string journal = Out() + "/journal.sqlite";
+    const std::string journal = DefaultJournal();
     EXPECT_EQ(QueryJournal(journal, "PRAGMA integrity_check"), "ok");
     const std::vector<JournalRecord> rows = ReadJournal(journal);
     ASSERT_EQ(rows.size(), 1u);

@@ -1,8 +1,11 @@
 #include "line_fixture.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -83,8 +86,28 @@ ChildLaunch LineE2E::Launcher(const std::vector<std::string>& args) const {
     }
     launch.argv.insert(launch.argv.end(), args.begin(), args.end());
     launch.workingDir = m_work.Path();
-    launch.extraEnv = {"TMPDIR=" + Tmp()};
+    launch.extraEnv = {"TMPDIR=" + Tmp(), "XDG_STATE_HOME=" + Path("state")};
     return launch;
+}
+
+std::string LineE2E::DefaultJournal(const std::string& station) const {
+    std::string name = station;
+    if (name.empty()) {
+        char host[256] = {};
+        gethostname(host, sizeof host - 1);
+        name = host;
+    }
+    std::string file;
+    for (unsigned char c : name) {
+        if (std::isalnum(c) || c == '-' || c == '_' || (c == '.' && !file.empty())) {
+            file += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            file += escaped;
+        }
+    }
+    return Path("state/orvaneflash-line/" + file + ".sqlite");
 }
 
 std::vector<JournalRecord> ReadJournal(const std::string& path) {

@@ -31,6 +31,9 @@ class LineE2E : public ::testing::Test {
 
     std::string Path(const std::string& name) const { return m_work.File(name); }
     std::string Out() const { return Path("out"); }
+    // The journal a launch of the station uses without --journal (the host name's when
+    // station is empty), in the state folder the fixture gives the launcher.
+    std::string DefaultJournal(const std::string& station = "") const;
     std::string Tmp() const { return Path("tmp"); }
 
     static constexpr int kLauncherTimeoutMs = 80000;

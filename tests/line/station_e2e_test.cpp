@@ -46,7 +46,7 @@ class StationE2E : public LineE2E {
         const std::string said = line.ReadUntil(ChildStream::Err, "Ctrl-C stops", kReadyMs);
         ASSERT_NE(said.find("watching " + Slots() + "/slot-*"), std::string::npos) << said;
     }
-    std::string Journal() const { return Out() + "/journal.sqlite"; }
+    std::string Journal() const { return DefaultJournal("bay-1"); }
     // The journal's rows once it holds count of them (or whatever it holds after kRowMs).
     std::vector<JournalRecord> WaitForRows(size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRowMs);

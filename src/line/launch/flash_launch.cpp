@@ -25,6 +25,7 @@
 #include "line/launch/work_folder.h"
 #include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
+#include "line/records/journal_path.h"
 #include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/records/summary_files.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr const char* kJournalName = "journal.sqlite";
 // How long the end waits for a slow reader of standard output to take the rest of the view.
 constexpr int kOutputDrainMs = 10000;
 // How long the end of a launch waits for rows that have not reached the shared database;
@@ -140,8 +140,13 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     records->folder = COutputFolder::Make(options.outDir, started, &error);
     if (!records->folder) return EndWith(error, LineExitStatus::NotStarted);
     facts->folder = records->folder->Path();
-    facts->journal =
-        options.journalPath.empty() ? records->folder->File(kJournalName) : options.journalPath;
+    facts->journal = options.journalPath;
+    if (facts->journal.empty()) {
+        const std::optional<std::string> shared = StationJournalPath(facts->station, &error);
+        if (!shared)
+            return EndWith(error + "; name one with --journal", LineExitStatus::NotStarted);
+        facts->journal = *shared;
+    }
     records->journal = CJournal::Open(facts->journal, &error);
     if (!records->journal) return EndWith(error, LineExitStatus::NotStarted);
     facts->journal = records->journal->Path();

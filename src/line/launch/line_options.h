@@ -16,7 +16,7 @@ struct LineOptions {
     int jobs = 0;      // 0: every port, at most kDefaultMaxJobs
     int retries = 0;
     std::string outDir;       // empty: a new dated folder in the current directory
-    std::string journalPath;  // empty: journal.sqlite in the output folder
+    std::string journalPath;  // empty: the station's own journal, shared by its launches
     std::string station;      // empty: the host name
     std::string database;     // a libpq connection string: the line's shared results database
     std::string manifest;     // flash only the files of the current directory it approves

@@ -1,15 +1,62 @@
 #include "line/records/journal_export.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
+#include <cstdio>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
+#include "line/records/journal_path.h"
 #include "line/system/json_text.h"
 
 namespace {
 
 constexpr const char* kSelectSql = "SELECT * FROM attempts ORDER BY started_utc, rowid";
+
+// path as an SQLite URI's path: every byte but the unreserved ones and '/' percent-encoded.
+std::string UriPath(const std::string& path) {
+    std::string uri;
+    for (unsigned char c : path) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
+                           c == '_' || c == '~';
+        if (plain) {
+            uri += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            uri += escaped;
+        }
+    }
+    return uri;
+}
+
+// A journal on a read-only file system whose write-ahead file is not there (or empty): the
+// file holds every row, and nothing can change it, so it is read as it stands. SQLite would
+// otherwise need to make the shared-memory file beside it, which such a system refuses.
+bool ReadableAsItStands(const std::string& path) {
+    struct statvfs system {};
+    struct stat wal {};
+    if (statvfs(path.c_str(), &system) != 0 || (system.f_flag & ST_RDONLY) == 0) return false;
+    return stat((path + "-wal").c_str(), &wal) != 0 || wal.st_size == 0;
+}
+
+// The journal opened for reading with its select prepared, or why it cannot be read.
+bool OpenForReading(const std::string& path, sqlite3** db, sqlite3_stmt** select) {
+    const auto open = [&](const std::string& name, int more) {
+        return sqlite3_open_v2(name.c_str(), db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | more,
+                               nullptr) == SQLITE_OK &&
+               sqlite3_prepare_v2(*db, kSelectSql, -1, select, nullptr) == SQLITE_OK;
+    };
+    if (open(path, 0)) return true;
+    if (!ReadableAsItStands(path)) return false;
+    sqlite3_close(*db);
+    *db = nullptr;
+    return open("file:" + UriPath(path) + "?immutable=1", SQLITE_OPEN_URI);
+}
 
 struct Column {
     int type;
@@ -66,13 +113,14 @@ std::string CsvField(const std::string& text, bool isText) {
     return quoted + "\"";
 }
 
-std::string ExportJournal(const std::string& path, const std::string& format, std::ostream& out) {
+std::string ExportJournal(const std::string& given, const std::string& format, std::ostream& out) {
+    std::string error;
+    const std::optional<std::string> resolved = ResolveJournalPath(given, &error);
+    if (!resolved) return error;
+    const std::string& path = *resolved;
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
-    std::string error;
-    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, kSelectSql, -1, &select, nullptr) != SQLITE_OK) {
+    if (!OpenForReading(path, &db, &select)) {
         error = "cannot read the journal " + path + ": " +
                 (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     } else {

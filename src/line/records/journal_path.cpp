@@ -4,9 +4,47 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+namespace {
+
+constexpr mode_t kStateFolderMode = 0700;
+
+std::string FileName(const std::string& station) {
+    std::string name;
+    for (unsigned char c : station) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+                           (c == '.' && !name.empty());
+        if (plain) {
+            name += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            name += escaped;
+        }
+    }
+    return name + ".sqlite";
+}
+
+// Makes every missing folder of path, each for the user alone.
+bool MakeFolders(const std::string& path, std::string* error) {
+    std::string made;
+    for (const auto& part : std::filesystem::path(path)) {
+        made = (std::filesystem::path(made) / part).string();
+        if (mkdir(made.c_str(), kStateFolderMode) != 0 && errno != EEXIST) {
+            *error = "cannot make the folder " + made +
+                     " of the station's journal: " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
 
 std::optional<std::string> ResolveJournalPath(const std::string& path, std::string* error) {
     if (path == ":memory:" || path.empty()) {
@@ -32,4 +70,21 @@ std::optional<std::string> ResolveJournalPath(const std::string& path, std::stri
         return std::nullopt;
     }
     return full;
+}
+
+std::optional<std::string> StationJournalPath(const std::string& station, std::string* error) {
+    const char* state = std::getenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    std::string base;
+    if (state != nullptr && state[0] == '/') {
+        base = state;
+    } else if (home != nullptr && home[0] == '/') {
+        base = std::string(home) + "/.local/state";
+    } else {
+        *error = "neither XDG_STATE_HOME nor HOME names a folder for the station's journal";
+        return std::nullopt;
+    }
+    const std::string folder = base + "/orvaneflash-line";
+    if (!MakeFolders(folder, error)) return std::nullopt;
+    return folder + "/" + FileName(station);
 }

@@ -8,3 +8,10 @@
 
 // The path to give SQLite, or nullopt with why the path cannot be a journal.
 std::optional<std::string> ResolveJournalPath(const std::string& path, std::string* error);
+
+// A station's own journal, which every launch of the station shares unless --journal names
+// another: $XDG_STATE_HOME/orvaneflash-line/STATION.sqlite, with ~/.local/state where
+// XDG_STATE_HOME is unset or not absolute. STATION is the name with every byte but letters,
+// digits, '.', '-' and '_' (and a leading '.') written as %XX, so that no two stations share
+// one. Its folders are made when missing, for the user alone.
+std::optional<std::string> StationJournalPath(const std::string& station, std::string* error);

@@ -42,6 +42,12 @@ std::optional<std::string> MakeNewDatedFolder(WallClock::time_point now, std::st
 std::optional<std::string> UseGivenFolder(const std::string& requested, std::string* error) {
     const std::string path = Absolute(requested);
     std::error_code fault;
+    // A folder reached through linked folders is taken; the folder itself is named as it is.
+    if (fs::is_symlink(fs::path(path), fault)) {
+        *error = "the output folder " + path +
+                 " is a symbolic link; name the folder it leads to with --out";
+        return std::nullopt;
+    }
     if (!fs::exists(path, fault)) fs::create_directories(path, fault);
     if (fault) {
         *error = "cannot make the output folder " + path + ": " + fault.message();
@@ -70,9 +76,16 @@ std::optional<COutputFolder> COutputFolder::Make(const std::string& requested,
     return COutputFolder(*path);
 }
 
+std::string PortFolderName(const std::string& folderName) {
+    // Never the folder's own files (the summaries, a journal given a place in the folder, the
+    // journals of rows kept at the end): '=' is in no port folder's name.
+    const bool ours = folderName.starts_with("summary.") || folderName.starts_with("journal");
+    return ours ? "port=" + folderName : folderName;
+}
+
 std::string COutputFolder::NameAttemptFiles(const PortSlot& slot, int attempt,
                                             AttemptFiles* files) const {
-    const std::string folder = File(slot.folderName);
+    const std::string folder = File(PortFolderName(slot.folderName));
     if (mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
         return "cannot make the folder " + folder + ": " + Reason();
     }

@@ -26,6 +26,9 @@ class COutputFolder {
     std::string m_path;
 };
 
+// The folder of a port whose slot has this file-safe name: the name, unless it is one of the
+// folder's own files.
+std::string PortFolderName(const std::string& folderName);
 // A new file for the launcher's records (never one that is there, never through a link).
 CUniqueFd CreateRecordFile(const std::string& path, std::string* error);
 // Writes text to a new file beside path and renames it into place, so that a reader sees

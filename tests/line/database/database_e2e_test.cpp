@@ -24,11 +24,11 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     ASSERT_FALSE(line.timedOut) << line.out << line.err;
     EXPECT_EQ(line.status, 1) << line.out << line.err;
 
-    const std::vector<JournalRecord> journal = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> journal = ReadJournal(DefaultJournal("bay 1"));
     ASSERT_EQ(journal.size(), 3u);
     ExpectSameRows(journal, m_server.Rows(DatabaseRowsSql()));
     EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "3");
-    EXPECT_EQ(QueryJournal(Out() + "/journal.sqlite", "SELECT count(*) FROM forwarded"), "3");
+    EXPECT_EQ(QueryJournal(DefaultJournal("bay 1"), "SELECT count(*) FROM forwarded"), "3");
     EXPECT_NE(line.out.find("Shared database user='bay 1' dbname=line host="), std::string::npos)
         << line.out;
     EXPECT_NE(line.out.find(": 3 attempts sent, none waiting"), std::string::npos) << line.out;
@@ -51,7 +51,7 @@ TEST_F(DatabaseE2E, RowsWaitWhileTheServerIsDownAndArriveOnceEachInOrderWhenItIs
     ASSERT_EQ(line.Start(Launcher(args)), "");
 
     // Flashing goes on without the database: three attempts end and are journaled.
-    const std::string journalPath = Out() + "/journal.sqlite";
+    const std::string journalPath = DefaultJournal("bay 2");
     ASSERT_TRUE(WaitUntil(kArriveMs, [&] { return ReadJournal(journalPath).size() == 3; }))
         << line.ReadUntil(ChildStream::Out, "", 0) << line.ReadUntil(ChildStream::Err, "", 0);
     EXPECT_EQ(QueryJournal(journalPath, "SELECT count(*) FROM forwarded"), "0");
@@ -84,10 +84,11 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
     ASSERT_EQ(m_server.Error(), "");
     const std::string connection = m_server.StationConnection("bay 3");
     ASSERT_TRUE(m_server.Stop()) << m_server.Error();
-    const std::string journalPath = Path("station.sqlite");
+    // Without --journal: the station's own journal, which the next launch shares.
+    const std::string journalPath = DefaultJournal("bay 3");
     const ChildResult first =
-        RunChild(Launcher({"--out", Path("first"), "--journal", journalPath, "--station", "bay 3",
-                           "--database", connection, StartDevice({}), StartDevice({})}),
+        RunChild(Launcher({"--out", Path("first"), "--station", "bay 3", "--database", connection,
+                           StartDevice({}), StartDevice({})}),
                  kLauncherTimeoutMs);
     ASSERT_FALSE(first.timedOut) << first.out << first.err;
     EXPECT_EQ(first.status, 0) << first.out << first.err;  // the runs flashed; rows wait
@@ -97,10 +98,9 @@ TEST_F(DatabaseE2E, AnUnreachableServerNeverHoldsTheRunsAndTheNextLaunchSendsWha
         << first.out << first.err;
 
     ASSERT_TRUE(m_server.Start()) << m_server.Error();
-    const ChildResult second =
-        RunChild(Launcher({"--out", Path("second"), "--journal", journalPath, "--station", "bay 3",
-                           "--database", connection, StartDevice({})}),
-                 kLauncherTimeoutMs);
+    const ChildResult second = RunChild(Launcher({"--out", Path("second"), "--station", "bay 3",
+                                                  "--database", connection, StartDevice({})}),
+                                        kLauncherTimeoutMs);
     EXPECT_EQ(second.status, 0) << second.out << second.err;
     EXPECT_NE(second.out.find(": 3 attempts sent, none waiting"), std::string::npos) << second.out;
     ExpectSameRows(ReadJournal(journalPath), m_server.Rows(DatabaseRowsSql()));
@@ -125,7 +125,7 @@ TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
         EXPECT_NE(result.out.find(": 3 attempts sent, none waiting"), std::string::npos)
             << result.out << result.err;
         const std::vector<JournalRecord> rows =
-            ReadJournal(Path(i == 0 ? "north" : "south") + "/journal.sqlite");
+            ReadJournal(DefaultJournal(i == 0 ? "north" : "south"));
         journals.insert(journals.end(), rows.begin(), rows.end());
     }
     ASSERT_EQ(journals.size(), 6u);

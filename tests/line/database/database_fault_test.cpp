@@ -163,7 +163,7 @@ TEST_F(DatabaseFaults, TheEndsWaitForTheRowsIsBoundedAndCutShortByAStop) {
               "");
     // The run ends; the launcher waits for its row, which cannot go; a stop ends the wait.
     ASSERT_TRUE(WaitUntil(kArriveMs, [&] {
-        return QueryJournal(Out() + "/journal.sqlite", "SELECT count(*) FROM attempts") == "1";
+        return QueryJournal(DefaultJournal("ending"), "SELECT count(*) FROM attempts") == "1";
     }));
     const auto stop = std::chrono::steady_clock::now();
     kill(line.Pid(), SIGTERM);
@@ -179,8 +179,8 @@ TEST_F(DatabaseFaults, TheEndsWaitForTheRowsIsBoundedAndCutShortByAStop) {
                                            kLauncherTimeoutMs);
     EXPECT_EQ(unstopped.status, 0) << unstopped.err;
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25));
-    EXPECT_NE(unstopped.err.find("1 attempt waiting in the journal"), std::string::npos)
-        << unstopped.err;
+    // Its row at least waits (the first launch's may have gone before its backend stopped).
+    EXPECT_NE(unstopped.err.find(" waiting in the journal ("), std::string::npos) << unstopped.err;
 }
 
 // Five connection slots, three of them kept for the superuser: two for every station.
@@ -222,7 +222,7 @@ TEST_F(CrowdedDatabase, FourStationsShareTwoSlotsAndEveryRowArrives) {
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         EXPECT_NE(result.out.find(": 3 attempts sent, none waiting"), std::string::npos)
             << result.out << result.err;
-        const std::vector<JournalRecord> rows = ReadJournal(Path(names[i]) + "/journal.sqlite");
+        const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal(names[i]));
         journals.insert(journals.end(), rows.begin(), rows.end());
     }
     ExpectSameRows(journals, m_server.Rows(DatabaseRowsSql()));

@@ -80,7 +80,7 @@ TEST_F(ManifestE2E, AFileChangedDuringALaunchStopsTheNextAttemptBeforeItsWakeUp)
     const ChildResult result = line.Wait(kLauncherTimeoutMs);
     EXPECT_EQ(result.status, 1) << result.out << result.err;
 
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("result"), "ok");
     EXPECT_EQ(rows[1].at("port"), second);

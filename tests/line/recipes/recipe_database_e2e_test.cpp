@@ -88,7 +88,7 @@ TEST_F(RecipeDatabaseE2E, PublishedVersionsAreFlashedFromTheCacheAndRetiredOnesA
     EXPECT_NE(flashed.err.find("flashing recipe board-a version 2 from the cache"),
               std::string::npos)
         << flashed.err;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal("bay-1"));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("recipe_name"), "board-a");
     EXPECT_EQ(rows[0].at("recipe_version"), "2");
@@ -114,7 +114,7 @@ TEST_F(RecipeDatabaseE2E, PublishedVersionsAreFlashedFromTheCacheAndRetiredOnesA
     EXPECT_NE(away.err.find("cannot be reached"), std::string::npos) << away.err;
     EXPECT_NE(away.err.find("flashing recipe board-a version 1 from the cache"), std::string::npos)
         << away.err;
-    EXPECT_EQ(ReadJournal(Path("o2") + "/journal.sqlite").at(0).at("recipe_version"), "1");
+    EXPECT_EQ(ReadJournal(DefaultJournal("bay-1")).back().at("recipe_version"), "1");
 }
 
 }  // namespace

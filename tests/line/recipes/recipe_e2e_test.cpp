@@ -64,7 +64,7 @@ TEST_F(RecipeE2E, TheNewestVersionIsFlashedFromTheCacheAndItsRowsNameIt) {
         line.err.find("flashing recipe board-a version 2 from the cache " + Cache() + "/board-a/2"),
         std::string::npos)
         << line.err;
-    const std::vector<JournalRecord> rows = ReadJournal(Out() + "/journal.sqlite");
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal());
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("result"), "ok") << rows[0].at("why");
     EXPECT_EQ(rows[0].at("recipe_name"), "board-a");

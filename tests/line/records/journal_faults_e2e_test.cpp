@@ -2,6 +2,7 @@
 // another program holding the write lock, the journal deleted, the journal replaced. After
 // each: every row in one file once, no run started while the journal failed, the views said
 // why, and the launch ended with the journal's own status, or went on once the fault went.
+// And slots named after the output folder's own files.
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
@@ -149,26 +150,57 @@ INSTANTIATE_TEST_SUITE_P(, JournalFaultE2E,
                                            FaultCase{"LockHeldToTheEnd", Fault::WriteLock, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
-// A station whose journal goes while it runs: the device plugged in afterwards waits, and the
-// journal's rows are rescued into the output folder.
-class JournalGoneE2E : public LineE2E, public ::testing::WithParamInterface<bool> {
+// A station watching the folder "slots" of links to simulated devices.
+class StationE2E : public LineE2E {
   protected:
     std::string Link(const std::string& name) const { return Path("slots/" + name); }
     void Plug(const std::string& name, const std::string& port) {
         ASSERT_EQ(symlink(port.c_str(), Link(name).c_str()), 0) << name;
     }
+    // Ready once it said it watches.
+    void StartStation(CChildProcess& line, const std::vector<std::string>& more) {
+        fs::create_directories(Path("slots"));
+        std::vector<std::string> args = {"--out",     Out(),   "--station",
+                                         "bay-1",     "--watch", Path("slots") + "/*"};
+        args.insert(args.end(), more.begin(), more.end());
+        ChildLaunch launch = Launcher(args);
+        launch.extraEnv.push_back("ORVANE_LINE_SETTLE_MS=200");
+        ASSERT_EQ(line.Start(launch), "");
+        line.ReadUntil(ChildStream::Err, "Ctrl-C stops", kSeenMs);
+    }
 };
+
+TEST_F(StationE2E, SlotsNamedAfterTheOutputFoldersOwnFilesAreFlashedAndTheSummaryKept) {
+    CChildProcess line;
+    StartStation(line, {"--journal", Path("station.sqlite")});
+    Plug("summary.txt", StartDevice(kStays));
+    Plug("journal.sqlite", StartDevice(kStays));
+    line.ReadUntil(ChildStream::Out, "summary.txt: ok", kSeenMs);
+    line.ReadUntil(ChildStream::Out, "journal.sqlite: ok", kSeenMs);
+    kill(line.Pid(), SIGTERM);
+    const ChildResult result = line.Wait(kStopMs);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    const std::vector<JournalRecord> rows = ReadJournal(Path("station.sqlite"));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const JournalRecord& row : rows) {
+        EXPECT_EQ(row.at("result"), "ok") << row.at("why");
+        EXPECT_EQ(row.at("log_path"), Out() + "/port=" + row.at("slot") + "/attempt-1.log");
+    }
+    EXPECT_TRUE(fs::is_regular_file(Out() + "/summary.txt"));
+    EXPECT_NE(ReadText(Out() + "/summary.txt").find("journal.sqlite (" + Link("journal.sqlite")),
+              std::string::npos);
+}
+
+// A station whose journal goes while it runs: the device plugged in afterwards waits, and the
+// journal's rows are rescued into the output folder.
+class JournalGoneE2E : public StationE2E, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(JournalGoneE2E, ANewDeviceWaitsAndNoOtherFileIsWritten) {
     const bool replaced = GetParam();
-    fs::create_directories(Path("slots"));
     const std::string journal = Path("station.sqlite");
-    ChildLaunch launch = Launcher({"--out", Out(), "--journal", journal, "--station", "bay-1",
-                                   "--watch", Path("slots") + "/slot-*"});
-    launch.extraEnv.push_back("ORVANE_LINE_SETTLE_MS=200");
     CChildProcess line;
-    ASSERT_EQ(line.Start(launch), "");
-    line.ReadUntil(ChildStream::Err, "Ctrl-C stops", kSeenMs);
+    StartStation(line, {"--journal", journal});
     Plug("slot-a", StartDevice(kStays));
     line.ReadUntil(ChildStream::Out, "slot-a: ok", kSeenMs);
     ASSERT_EQ(ReadJournal(journal).size(), 1u);

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "line/records/file_hashes.h"
 #include "line/records/journal_export.h"
+#include "line/records/journal_path.h"
 #include "line/records/journal_schema.h"
+#include "line/records/output_folder.h"
 #include "temp_dir.h"
 
 namespace {
@@ -100,6 +105,127 @@ TEST(Journal, RefusesAnotherDatabaseAndANewerSchema) {
     dir.Write("text.sqlite", "this is not a database, just text that is long enough to tell");
     EXPECT_EQ(CJournal::Open(dir.File("text.sqlite"), &error), nullptr);
     EXPECT_NE(error.find("cannot use the journal"), std::string::npos) << error;
+}
+
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+TEST(Journal, AnotherProgramsDatabaseIsLeftAsItWasAndAPathThatKeepsNothingIsRefused) {
+    const TempDir dir;
+    std::string error;
+    // Its own user_version, even: a table named otherwise is no journal.
+    const std::string other = dir.File("stock.sqlite");
+    Query(other, "CREATE TABLE stock (item TEXT); PRAGMA user_version = 1");
+    Query(other, "PRAGMA user_version = 1");
+    const std::string before = Bytes(other);
+    EXPECT_EQ(CJournal::Open(other, &error), nullptr);
+    EXPECT_NE(error.find("not a journal"), std::string::npos) << error;
+    EXPECT_EQ(Bytes(other), before);
+    EXPECT_EQ(Query(other, "PRAGMA journal_mode"), "delete");
+    EXPECT_FALSE(std::filesystem::exists(other + "-wal"));
+
+    const ScopedCurrentDir inDir(dir.Path());
+    EXPECT_EQ(CJournal::Open(":memory:", &error), nullptr);
+    EXPECT_NE(error.find("name a file"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(dir.File(":memory:")));
+    EXPECT_EQ(CJournal::Open(dir.Path() + "/..", &error), nullptr);
+    EXPECT_NE(error.find("names a folder"), std::string::npos) << error;
+}
+
+TEST(Journal, AFolderReachedThroughALinkIsTakenButAJournalThatIsALinkIsNot) {
+    const TempDir dir;
+    std::string error;
+    std::filesystem::create_directory(dir.File("real"));
+    std::filesystem::create_directory_symlink(dir.File("real"), dir.File("linked"));
+    {
+        const std::unique_ptr<CJournal> journal =
+            CJournal::Open(dir.File("linked/journal.sqlite"), &error);
+        ASSERT_NE(journal, nullptr) << error;
+        EXPECT_EQ(journal->Path(),
+                  std::filesystem::canonical(dir.File("real")).string() + "/journal.sqlite");
+        ASSERT_TRUE(journal->Add(SampleRow("1", "through a link"), &error)) << error;
+    }
+    EXPECT_EQ(Query(dir.File("real/journal.sqlite"), "SELECT why FROM attempts"), "through a link");
+    std::ostringstream out;
+    EXPECT_EQ(ExportJournal(dir.File("linked/journal.sqlite"), "csv", out), "");
+    EXPECT_NE(out.str().find("through a link"), std::string::npos);
+
+    std::filesystem::create_symlink(dir.File("real/journal.sqlite"), dir.File("link.sqlite"));
+    EXPECT_EQ(CJournal::Open(dir.File("link.sqlite"), &error), nullptr);
+    EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
+}
+
+TEST(Journal, ExportsFromAReadOnlyFileSystem) {
+    const TempDir dir;
+    const std::string mounted = dir.File("ro");
+    std::filesystem::create_directory(mounted);
+    if (mount("tmpfs", mounted.c_str(), "tmpfs", 0, "size=4m") != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs the right to mount (root)";
+    }
+    std::string error;
+    {
+        const std::unique_ptr<CJournal> journal =
+            CJournal::Open(mounted + "/journal.sqlite", &error);
+        ASSERT_NE(journal, nullptr) << error;
+        ASSERT_TRUE(journal->Add(SampleRow("1", "kept on a read-only disk"), &error)) << error;
+    }
+    const bool readOnly =
+        mount("tmpfs", mounted.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=4m") == 0;
+    std::ostringstream out;
+    if (readOnly) error = ExportJournal(mounted + "/journal.sqlite", "json", out);
+    umount2(mounted.c_str(), MNT_DETACH);
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(out.str().find("kept on a read-only disk"), std::string::npos) << out.str();
+}
+
+// Sets an environment variable for one test; unset again after it.
+class CScopedEnv {
+  public:
+    CScopedEnv(const char* name, const std::string& value) : m_name(name) {
+        setenv(name, value.c_str(), 1);
+    }
+    ~CScopedEnv() { unsetenv(m_name); }
+    CScopedEnv(const CScopedEnv&) = delete;
+    CScopedEnv& operator=(const CScopedEnv&) = delete;
+
+  private:
+    const char* m_name;
+};
+
+TEST(Journal, AStationsOwnJournalIsOneFileInTheStateFolderForEachStationName) {
+    const TempDir dir;
+    const CScopedEnv home("HOME", dir.File("home"));
+    std::string error;
+    {
+        const CScopedEnv state("XDG_STATE_HOME", dir.File("state"));
+        EXPECT_EQ(StationJournalPath("bay-3", &error),
+                  dir.File("state/orvaneflash-line/bay-3.sqlite"));
+        EXPECT_EQ(std::filesystem::status(dir.File("state/orvaneflash-line")).permissions() &
+                      std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all);
+        // Names that would be paths, hidden files or each other's file stay apart.
+        EXPECT_EQ(StationJournalPath("../bay 3/x", &error),
+                  dir.File("state/orvaneflash-line/%2E.%2Fbay%203%2Fx.sqlite"));
+        EXPECT_NE(StationJournalPath("bay_3", &error), StationJournalPath("bay%5F3", &error));
+    }
+    const CScopedEnv relative("XDG_STATE_HOME", "state");  // not absolute: not used
+    EXPECT_EQ(StationJournalPath("bay-3", &error),
+              dir.File("home/.local/state/orvaneflash-line/bay-3.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("home/.local/state/orvaneflash-line")));
+}
+
+TEST(OutputFolder, APortNamedAfterTheFoldersOwnFilesGetsAFolderOfItsOwn) {
+    for (const char* name : {"summary.txt", "summary.json", "summary.txt.new", "journal.sqlite",
+                             "journal-unwritten.sqlite", "journal-rescued.sqlite"}) {
+        EXPECT_EQ(PortFolderName(name), std::string("port=") + name);
+    }
+    EXPECT_EQ(PortFolderName("pts_3"), "pts_3");
+    EXPECT_EQ(PortFolderName("usb-0_1.2-port0"), "usb-0_1.2-port0");
 }
 
 TEST(Journal, ExportsEveryRowAsCsvAndJson) {

@@ -57,7 +57,7 @@ class UnitsE2E : public LineE2E {
         close(fd);
     }
     std::string Fifo() const { return Path("tmp/scans"); }
-    std::string Journal() const { return Out() + "/journal.sqlite"; }
+    std::string Journal() const { return DefaultJournal("bay-1"); }
     std::vector<JournalRecord> WaitForRows(size_t count) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRowMs);
         std::vector<JournalRecord> rows;
