@@ -13,6 +13,16 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev
 cmake --build build --target orvaneflash-devsim -j2
 
 scripts/build-windows.sh -DORVANE_DEVSIM="$PWD/build/tools/devsim/orvaneflash-devsim"
+python3 tests/win32/check_build.py build-win/src/orvaneflash.exe amd64
+
+# The 32-bit program, as the one it replaces was: built, checked for its processor and its
+# manifest, and packaged. Its tests would need Debian's 32-bit Wine (wine32:i386), which is
+# not installed (README).
+cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DORVANE_TESTS=OFF >/dev/null
+cmake --build build-win32 --target orvaneflash -j2
+python3 tests/win32/check_build.py build-win32/src/orvaneflash.exe x86
+(cd build-win32 && cpack -B packages >/dev/null && ls packages/*-x86.msi)
 
 # Nothing the tests run may write outside their folders: Wine's menu builder would put the
 # Start menu of a test prefix into the Linux desktop's menus.

@@ -2,10 +2,16 @@
 #include "app/event_stream_option.h"
 #include "app/flash_utility_app.h"
 #include "app/person_command_line.h"
+#include "platform/path_text.h"
 #include "program_system.h"
 
 int main(int argc, char** argv) {
-    const CPersonCommandLine person(argc, argv);  // help, version, port list, warnings
+    // As UTF-8 text on every system, so that a folder or file name keeps all its letters.
+    const std::vector<std::string> arguments = ProgramArguments(argc, argv);
+    std::vector<const char*> texts;
+    for (const std::string& argument : arguments) texts.push_back(argument.c_str());
+    texts.push_back(nullptr);
+    const CPersonCommandLine person(static_cast<int>(arguments.size()), texts.data());
     if (const std::optional<int> status = person.Answer()) return *status;
 
     CFlashUtilityApp app;

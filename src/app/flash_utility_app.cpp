@@ -14,6 +14,7 @@
 #include "flash/printable_text.h"
 #include "platform/debug_output.h"
 #include "platform/instance_lock.h"
+#include "platform/path_text.h"
 #include "platform/std_streams.h"
 #include "platform/system_error_text.h"
 
@@ -84,7 +85,7 @@ void CFlashUtilityApp::TellProgramStart() {
     if (m_autoSearch) flags += 'S';
     m_events->ProgramStarted({.version = ProgramVersion(),
                               .args = m_eventArgs,
-                              .cwd = error ? "" : cwd.string(),
+                              .cwd = error ? "" : TextOfPath(cwd),
                               .settingsFile = m_settings.FilePath(),
                               .baudRate = m_settings.BaudRate(),
                               .blockSize = m_settings.BlockSize(),

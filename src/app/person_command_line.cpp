@@ -7,6 +7,7 @@
 #include "app/port_listing.h"
 #include "app/usage_text.h"
 #include "platform/environment.h"
+#include "platform/path_text.h"
 #include "platform/program_settings.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::optional<int> CPersonCommandLine::Answer() const {
     // Everything after this works in the folder: settings, files and relative port paths.
     if (!m_options.folder.empty()) {
         std::error_code error;
-        std::filesystem::current_path(m_options.folder, error);
+        std::filesystem::current_path(PathFromText(m_options.folder), error);
         if (error) {
             Print(stderr, m_appName + ": --dir=" + m_options.folder +
                               ": the program cannot work in this folder: " + error.message() +

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/text_compare.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ bool IsDevicePath(const std::string& arg) {
         return true;
     }
     std::error_code error;
-    return !arg.empty() && std::filesystem::is_character_file(arg, error);
+    return !arg.empty() && std::filesystem::is_character_file(PathFromText(arg), error);
 }
 
 // The value of "--name=value" or "--name value" (then the next argument is taken).

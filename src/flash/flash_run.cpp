@@ -14,6 +14,7 @@
 #include "flash/run_reasons.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -156,9 +157,7 @@ CFlashRun::Flow CFlashRun::HandleTag() {
                      kind == RequestKind::DeviceError || kind == RequestKind::DeviceMessage
                          ? PrintableText(received.DeviceText())
                          : std::string());
-    if (kind == RequestKind::DeviceMessage && !m_app.IsInteractive()) {
-        return HandleDeviceText(kind);
-    }
+    if (kind == RequestKind::DeviceMessage) return HandleDeviceText(kind);
     if (const uint64_t count = m_repeats.End()) {
         m_window.OnFlashStatus(run_reason::MessageRepeated(count));
     }
@@ -171,7 +170,7 @@ CFlashRun::Flow CFlashRun::HandleTag() {
         case RequestKind::Block:
             return HandleBlockRequest();
         case RequestKind::DeviceError:
-        case RequestKind::DeviceMessage:
+        case RequestKind::DeviceMessage:  // served above
             return HandleDeviceText(kind);
         case RequestKind::Success:
             return HandleSuccess();
@@ -213,7 +212,7 @@ CFlashRun::Flow CFlashRun::HandleAlgorithmRequest() {
         return HandleTransferResult(LINK_FILE_OPEN_ERROR);
     }
     std::error_code sizeError;
-    const uintmax_t size = std::filesystem::file_size(name, sizeError);
+    const uintmax_t size = std::filesystem::file_size(PathFromText(name), sizeError);
     const auto send = [&] {
         const int32_t result = m_link->SendXmodemFile(name);
         // Asked only once the open has failed: the person learns which file and why.
@@ -233,16 +232,23 @@ CFlashRun::Flow CFlashRun::HandleDeviceText(RequestKind kind) {
         m_report.ShowBox(received.DeviceText(), m_caption, MessageKind::Error);
         return ContinueAfterRequest();
     }
+    const std::string text = received.DeviceText();
+    uint64_t count = 0;
     if (m_app.IsInteractive()) {
-        m_report.ShowBox(received.DeviceText(), m_caption, MessageKind::Information);
+        // A message sent again in a row is counted in the status line, not boxed again: a
+        // device that repeats it would leave the person a box to close for each one.
+        const bool repeat = m_repeats.Heard(text, &count);
+        if (count > 0) m_window.OnFlashStatus(run_reason::MessageRepeated(count));
+        if (!repeat) {
+            m_window.OnFlashCommand(m_message);
+            m_report.ShowBox(text, m_caption, MessageKind::Information);
+        }
         return ContinueAfterRequest();
     }
     // Unattended, a message needs no transfer, so the wait for a transfer request goes on:
     // a device that only repeats its message ends the run as a talking device does.
     m_reader->MessageWithoutTransfer();
-    const std::string text = received.DeviceText();
     received.Clear();
-    uint64_t count = 0;
     const bool repeat = m_repeats.Heard(text, &count);
     if (count > 0) m_window.OnFlashStatus(run_reason::MessageRepeated(count));
     if (repeat) return Flow::Continue;

@@ -14,6 +14,7 @@
 #include "flash/parameter_block.h"
 #include "flash/suffixed_name.h"
 #include "link/serial_link.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -44,9 +45,9 @@ CFlashRun::Flow CFlashRun::HandleParameterRequest() {
     m_report.SetSendingFile(name);
     const std::string unusable = UnusableInputFile(name, true);
     if (!unusable.empty()) return End(RunEnding::ImageOpenFailed, 0, unusable);
-    std::ifstream file(name, std::ios::binary);
+    std::ifstream file(PathFromText(name), std::ios::binary);
     std::error_code sizeError;
-    const uintmax_t size = std::filesystem::file_size(name, sizeError);
+    const uintmax_t size = std::filesystem::file_size(PathFromText(name), sizeError);
     if (!file || sizeError) return End(RunEnding::ImageOpenFailed);
 
     // Checked before the buffer exists, so an oversized image costs no memory.

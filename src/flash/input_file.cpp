@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "platform/file_kind.h"
+#include "platform/path_text.h"
 
 std::string UnusableInputFile(const std::string& path, bool emptyAllowed) {
     const std::string kind = NotARegularFile(path);
@@ -13,7 +14,7 @@ std::string UnusableInputFile(const std::string& path, bool emptyAllowed) {
         return "The file " + path + " is " + kind + ", not a regular file; it was not sent.";
     }
     std::error_code error;
-    if (!emptyAllowed && std::filesystem::file_size(path, error) == 0 && !error) {
+    if (!emptyAllowed && std::filesystem::file_size(PathFromText(path), error) == 0 && !error) {
         return "The file " + path + " is empty; it was not sent.";
     }
     return {};
@@ -21,7 +22,7 @@ std::string UnusableInputFile(const std::string& path, bool emptyAllowed) {
 
 std::string WhyCannotOpen(const std::string& path) {
     errno = 0;
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenForReading(path);
     if (file != nullptr) {
         std::fclose(file);
         return {};
@@ -32,6 +33,6 @@ std::string WhyCannotOpen(const std::string& path) {
 
 std::string ResolvedPath(const std::string& path) {
     std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromText(path), error);
+    return error ? path : TextOfPath(absolute.lexically_normal());
 }

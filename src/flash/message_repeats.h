@@ -1,7 +1,7 @@
 #pragma once
-// The message an unattended device repeats while the run waits for a transfer request: a
-// repeat is counted, and its count shown at each power of two and once at the end, so that
-// it costs the screen (and the processor) next to nothing.
+// The message a device repeats: unattended, while the run waits for a transfer request; with
+// a person, in place of a box for each. A repeat is counted, and its count shown at each power
+// of two and once at the end, so that it costs the screen (and the processor) next to nothing.
 
 #include <cstdint>
 #include <string>

@@ -9,6 +9,7 @@
 #include "flash/request_tag.h"
 #include "flash/suffixed_name.h"
 #include "platform/path_separators.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -34,13 +35,14 @@ std::vector<std::string> PossibleFiles(const SuffixSplit& name) {
 
     std::vector<std::string> found;
     std::error_code error;
-    fs::directory_iterator entries(directory.empty() ? fs::path(".") : fs::path(directory), error);
+    fs::directory_iterator entries(directory.empty() ? fs::path(".") : PathFromText(directory),
+                                   error);
     for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
         std::string entry;
         try {
-            entry = entries->path().filename().string();
+            entry = TextOfPath(entries->path().filename());
         } catch (const std::system_error&) {
-            continue;  // a name the 8-bit code page cannot hold is no name a setting gives
+            continue;  // a name that is no text is no name a setting gives
         }
         if (entry.size() != head.size() + kSuffixLength + tail.size() || !entry.starts_with(head) ||
             !entry.ends_with(tail)) {
@@ -49,7 +51,7 @@ std::vector<std::string> PossibleFiles(const SuffixSplit& name) {
         if (!IsPlainSuffix(entry.substr(head.size(), kSuffixLength))) continue;
         const std::string path = directory + entry + below;
         std::error_code statusError;
-        if (fs::is_regular_file(path, statusError)) found.push_back(path);
+        if (fs::is_regular_file(PathFromText(path), statusError)) found.push_back(path);
     }
     std::sort(found.begin(), found.end());  // the listing's order is the file system's
     return found;
@@ -57,9 +59,9 @@ std::vector<std::string> PossibleFiles(const SuffixSplit& name) {
 
 // Where a pattern is looked for, for a person: a relative one names the current directory.
 std::string Located(const std::string& pattern) {
-    if (fs::path(pattern).is_absolute()) return pattern;
+    if (PathFromText(pattern).is_absolute()) return pattern;
     std::error_code error;
-    return pattern + " in " + fs::current_path(error).string();
+    return pattern + " in " + TextOfPath(fs::current_path(error));
 }
 
 std::string NoFileText(const std::string& what, const std::string& name,
@@ -122,7 +124,7 @@ std::vector<PrewakeFinding> PrewakeFindings(const CProgramSettings& settings,
     std::vector<PrewakeFinding> oversized;
     for (const std::string& path : images) {
         std::error_code error;
-        const uintmax_t size = fs::file_size(path, error);
+        const uintmax_t size = fs::file_size(PathFromText(path), error);
         if (!error && !CheckImageLayout(size, blockSize).empty()) {
             oversized.push_back({OversizedText(path, size, blockSize), false, "image_too_large"});
         }

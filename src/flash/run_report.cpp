@@ -7,6 +7,7 @@
 #include "flash/input_file.h"
 #include "flash/run_event_words.h"
 #include "link/serial_link.h"
+#include "platform/path_text.h"
 
 CRunReport::CRunReport(IRunEvents& events, IFlashWindow& window, const IClock& clock)
     : m_events(events), m_window(window), m_clock(clock) {}
@@ -42,7 +43,6 @@ void CRunReport::TransferStarting(RunPhase phase, uint64_t bytes, uint32_t block
             facts.block = blockIndex;
             facts.blocks = m_tally.Blocks();
         }
-        facts.file = ResolvedPath(m_sendingFile);
         facts.bytes = bytes;
         pending.data = data;
         pending.file = file;
@@ -62,10 +62,11 @@ void CRunReport::TransferPercent(int percent) {
 void CRunReport::TellTransferStart() {
     PendingStart pending = std::move(*m_pendingStart);
     m_pendingStart.reset();
+    pending.facts.file = ResolvedPath(m_sendingFile);
     if (pending.file.empty()) {
         AddDataChecks(pending.data, &pending.facts);
     } else {
-        std::ifstream in(pending.file, std::ios::binary);
+        std::ifstream in(PathFromText(pending.file), std::ios::binary);
         const std::vector<uint8_t> content{std::istreambuf_iterator<char>(in),
                                            std::istreambuf_iterator<char>()};
         AddDataChecks(content, &pending.facts);

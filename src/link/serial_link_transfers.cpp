@@ -8,6 +8,7 @@
 #include "link/serial_link.h"
 #include "link/xmodem_sender.h"
 #include "platform/clock.h"
+#include "platform/path_text.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ LinkStatus CSerialLink::SendXmodemBuffer(const uint8_t* data, int32_t length) {
 
 LinkStatus CSerialLink::SendXmodemFile(const std::string& path) {
     m_lastSend = {};
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathFromText(path), std::ios::binary);
     if (!file) {
         SetStatus(LINK_FILE_OPEN_ERROR);
         return LINK_FILE_OPEN_ERROR;

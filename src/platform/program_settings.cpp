@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "platform/port_path.h"
 
 namespace {
@@ -114,7 +115,8 @@ CProgramSettings CProgramSettings::Read(std::string appName) {
     const CSettingsFile& file = settings.m_file;
     settings.m_ignored = file.Ignored();
     std::error_code error;
-    settings.m_fileMissing = !std::filesystem::exists(settings.m_filePath, error) && !error;
+    settings.m_fileMissing =
+        !std::filesystem::exists(PathFromText(settings.m_filePath), error) && !error;
     settings.m_algorithmFile = file.GetString("Algorithm", kDefaultAlgorithmFile, kValueBufferSize);
     settings.m_imageFile = file.GetString("Image", kDefaultImageFile, kValueBufferSize);
     settings.m_blockSize = file.GetInt("BlockSize", kDefaultBlockSize);

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/path_text.h"
+
 namespace {
 
 std::string Trim(const std::string& text) {
@@ -41,13 +43,14 @@ constexpr size_t kMaxFileBytes = 1024 * 1024;
 // Only a regular file is read: a FIFO would block start-up, a device never end.
 bool IsReadableKind(const std::string& path) {
     std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
+    return std::filesystem::is_regular_file(PathFromText(path), error);
 }
 
 // The lines of a settings file, each at most kMaxLineLength characters, up to kMaxFileBytes.
 class CBoundedLines {
   public:
-    explicit CBoundedLines(const std::string& path) : m_file(path, std::ios::binary) {}
+    explicit CBoundedLines(const std::string& path)
+        : m_file(PathFromText(path), std::ios::binary) {}
 
     // The next line (without its end); a longer one is skipped and counted. False at the end.
     bool Next(std::string& line) {
@@ -157,7 +160,7 @@ CSettingsFile::CSettingsFile(std::string appName) : m_appName(std::move(appName)
 std::string CSettingsFile::Path() const {
     std::error_code error;
     const std::filesystem::path directory = std::filesystem::current_path(error);
-    return (directory / (m_appName + ".INI")).string();
+    return TextOfPath(directory / PathFromText(m_appName + ".INI"));
 }
 
 std::string CSettingsFile::GetString(const std::string& key, const std::string& def,
@@ -174,7 +177,7 @@ std::optional<std::string> CSettingsFile::Find(const std::string& key, size_t bu
 std::string CSettingsFile::Ignored() const {
     const std::string path = Path();
     std::error_code error;
-    if (!std::filesystem::exists(path, error)) return {};
+    if (!std::filesystem::exists(PathFromText(path), error)) return {};
     if (!IsReadableKind(path)) return "it is not a regular file, so none of it was read";
     CBoundedLines lines(path);
     std::string line;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/path_text.h"
 #include "temp_dir.h"
 
 namespace {
@@ -37,7 +38,8 @@ TEST_F(ProgramSettingsTest, FourKeysAreReadFromTheAppSection) {
 }
 
 TEST_F(ProgramSettingsTest, AMistakenFileIsWarnedOfAndMissingKeysStillTakeTheirDefaults) {
-    const std::string path = m_dir.File("Flash.INI");
+    // Named as the system names a file in a folder ("\\" between them on Windows).
+    const std::string path = TextOfPath(PathFromText(m_dir.Path()) / "Flash.INI");
     const struct {
         std::string content;
         std::vector<std::string> warnings;

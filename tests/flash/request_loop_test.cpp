@@ -247,6 +247,36 @@ TEST_F(RunFixture, AMessageBetweenTransfersKeepsTheRunGoingAndEachNewTextIsShown
               1);
 }
 
+TEST_F(RunFixture, WithAPersonAMessageRepeatedInARowIsBoxedOnceAndCounted) {
+    app.interactive = true;
+    MakeController({{"ALGRM:", true},
+                    {"started\r\nMESSG:"},
+                    {"one\r\nMESSG:"},
+                    {"one\r\nMESSG:"},
+                    {"one\r\nMESSG:"},
+                    {"PARMS:", true},
+                    {"one\r\nMESSG:"},
+                    {"ALLOK:"}});
+    WriteFile("flash509.bin", 300);
+    WriteFile("source509.bin", 100);
+
+    EXPECT_EQ(RunOnce(), 0);
+    std::vector<std::string> boxes;
+    for (const std::string& event : window.Events()) {
+        if (event.starts_with("BOX Information|") && event.ends_with("MESSG:")) {
+            boxes.push_back(event);
+        }
+    }
+    // "started", "one" once for its three in a row, "one" again after the parameter block.
+    EXPECT_EQ(boxes.size(), 3u) << ::testing::PrintToString(window.Events());
+    const std::vector<std::string> events = window.Events();
+    EXPECT_EQ(std::count(events.begin(), events.end(),
+                         "STATUS Waiting for request. The device has sent the same message 3 "
+                         "times."),
+              1)
+        << ::testing::PrintToString(events);
+}
+
 TEST_F(RunFixture, ADeviceThatTricklesWithoutARequestIsToldOnceAndInTheWhyLine) {
     MakeController({{std::string(400, '.'), false, 0, 1000}, {"ALLOK:"}});
 

@@ -60,7 +60,7 @@ void CTerminalScreen::Control(char command, int count) {
     if (command == 'A') {
         m_row = m_row >= static_cast<size_t>(count) ? m_row - count : 0;
     } else if (command == 'K' || command == 'J') {
-        for (size_t c = m_column; c < m_columns; ++c) m_cells[m_row][c] = " ";
+        for (size_t c = m_column; c < m_columns; ++c) m_cells[m_row][c].assign(1, ' ');
         if (command == 'J') {
             for (size_t r = m_row + 1; r < m_cells.size(); ++r) {
                 m_cells[r].assign(m_columns, " ");

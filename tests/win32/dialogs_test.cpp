@@ -326,6 +326,8 @@ TEST(Win32Dialogs, TheReasonAndTheHintShowOnLinesBelowTheTemplatesControls) {
     const int result = main.Run([&](HWND window) {
         main.controller->worker->OnFlashOutcome("Run failed: the device did not answer.");
         main.controller->worker->OnFlashHint("Check the cable\x06 and the device's power.");
+        // Notices are posted; a call that is awaited comes after them.
+        main.controller->worker->GetCaption();
         outcome = ControlText(window, CWin32FlashView::kOutcomeLine);
         hint = ControlText(window, CWin32FlashView::kBottomLine);
         GetClientRect(window, &client);
@@ -334,6 +336,7 @@ TEST(Win32Dialogs, TheReasonAndTheHintShowOnLinesBelowTheTemplatesControls) {
         GetWindowRect(GetDlgItem(window, IDC_START_STOP), &button);
         MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&button), 2);
         main.controller->worker->OnFlashHint("");
+        main.controller->worker->GetCaption();
         gone = ControlText(window, CWin32FlashView::kBottomLine);
         // Unattended, a close request is a stop, as a parent's taskkill sends it.
         PostMessageA(window, WM_CLOSE, 0, 0);

@@ -104,13 +104,13 @@ class Installer:
             stdout=subprocess.PIPE, text=True)
         first = self.device.stdout.readline().strip()
         expect(first.startswith("PORT "), "the simulated device did not start: " + first)
-        link = os.path.join(self.args.prefix, "dosdevices", "com15")
+        link = os.path.join(self.args.prefix, "dosdevices", "com17")
         if os.path.lexists(link):
             os.unlink(link)
         os.symlink(first[5:], link)
         try:
             program = r"C:\Program Files\%s\orvaneflash.exe" % PRODUCT
-            done = self.run(["wine", self.args.parent, program, "port=COM15", "noninteractive"],
+            done = self.run(["wine", self.args.parent, program, "port=COM17", "noninteractive"],
                             cwd=folder)
             report, _ = self.device.communicate(timeout=60)
         finally:

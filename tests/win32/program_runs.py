@@ -9,6 +9,7 @@ program runs under a small Windows parent that creates the named pipes of its lo
 reports the program's whole 32-bit exit code."""
 
 import argparse
+import json
 import os
 import shutil
 import subprocess
@@ -242,13 +243,40 @@ def case_short_port_options(h):
 def case_events_to_a_file(h):
     """The event stream in a file, judged as the Linux runs' streams are."""
     device, pty = h.device()
-    h.map_port("COM7", pty)
-    run = h.run("port=COM7", "noninteractive", "--events=run.jsonl", cwd=h.workdir())
+    h.map_port("COM18", pty)
+    run = h.run("port=COM18", "noninteractive", "--events=run.jsonl", cwd=h.workdir())
     report = h.summary(device)
     expect(run.code == 0, "exit code %d\n%s" % (run.code, run.output))
     expect("result=ok" in report, "the device saw:\n" + report)
     problems = check_events.check(SCHEMA, os.path.join(h.work, "run.jsonl"), run.code)
     expect(not problems, "\n".join(problems))
+
+
+def case_folder_names_outside_ascii(h):
+    """A Latin and a CJK folder name: the settings file is read (its 115200 baud, not the
+    built-in 38400), the algorithm and image are sent, the events file is written there;
+    once started in the folder, once given it with --dir."""
+    env = dict(h.env, LC_ALL="C.UTF-8")  # Wine takes names and arguments in this charset
+    for name, by_dir in (("Prüfstand-ß", False), ("試験台", True)):
+        folder = os.path.join(h.workdir(), name)
+        os.makedirs(folder)
+        for sample in ("orvaneflash.INI", "flash509.bin", "source509.bin"):
+            shutil.move(os.path.join(h.work, sample), folder)
+        device, pty = h.device()
+        h.map_port("COM16", pty)
+        where = ["--dir=Z:" + folder.replace("/", "\\")] if by_dir else []
+        process = subprocess.run(
+            ["wine", h.args.parent, h.args.program, *where, "port=COM16", "noninteractive",
+             "--events=events.jsonl"], cwd=h.work if by_dir else folder, env=env,
+            capture_output=True, text=True, timeout=120)
+        run = Run(process.stdout)
+        report = h.summary(device)
+        expect(run.code == 0, "%s: exit code %d\n%s" % (name, run.code, run.output))
+        expect("result=ok" in report, "%s: the device saw:\n%s" % (name, report))
+        with open(os.path.join(folder, "events.jsonl"), encoding="utf-8") as events:
+            start = json.loads(events.readline())
+        expect(start["settings"]["baud_rate"] == 115200 and name in start["settings_file"],
+               "%s: the program start: %r" % (name, start))
 
 
 def case_events_shared_and_never_to_a_serial_port(h):

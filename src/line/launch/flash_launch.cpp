@@ -142,7 +142,7 @@ std::optional<int> OpenRecords(const LineOptions& options, const LaunchPlan& pla
     facts->folder = records->folder->Path();
     facts->journal = options.journalPath;
     if (facts->journal.empty()) {
-        const std::optional<std::string> shared = StationJournalPath(facts->station, &error);
+        const std::optional<std::string> shared = StationJournalPath(facts->station, true, &error);
         if (!shared)
             return EndWith(error + "; name one with --journal", LineExitStatus::NotStarted);
         facts->journal = *shared;

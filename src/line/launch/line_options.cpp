@@ -199,7 +199,6 @@ std::string CheckCombination(const LineOptions& o) {
         return "--from and --note are for --publish-recipe";
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
-        if (o.journalPath.empty()) return "--export needs --journal PATH: the journal to print";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
         if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";

@@ -5,7 +5,7 @@ std::string LineVersionText() { return std::string("orvaneflash-line ") + ORVANE
 std::string LineUsageText() {
     return "Usage: orvaneflash-line [options] PORT...\n"
            "       orvaneflash-line --watch [options] [PATTERN...]\n"
-           "       orvaneflash-line --export CSV|JSON --journal PATH\n"
+           "       orvaneflash-line --export CSV|JSON [--journal PATH | --station NAME]\n"
            "       orvaneflash-line --setup-database CONN\n"
            "       orvaneflash-line --check-database --journal PATH --database CONN\n"
            "       orvaneflash-line --publish-recipe NAME [--from DIR] [--note TEXT] --database "
@@ -62,7 +62,8 @@ std::string LineUsageText() {
            "  --retire-recipe NAME@V  stations no longer take version V\n"
            "  --program PATH        the orvaneflash to run (default: the one beside this\n"
            "                        program, else the one on PATH)\n"
-           "  --export FORMAT       print the journal of --journal as CSV or JSON, and end\n"
+           "  --export FORMAT       print the journal (of --journal, else the station's own)\n"
+           "                        as CSV or JSON, and end\n"
            "  --ui=window           show the runs in the station window, a tile per slot\n"
            "  --watch               a station: watch for devices whose names match the\n"
            "                        PATTERNs (default /dev/serial/by-path/*, a slot per USB\n"

@@ -72,7 +72,8 @@ std::optional<std::string> ResolveJournalPath(const std::string& path, std::stri
     return full;
 }
 
-std::optional<std::string> StationJournalPath(const std::string& station, std::string* error) {
+std::optional<std::string> StationJournalPath(const std::string& station, bool make,
+                                              std::string* error) {
     const char* state = std::getenv("XDG_STATE_HOME");
     const char* home = std::getenv("HOME");
     std::string base;
@@ -85,6 +86,6 @@ std::optional<std::string> StationJournalPath(const std::string& station, std::s
         return std::nullopt;
     }
     const std::string folder = base + "/orvaneflash-line";
-    if (!MakeFolders(folder, error)) return std::nullopt;
+    if (make && !MakeFolders(folder, error)) return std::nullopt;
     return folder + "/" + FileName(station);
 }

@@ -13,5 +13,6 @@ std::optional<std::string> ResolveJournalPath(const std::string& path, std::stri
 // another: $XDG_STATE_HOME/orvaneflash-line/STATION.sqlite, with ~/.local/state where
 // XDG_STATE_HOME is unset or not absolute. STATION is the name with every byte but letters,
 // digits, '.', '-' and '_' (and a leading '.') written as %XX, so that no two stations share
-// one. Its folders are made when missing, for the user alone.
-std::optional<std::string> StationJournalPath(const std::string& station, std::string* error);
+// one. make: its folders are made when missing, for the user alone.
+std::optional<std::string> StationJournalPath(const std::string& station, bool make,
+                                              std::string* error);

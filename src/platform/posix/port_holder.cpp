@@ -48,10 +48,27 @@ std::optional<unsigned int> PtsIndex(const struct stat& device) {
 constexpr unsigned int kPtmxMajor = 5;
 constexpr unsigned int kPtmxMinor = 2;
 
+// Calls visit with the name of each entry of an open directory, read in large batches (one
+// system call for a process's descriptors), until visit returns false.
+template <typename Visit>
+void ForEachEntry(int directory, Visit visit) {
+    alignas(8) char batch[16384];
+    for (;;) {
+        const ssize_t got = getdents64(directory, batch, sizeof batch);
+        if (got <= 0) return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(batch + at);
+            at += entry->d_reclen;
+            if (!visit(static_cast<const char*>(entry->d_name))) return;
+        }
+    }
+}
+
 // The kernel tells which slave a master belongs to in the descriptor's "tty-index:" line.
 // A kernel too old to say gets the benefit of the doubt: any master counts.
-bool IsMasterOf(int processDir, const std::string& fd, unsigned int pts) {
-    const int info = openat(processDir, ("fdinfo/" + fd).c_str(), O_RDONLY | O_CLOEXEC);
+bool IsMasterOf(int proc, const std::string& pid, const std::string& fd, unsigned int pts) {
+    const std::string path = pid + "/fdinfo/" + fd;
+    const int info = openat(proc, path.c_str(), O_RDONLY | O_CLOEXEC);
     if (info < 0) return false;
     char text[512] = {};
     const ssize_t length = read(info, text, sizeof text - 1);
@@ -69,64 +86,44 @@ bool IsMasterOf(int processDir, const std::string& fd, unsigned int pts) {
 // bridge that also holds its master. Only the descriptors' device numbers are looked at;
 // a master's owner is asked of the kernel only in a process that has the device open.
 bool OpensDeviceAsAReader(int proc, const std::string& pid, const struct stat& device) {
-    const int processDir = openat(proc, pid.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (processDir < 0) return false;
-    const int fdDir = openat(processDir, "fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = fdDir >= 0 ? fdopendir(fdDir) : nullptr;
-    if (dir == nullptr) {
-        if (fdDir >= 0) close(fdDir);
-        close(processDir);
-        return false;
-    }
+    const int fdDir = openat(proc, (pid + "/fd").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fdDir < 0) return false;
     bool hasDevice = false;
     std::vector<std::string> masters;
-    while (const dirent* entry = readdir(dir)) {
-        if (!ProcessIdText(entry->d_name).has_value()) continue;  // "." and ".."
+    ForEachEntry(fdDir, [&](const char* name) {
         struct stat target {};
-        if (fstatat(dirfd(dir), entry->d_name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) {
-            continue;
+        if (name[0] == '.' || fstatat(fdDir, name, &target, 0) != 0 || !S_ISCHR(target.st_mode)) {
+            return true;
         }
         if (target.st_rdev == device.st_rdev) {
             hasDevice = true;
         } else if (target.st_rdev == makedev(kPtmxMajor, kPtmxMinor)) {
-            masters.emplace_back(entry->d_name);
+            masters.emplace_back(name);
         }
-    }
-    closedir(dir);
-    bool reader = hasDevice;
+        return true;
+    });
+    close(fdDir);
     const std::optional<unsigned int> pts = PtsIndex(device);
-    if (reader && pts) {
-        for (const std::string& master : masters) {
-            if (IsMasterOf(processDir, master, *pts)) {
-                reader = false;
-                break;
-            }
-        }
+    if (!hasDevice || !pts) return hasDevice;
+    for (const std::string& master : masters) {
+        if (IsMasterOf(proc, pid, master, *pts)) return false;
     }
-    close(processDir);
-    return reader;
+    return true;
 }
 
 // A port made exclusive refuses a second open before any lock is tried; then only the
 // open file descriptors tell, and only those of processes we may inspect.
 pid_t OpenerFromOpenFiles(const struct stat& device) {
     const int proc = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* list = proc >= 0 ? fdopendir(proc) : nullptr;
-    if (list == nullptr) {
-        if (proc >= 0) close(proc);
-        return 0;
-    }
+    if (proc < 0) return 0;
     const pid_t self = getpid();
     pid_t opener = 0;
-    while (const dirent* entry = readdir(list)) {
-        const std::optional<pid_t> pid = ProcessIdText(entry->d_name);
-        if (!pid || *pid == self) continue;
-        if (OpensDeviceAsAReader(dirfd(list), entry->d_name, device)) {
-            opener = *pid;
-            break;
-        }
-    }
-    closedir(list);
+    ForEachEntry(proc, [&](const char* name) {
+        const std::optional<pid_t> pid = ProcessIdText(name);
+        if (pid && *pid != self && OpensDeviceAsAReader(proc, name, device)) opener = *pid;
+        return opener == 0;
+    });
+    close(proc);
     return opener;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/event_output.h"
 #include "platform/system_error_text.h"
 #include "platform/win32/handle_writer.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ EventOutputOpening OpenNumberedHandle(const std::string& number) {
 EventOutputOpening OpenPath(const std::string& path) {
     const bool pipe = path.starts_with(kPipePrefix);
     if (!pipe) {
-        const DWORD attributes = GetFileAttributesA(path.c_str());
+        const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES) {
             if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refused("it is a folder");
             if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
@@ -84,7 +85,7 @@ EventOutputOpening OpenPath(const std::string& path) {
     // file is appended to, each line at its end whole, so that several runs can share it.
     const DWORD access = pipe ? GENERIC_WRITE : FILE_APPEND_DATA | SYNCHRONIZE;
     const HANDLE handle =
-        CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        CreateFileW(WideText(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                     pipe ? OPEN_EXISTING : OPEN_ALWAYS,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return Refused(LastErrorText());

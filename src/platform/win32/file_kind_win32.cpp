@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/file_kind.h"
+#include "platform/win32/wide_text.h"
 
 namespace {
 
@@ -42,13 +43,13 @@ std::string NotARegularFile(const std::string& path) {
     if (std::find(kReservedNames.begin(), kReservedNames.end(), name) != kReservedNames.end()) {
         return name + ", a device name that Windows keeps in every folder";
     }
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideText(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return {};
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return "a folder";
     // No access asked for: enough to learn the type, and nothing is read.
-    const HANDLE handle =
-        CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(WideText(path).c_str(), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return {};
     const DWORD type = GetFileType(handle);
     CloseHandle(handle);

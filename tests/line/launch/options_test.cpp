@@ -27,7 +27,7 @@ TEST(LineOptions, ReadsEveryOptionInBothSpellings) {
 TEST(LineOptions, ExportNeedsAJournalAndNoPorts) {
     EXPECT_EQ(ParseLineOptions({"--export", "CSV", "--journal", "j"}).options.exportFormat, "csv");
     EXPECT_EQ(ParseLineOptions({"--export=json", "--journal", "j"}).error, "");
-    EXPECT_NE(ParseLineOptions({"--export", "csv"}).error.find("--journal"), std::string::npos);
+    EXPECT_EQ(ParseLineOptions({"--export", "csv"}).error, "");  // the station's own journal
     EXPECT_NE(ParseLineOptions({"--export", "csv", "--journal", "j", "/dev/ttyUSB0"}).error, "");
 }
 

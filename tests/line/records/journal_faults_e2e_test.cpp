@@ -150,6 +150,31 @@ INSTANTIATE_TEST_SUITE_P(, JournalFaultE2E,
                                            FaultCase{"LockHeldToTheEnd", Fault::WriteLock, false}),
                          [](const auto& p) { return std::string(p.param.name); });
 
+TEST_F(LineE2E, LaunchesOfAStationShareItsOwnJournalWhichTheExportReadsByDefault) {
+    for (const char* out : {"first", "second"}) {
+        const ChildResult run =
+            RunChild(Launcher({"--out", Path(out), "--station", "bay-9", StartDevice({})}),
+                     kLauncherTimeoutMs);
+        ASSERT_FALSE(run.timedOut);
+        EXPECT_EQ(run.status, 0) << run.out << run.err;
+        EXPECT_NE(run.out.find("journal " + DefaultJournal("bay-9")), std::string::npos) << run.out;
+    }
+    const std::vector<JournalRecord> rows = ReadJournal(DefaultJournal("bay-9"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].at("log_path").rfind(Path("first/"), 0), 0u) << rows[0].at("log_path");
+    EXPECT_EQ(rows[1].at("log_path").rfind(Path("second/"), 0), 0u) << rows[1].at("log_path");
+
+    const ChildResult exported =
+        RunChild(Launcher({"--export", "CSV", "--station", "bay-9"}), kLauncherTimeoutMs);
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(std::count(exported.out.begin(), exported.out.end(), '\n'), 3) << exported.out;
+    // Another station's journal is not there: nothing is made to print it.
+    const ChildResult other =
+        RunChild(Launcher({"--export", "CSV", "--station", "bay-10"}), kLauncherTimeoutMs);
+    EXPECT_EQ(other.status, 4) << other.err;
+    EXPECT_FALSE(fs::exists(DefaultJournal("bay-10")));
+}
+
 // A station watching the folder "slots" of links to simulated devices.
 class StationE2E : public LineE2E {
   protected:

@@ -203,18 +203,19 @@ TEST(Journal, AStationsOwnJournalIsOneFileInTheStateFolderForEachStationName) {
     std::string error;
     {
         const CScopedEnv state("XDG_STATE_HOME", dir.File("state"));
-        EXPECT_EQ(StationJournalPath("bay-3", &error),
+        EXPECT_EQ(StationJournalPath("bay-3", true, &error),
                   dir.File("state/orvaneflash-line/bay-3.sqlite"));
         EXPECT_EQ(std::filesystem::status(dir.File("state/orvaneflash-line")).permissions() &
                       std::filesystem::perms::all,
                   std::filesystem::perms::owner_all);
         // Names that would be paths, hidden files or each other's file stay apart.
-        EXPECT_EQ(StationJournalPath("../bay 3/x", &error),
+        EXPECT_EQ(StationJournalPath("../bay 3/x", true, &error),
                   dir.File("state/orvaneflash-line/%2E.%2Fbay%203%2Fx.sqlite"));
-        EXPECT_NE(StationJournalPath("bay_3", &error), StationJournalPath("bay%5F3", &error));
+        EXPECT_NE(StationJournalPath("bay_3", true, &error),
+                  StationJournalPath("bay%5F3", true, &error));
     }
     const CScopedEnv relative("XDG_STATE_HOME", "state");  // not absolute: not used
-    EXPECT_EQ(StationJournalPath("bay-3", &error),
+    EXPECT_EQ(StationJournalPath("bay-3", true, &error),
               dir.File("home/.local/state/orvaneflash-line/bay-3.sqlite"));
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("home/.local/state/orvaneflash-line")));
 }

@@ -122,6 +122,22 @@ TEST_F(StationWindow, TilesFollowARunsStatesAndTheCountersAddUp) {
     EXPECT_EQ(Counters(), "passed 2    failed 1    total 3");
 }
 
+TEST_F(StationWindow, WhatHoldsTheLineShowsAboveTheTilesUntilItIsGone) {
+    const std::string why = "the journal cannot take rows: database is locked; 1 row waits";
+    std::thread([&] {
+        m_view.LineHeld(why);
+        m_view.Refresh(m_now);
+    }).join();
+    ASSERT_TRUE(ServeUntil([&] { return m_window.Held()->text().toStdString() == why; }));
+    EXPECT_TRUE(m_window.Held()->isVisibleTo(&m_window));
+    m_now += 1;
+    std::thread([&] {
+        m_view.LineHeld("");
+        m_view.Refresh(m_now);
+    }).join();
+    ASSERT_TRUE(ServeUntil([&] { return !m_window.Held()->isVisibleTo(&m_window); }));
+}
+
 TEST_F(StationWindow, ClosingAsksTheRunsToStopAndGoesOnlyOnceTheyEnded) {
     m_window.show();
     QCloseEvent first;
