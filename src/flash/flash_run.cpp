@@ -13,6 +13,7 @@
 #include "flash/request_tag.h"
 #include "flash/run_reasons.h"
 #include "flash/suffixed_name.h"
+#include "flash/wait_texts.h"
 #include "link/serial_link.h"
 #include "platform/path_text.h"
 
@@ -98,8 +99,9 @@ RunOutcome CFlashRun::Run() {
         return m_outcome;
     }
     m_transferProgress = m_link->ReplaceProgressWindow(this);
+    CWaitTexts texts(m_report, m_window, m_context.portName, settings.BaudRate());
     CRequestReader reader(*m_link, m_context.clock, m_context.cancelFlag, m_app.IsInteractive(),
-                          *this);
+                          texts);
     RunRequests(reader);
     m_link->ReplaceProgressWindow(m_transferProgress);
     return m_outcome;
@@ -132,19 +134,6 @@ void CFlashRun::OnFlashProgress(int percent) {
     if (m_transferProgress != nullptr) m_transferProgress->OnFlashProgress(percent);
     m_report.TransferPercent(percent);
 }
-
-void CFlashRun::StillWaiting(uint64_t heardBytes, int64_t waitedMs) {
-    m_report.ShowProblem(run_reason::StillWaiting(m_report.Place(), heardBytes,
-                                                  m_reader->MessagesSinceTransfer(), waitedMs,
-                                                  m_context.portName, m_app.Settings().BaudRate()));
-}
-
-void CFlashRun::SilenceHint(uint64_t heardBytes, int64_t silentMs) {
-    m_window.OnFlashHint(run_reason::SilentHint(m_report.Place(), heardBytes, silentMs,
-                                                m_context.portName, m_app.Settings().BaudRate()));
-}
-
-void CFlashRun::SilenceHintCleared() { m_window.OnFlashHint(""); }
 
 CFlashRun::Flow CFlashRun::HandleTag() {
     CReceiveWindow& received = m_reader->Received();

@@ -25,7 +25,7 @@ struct RunOutcome {
 // the run as the table of endings says. Reading the requests, telling what happens and
 // choosing a block are the reader's, the report's and ChooseBlock's; the handlers are here.
 // It sees each transfer's progress on its way to the window, to keep the whole run's.
-class CFlashRun : private IProgressWindow, private IWaitNotices {
+class CFlashRun : private IProgressWindow {
   public:
     explicit CFlashRun(const RunContext& context);
     RunOutcome Run();
@@ -34,9 +34,6 @@ class CFlashRun : private IProgressWindow, private IWaitNotices {
     enum class Flow { Continue, Ended };
 
     void OnFlashProgress(int percent) override;
-    void StillWaiting(uint64_t heardBytes, int64_t waitedMs) override;
-    void SilenceHint(uint64_t heardBytes, int64_t silentMs) override;
-    void SilenceHintCleared() override;
     void RunRequests(CRequestReader& reader);
     Flow HandleTag();
     Flow HandleParameterOrder();

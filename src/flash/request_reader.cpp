@@ -47,16 +47,22 @@ std::optional<ReadEnd> CRequestReader::ReadOneByte() {
     int32_t result = m_link.ReadByte(newest);
     int pauses = 0;
     while (result == LINK_NO_DATA) {
-        if (CancelRequested()) return ReadEnd::Cancelled;
+        if (m_cancelFlag.load() != 0) return ReadEnd::Cancelled;
         // The pause ends as soon as the port is readable; a byte then read was not silence.
         const bool woken = m_link.WaitReadable(flash_timing::kPollPauseMs);
         result = m_link.ReadByte(newest);
         if (result != LINK_NO_DATA) break;
         if (++pauses > flash_timing::kSilencePauseLimit) {
-            if (!m_interactive) return Silent(Silence::NoByte);
+            if (!m_interactive) {
+                m_silence = Silence::NoByte;
+                return ReadEnd::Silent;
+            }
             pauses = 0;
         }
-        if (WaitedTooLongForARequest()) return Silent(Silence::NoRequestInTime);
+        if (WaitedTooLongForARequest()) {
+            m_silence = Silence::NoRequestInTime;
+            return ReadEnd::Silent;
+        }
         NoticeLongWait();
         HintSilence();
         // Woken without a byte (a hang-up, say): still pause, so the loop cannot spin.
@@ -66,11 +72,12 @@ std::optional<ReadEnd> CRequestReader::ReadOneByte() {
     m_readFailures = 0;
     ByteHeard();
     m_deviceLines.Add(*newest);
-    if (CancelRequested()) return ReadEnd::Cancelled;
+    if (m_cancelFlag.load() != 0) return ReadEnd::Cancelled;
     ++m_bytesSinceRequest;
     if (WaitedTooLongForARequest()) {
-        return Silent(m_bytesSinceRequest > kTalkLimit ? Silence::TalkWithoutRequest
-                                                       : Silence::NoRequestInTime);
+        m_silence = m_bytesSinceRequest > kTalkLimit ? Silence::TalkWithoutRequest
+                                                     : Silence::NoRequestInTime;
+        return ReadEnd::Silent;
     }
     NoticeLongWait();
     return std::nullopt;
@@ -79,15 +86,10 @@ std::optional<ReadEnd> CRequestReader::ReadOneByte() {
 // A failed read leaves a zero in the byte's place; a port whose reads keep failing
 // (an adapter pulled out) ends the run instead of being read for ever.
 std::optional<ReadEnd> CRequestReader::ReadFailed() {
-    if (CancelRequested()) return ReadEnd::Cancelled;
+    if (m_cancelFlag.load() != 0) return ReadEnd::Cancelled;
     if (++m_readFailures >= flash_timing::kReadFailureLimit) return ReadEnd::PortReadFailing;
     m_clock.SleepMilliseconds(flash_timing::kReadFailurePauseMs);
     return std::nullopt;
-}
-
-std::optional<ReadEnd> CRequestReader::Silent(Silence kind) {
-    m_silence = kind;
-    return ReadEnd::Silent;
 }
 
 // Only a non-interactive run gives up; a person can always press Stop.
@@ -102,7 +104,7 @@ void CRequestReader::NoticeLongWait() {
     const int64_t waited = m_clock.NowMilliseconds() - m_lastRequestMs;
     if (waited < flash_timing::kWaitNoticeMs) return;
     m_waitNoticeGiven = true;
-    m_notices.StillWaiting(m_bytesSinceRequest, waited);
+    m_notices.StillWaiting(m_bytesSinceRequest, m_messagesSinceTransfer, waited);
 }
 
 void CRequestReader::HintSilence() {

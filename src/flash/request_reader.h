@@ -18,7 +18,8 @@ class IWaitNotices {
   public:
     virtual ~IWaitNotices() = default;
     // A non-interactive run has heard bytes but no request for a while: said once a wait.
-    virtual void StillWaiting(uint64_t heardBytes, int64_t waitedMs) = 0;
+    // messages: the requests of that wait that needed no transfer.
+    virtual void StillWaiting(uint64_t heardBytes, uint64_t messages, int64_t waitedMs) = 0;
     // An interactive run's device has sent nothing for a while (said once), and then spoke.
     virtual void SilenceHint(uint64_t heardBytes, int64_t silentMs) = 0;
     virtual void SilenceHintCleared() = 0;
@@ -54,12 +55,10 @@ class CRequestReader {
     // One byte into the window, or why there is none.
     std::optional<ReadEnd> ReadOneByte();
     std::optional<ReadEnd> ReadFailed();
-    std::optional<ReadEnd> Silent(Silence kind);
     bool WaitedTooLongForARequest() const;
     void NoticeLongWait();
     void HintSilence();
     void ByteHeard();
-    bool CancelRequested() const { return m_cancelFlag.load() != 0; }
 
     CSerialLink& m_link;
     const IClock& m_clock;

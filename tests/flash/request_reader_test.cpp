@@ -69,7 +69,7 @@ struct Notices : IWaitNotices {
     std::vector<std::string> told;
     FakeClock* clock = nullptr;
     int64_t start = 0;
-    void StillWaiting(uint64_t heard, int64_t waitedMs) override {
+    void StillWaiting(uint64_t heard, uint64_t, int64_t waitedMs) override {
         told.push_back("waiting " + std::to_string(heard) + " " + std::to_string(waitedMs / 1000));
     }
     void SilenceHint(uint64_t, int64_t silentMs) override {

@@ -233,6 +233,19 @@ def case_help_and_front_ends(h):
     expect(run.code == 257, "--ui=window: exit code %d\n%s" % (run.code, run.output))
 
 
+def case_no_desktop(h):
+    """Where no dialog can be created (no display for Wine), nothing runs, and the program
+    says so instead of ending as a success."""
+    env = {key: value for key, value in h.env.items() if key != "DISPLAY"}
+    process = subprocess.run(["wine", h.args.parent, h.args.program, "port=COM9",
+                              "noninteractive"], cwd=h.workdir(), env=env, capture_output=True,
+                             text=True, timeout=120)
+    run = Run(process.stdout)
+    expect(run.code == 2560, "exit code %d\n%s" % (run.code, run.output))
+    expect(any("the dialog could not be created: " in line for line in run.errors),
+           "the reason on standard error: %r" % run.errors)
+
+
 def case_short_port_options(h):
     for arguments, code in ((["c="], -1000), (["p=COM2"], -1001), (["stdout", "/C"], -1000)):
         run = h.run(*arguments, cwd=h.workdir())

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "flash/run_reasons.h"
+#include "platform/system_error_text.h"
 #include "platform/win32/stop_hook_win32.h"
 #include "platform/win32/wide_text.h"
 #include "ui/about_dlg.h"
@@ -68,9 +69,19 @@ int CWin32FlashView::Run(CFlashUpdateDlg& dialog, CUiCallQueue& queue) {
     m_dialog = &dialog;
     m_queue = &queue;
     m_ended = false;
+    m_whyNotOpened.clear();
     const INT_PTR result =
         DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_FLASH_UPDATE), nullptr,
                         DialogProc, reinterpret_cast<LPARAM>(this));
+    // -1 is also the result of a dialog that ended before any run; only one that never got
+    // its first message was not created.
+    if (result == -1 && m_window == nullptr) {
+        const DWORD error = GetLastError();
+        std::string why = error != 0 ? SystemErrorText(static_cast<int>(error)) : "";
+        while (!why.empty() && (why.back() == '\n' || why.back() == '\r')) why.pop_back();
+        m_whyNotOpened = "the dialog could not be created: " +
+                         (why.empty() ? std::string("the system gave no reason") : why);
+    }
     m_window = nullptr;
     m_ended = true;
     return static_cast<int>(result);

@@ -29,6 +29,9 @@ class CWin32FlashView : public IFlashUpdateView {
 
     // Runs the dialog modally until it ends; queue's calls are run as they arrive.
     int Run(CFlashUpdateDlg& dialog, CUiCallQueue& queue);
+    // Why the last Run could not create the dialog (no desktop to put it on, say); empty
+    // when it opened.
+    const std::string& WhyNotOpened() const { return m_whyNotOpened; }
 
     void ShowTexts(const std::string& status, const std::string& command, const std::string& file,
                    const std::string& version) override;
@@ -71,6 +74,7 @@ class CWin32FlashView : public IFlashUpdateView {
     CFlashUpdateDlg* m_dialog = nullptr;
     CUiCallQueue* m_queue = nullptr;
     bool m_ended = false;
+    std::string m_whyNotOpened;
     bool m_asking = false;
     std::string m_hint;
     std::string m_portProblem;

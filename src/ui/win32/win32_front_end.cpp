@@ -63,20 +63,26 @@ void SearchBesideMessagePump(const CProgramSettings& settings, std::string& port
 
 class CWin32MainWindow : public IMainWindow {
   public:
-    CWin32MainWindow(CUiCallQueue& queue, bool interactive) : m_queue(queue), m_view(interactive) {}
+    CWin32MainWindow(CUiCallQueue& queue, IFlashApp& app)
+        : m_queue(queue), m_app(app), m_view(app.IsInteractive()) {}
 
     IFlashUpdateView& View() override { return m_view; }
-    void Run(CFlashUpdateDlg& dialog) override { m_view.Run(dialog, m_queue); }
+    void Run(CFlashUpdateDlg& dialog) override {
+        m_view.Run(dialog, m_queue);
+        // Nothing ran: that is no success.
+        if (!m_view.WhyNotOpened().empty()) EndBeforeAnyRun(m_app, m_view.WhyNotOpened());
+    }
 
   private:
     CUiCallQueue& m_queue;
+    IFlashApp& m_app;
     CWin32FlashView m_view;
 };
 
 // The dialogs from the program's resources; the selection offers COM1 to COM10.
 class CWin32Views : public IFrontEndViews {
   public:
-    explicit CWin32Views(const IFlashApp& app) : m_app(app) {}
+    explicit CWin32Views(IFlashApp& app) : m_app(app) {}
 
     std::string WhyUnusable() const override { return {}; }
     void SearchForDevice(std::string& port) override {
@@ -87,11 +93,11 @@ class CWin32Views : public IFrontEndViews {
         return std::make_unique<CWin32PortSelectView>();
     }
     std::unique_ptr<IMainWindow> MainWindow(CUiCallQueue& queue) override {
-        return std::make_unique<CWin32MainWindow>(queue, m_app.IsInteractive());
+        return std::make_unique<CWin32MainWindow>(queue, m_app);
     }
 
   private:
-    const IFlashApp& m_app;
+    IFlashApp& m_app;
 };
 
 }  // namespace
