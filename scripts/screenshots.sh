@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON >/dev/null
 cmake --build build-test -j2
-ctest --test-dir build-test --output-on-failure -R '^(qt_screenshots|line_window_screenshots.*)$'
+ctest --test-dir build-test --output-on-failure -R '^(ui\.qt\.screenshots|line\.window\.screenshots.*)$'
 # The launcher's table as an 80x24 terminal shows it, during and after a launch with failures.
 ctest --test-dir build-test --output-on-failure -R 'At80x24'
 cp build-test/tests/ui/qt/screenshots/*.png build-test/tests/line/window/screenshots/*.png \

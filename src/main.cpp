@@ -9,6 +9,7 @@ int main(int argc, char** argv) {
     // As UTF-8 text on every system, so that a folder or file name keeps all its letters.
     const std::vector<std::string> arguments = ProgramArguments(argc, argv);
     std::vector<const char*> texts;
+    texts.reserve(arguments.size() + 1);
     for (const std::string& argument : arguments) texts.push_back(argument.c_str());
     texts.push_back(nullptr);
     const CPersonCommandLine person(static_cast<int>(arguments.size()), texts.data());

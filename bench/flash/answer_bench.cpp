@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "child_process.h"
 #include "summary_lines.h"
 #include "temp_dir.h"
@@ -29,15 +30,6 @@ constexpr double kGoalMedianUs = 150;
 constexpr double kGoalP99Us = 1000;
 
 using Samples = std::map<std::string, std::vector<int64_t>>;  // by kind of request
-
-void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
-    std::vector<char> bytes(size);
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<char>(seed >> 24);
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
-}
 
 std::string KindOfTag(const std::string& tag) {
     if (tag.rfind("BL", 0) == 0) return "BLnnn:";
@@ -133,7 +125,7 @@ void PrintKinds(const Figures& off, const Figures& on) {
 
 bool MeasureBlockSize(const Setup& setup, int blockSize, int runs) {
     const size_t imageBytes = std::min(kMostImageBytes, kMostBlocks * blockSize);
-    WriteBytes(setup.dir + "/source509.bin", imageBytes, 2);
+    WritePatternFile(setup.dir + "/source509.bin", imageBytes, 2);
     std::ofstream(setup.dir + "/orvaneflash.INI")
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n"
         << "BlockSize=" << blockSize << "\r\n";
@@ -159,7 +151,7 @@ int main(int argc, char** argv) {
     const TempDir work;
     Setup setup{argc > 2 ? argv[2] : ORVANEFLASH_PATH, argc > 3 ? argv[3] : DEVSIM_PATH,
                 work.Path()};
-    WriteBytes(setup.dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WritePatternFile(setup.dir + "/flash509.bin", kAlgorithmBytes, 1);
     std::printf("Flashes with a %zu-byte algorithm\n", kAlgorithmBytes);
     const bool ok = MeasureBlockSize(setup, 32768, runs) && MeasureBlockSize(setup, 1024, runs);
     return ok ? 0 : 1;

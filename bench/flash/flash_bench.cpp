@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "child_process.h"
 #include "lateness_watch.h"
 #include "summary_lines.h"
@@ -58,15 +59,6 @@ void CountEvents(const std::string& path, RunFigures* figures) {
         ++figures->events;
         if (line.find("\"type\":\"progress\"") != std::string::npos) ++figures->progressEvents;
     }
-}
-
-void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
-    std::vector<char> bytes(size);
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<char>(seed >> 24);
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
 }
 
 std::string StallMicroseconds(const std::string& err) {
@@ -201,8 +193,8 @@ int main(int argc, char** argv) {
     const std::string& dir = work.Path();
     std::ofstream(dir + "/orvaneflash.INI")
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
-    WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
-    WriteBytes(dir + "/source509.bin", kImageBytes, 2);
+    WritePatternFile(dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WritePatternFile(dir + "/source509.bin", kImageBytes, 2);
     std::printf("Flash of a %zu-byte image (%zu blocks) and a %zu-byte algorithm\n", kImageBytes,
                 kImageBytes / 32768, kAlgorithmBytes);
     bool ok = Compare(program, devsim, dir, kBaud115200BytesPerSecond, "At 115200 baud") &&

@@ -1,10 +1,13 @@
 // Flashes N simulated devices at once with orvaneflash-line, each on a line as slow as
-// 115200 baud, and sets the figures beside one device alone, in the same run: the wall time,
-// the processor time of the launcher and its children per device, the devices' longest wait
-// from the ':' of a request to the first byte of its answer, and how much of the machine's
+// 115200 baud, and sets the figures beside one device alone and beside N plain orvaneflash
+// processes started at once by a shell loop, in the same run: the wall time, the processor
+// time of the launcher itself and of its children per device, the devices' longest wait from
+// the ':' of a request to the first byte of its answer, and how much of the machine's
 // processors everything took (the simulated devices included), to tell where scaling stops.
 // Usage: line_bench [IMAGE_KIB [DEVICES...]]   (default: 256 KiB; 16 32 64 devices)
-// With LINE_BENCH_HOST_CPUS (a taskset list) the flashing side runs on those processors only.
+// With LINE_BENCH_HOST_CPUS (a taskset list) the flashing side runs on those processors only,
+// with LINE_BENCH_DEVICE_CPUS the simulated devices on those; LINE_BENCH_LAUNCHER names
+// another orvaneflash-line to measure (another build), with the same orvaneflash children.
 
 #include <sched.h>
 #include <unistd.h>
@@ -18,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "child_process.h"
 #include "lateness_watch.h"
+#include "simulated_device.h"
 #include "summary_lines.h"
 #include "temp_dir.h"
 
@@ -29,7 +34,7 @@ constexpr double kBytesPerSecond = 11520;  // 115200 baud, 10 bits a byte on the
 constexpr int kDeviceStartMs = 20000;
 constexpr int kRunTimeoutMs = 900000;
 constexpr int kDeviceEndMs = 60000;
-constexpr int kSampleMs = 200;
+constexpr int kSampleMs = 20;  // the launcher's own time is read as it runs
 constexpr size_t kAlgorithmBytes = 4096;
 
 struct Figures {
@@ -44,15 +49,6 @@ struct Figures {
     double answerMedianMs = 0;  // the largest of the devices' medians
     double machineLateMs = 0;   // the longest a plain sleeper here was woken late meanwhile
 };
-
-void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
-    std::vector<char> bytes(size);
-    for (char& b : bytes) {
-        seed = seed * 1664525u + 1013904223u;
-        b = static_cast<char>(seed >> 24);
-    }
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(size));
-}
 
 // The process's own processor seconds so far, from /proc (0 once it is gone).
 double OwnCpuSeconds(pid_t pid) {
@@ -69,25 +65,20 @@ double OwnCpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+std::vector<std::string> OnCpus(const char* variable, std::vector<std::string> argv);
+
 class CDevices {
   public:
     CDevices(const std::string& devsim, const std::string& dir, int count) {
         for (int i = 0; i < count; ++i) {
-            ChildLaunch launch;
-            launch.argv = {devsim,
-                           "--byte-rate",
-                           "11520",
-                           "--expect-image",
-                           dir + "/source509.bin",
-                           "--expect-algorithm",
-                           dir + "/flash509.bin",
-                           "--connect-timeout-ms",
-                           "120000"};
-            auto device = std::make_unique<CChildProcess>();
-            if (!device->Start(launch).empty()) break;
-            const std::string first = device->ReadFirstLine(kDeviceStartMs);
-            if (!first.starts_with("PORT ")) break;
-            m_ports.push_back(first.substr(5));
+            std::vector<std::string> argv = OnCpus(
+                "LINE_BENCH_DEVICE_CPUS",
+                {devsim, "--byte-rate", "11520", "--expect-image", dir + "/source509.bin",
+                 "--expect-algorithm", dir + "/flash509.bin", "--connect-timeout-ms", "120000"});
+            auto device = std::make_unique<CSimDevice>();
+            const std::vector<std::string> options(argv.begin() + 1, argv.end());
+            if (!device->Start(argv.front(), options, false, kDeviceStartMs).empty()) break;
+            m_ports.push_back(device->Port());
             m_devices.push_back(std::move(device));
         }
     }
@@ -110,18 +101,22 @@ class CDevices {
     }
 
   private:
-    std::vector<std::unique_ptr<CChildProcess>> m_devices;
+    std::vector<std::unique_ptr<CSimDevice>> m_devices;
     std::vector<std::string> m_ports;
 };
 
 // LINE_BENCH_HOST_CPUS=0,1 runs the flashing side (the launcher with its runs, or the program
-// alone) on those processors only, the simulated devices on any: a small station PC whose
-// devices are real hardware, not processes beside it.
-std::vector<std::string> OnHostCpus(std::vector<std::string> argv) {
-    const char* cpus = std::getenv("LINE_BENCH_HOST_CPUS");
+// alone) on those processors only, and LINE_BENCH_DEVICE_CPUS=2-7 the simulated devices on
+// others: a small station PC whose devices are real hardware, not processes beside it.
+std::vector<std::string> OnCpus(const char* variable, std::vector<std::string> argv) {
+    const char* cpus = std::getenv(variable);
     if (cpus == nullptr || *cpus == '\0') return argv;
     argv.insert(argv.begin(), {"/usr/bin/taskset", "-c", cpus});
     return argv;
+}
+
+std::vector<std::string> OnHostCpus(std::vector<std::string> argv) {
+    return OnCpus("LINE_BENCH_HOST_CPUS", std::move(argv));
 }
 
 // Runs the child to its end, sampling its own processor time, which its end takes away.
@@ -155,6 +150,7 @@ Figures Alone(const std::string& program, const std::string& devsim, const std::
 Figures Line(const std::string& line, const std::string& devsim, const std::string& dir,
              int count) {
     Figures f{"orvaneflash-line", count};
+    static int launches = 0;
     CDevices devices(devsim, dir, count);
     if (static_cast<int>(devices.Ports().size()) != count) {
         std::printf("only %zu of %d simulated devices started\n", devices.Ports().size(), count);
@@ -164,9 +160,11 @@ Figures Line(const std::string& line, const std::string& devsim, const std::stri
                    "--jobs",
                    std::to_string(count),
                    "--out",
-                   dir + "/out-" + std::to_string(count),
+                   dir + "/out-" + std::to_string(++launches),
                    "--journal",
-                   dir + "/journal.sqlite"};
+                   dir + "/journal.sqlite",
+                   "--program",
+                   ORVANEFLASH_PATH};
     launch.argv.insert(launch.argv.end(), devices.Ports().begin(), devices.Ports().end());
     launch.argv = OnHostCpus(launch.argv);
     launch.workingDir = dir;
@@ -181,16 +179,39 @@ Figures Line(const std::string& line, const std::string& devsim, const std::stri
     return f;
 }
 
+// N plain orvaneflash processes at once, as a shell loop starts them: what the launcher's
+// own work is set against.
+Figures Plain(const std::string& program, const std::string& devsim, const std::string& dir,
+              int count) {
+    Figures f{"plain processes", count};
+    CDevices devices(devsim, dir, count);
+    ChildLaunch launch;
+    launch.argv = {"/bin/sh", "-c", "for p; do \"$0\" port=\"$p\" noninteractive & done; wait",
+                   program};
+    launch.argv.insert(launch.argv.end(), devices.Ports().begin(), devices.Ports().end());
+    launch.argv = OnHostCpus(launch.argv);
+    launch.workingDir = dir;
+    launch.extraEnv = {"ORVANE_UI=none"};
+    CLatenessWatch machine;
+    const ChildResult run = RunSampled(launch, &f.ownCpu);
+    f.machineLateMs = machine.LongestMs();
+    f.wall = run.seconds;
+    f.childrenCpu = CpuSeconds(run.usage) - f.ownCpu;
+    devices.Collect(&f);
+    return f;
+}
+
 void PrintRow(const Figures& f, const Figures& single, const Figures& alone, long cores) {
     const double total = f.ownCpu + f.childrenCpu;
     const double perDevice = total / f.devices;
     const double aloneCpu = alone.childrenCpu;
     const double load = (total + f.devicesCpu) / (f.wall * static_cast<double>(cores));
     std::printf(
-        "%-18s %4d %5d %8.2f %6.3f %8.3f %8.3f %9.4f %6.2f %8.2f %6.0f%% %8.2f %8.2f %8.2f\n",
+        "%-18s %4d %5d %8.2f %6.3f %8.3f %8.2f %8.3f %9.4f %6.2f %8.2f %6.0f%% %8.2f %8.2f "
+        "%8.2f\n",
         f.label.c_str(), f.devices, f.flashed, f.wall, f.wall / single.wall, f.ownCpu,
-        f.childrenCpu, perDevice, perDevice / aloneCpu, f.devicesCpu, 100 * load, f.answerMedianMs,
-        f.answerMaxMs, f.machineLateMs);
+        1000 * f.ownCpu / f.devices, f.childrenCpu, perDevice, perDevice / aloneCpu, f.devicesCpu,
+        100 * load, f.answerMedianMs, f.answerMaxMs, f.machineLateMs);
 }
 
 }  // namespace
@@ -210,8 +231,8 @@ int main(int argc, char** argv) {
     const std::string& dir = work.Path();
     std::ofstream(dir + "/orvaneflash.INI")
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
-    WriteBytes(dir + "/flash509.bin", kAlgorithmBytes, 1);
-    WriteBytes(dir + "/source509.bin", imageKib * 1024, 2);
+    WritePatternFile(dir + "/flash509.bin", kAlgorithmBytes, 1);
+    WritePatternFile(dir + "/source509.bin", imageKib * 1024, 2);
     const double wire = (kAlgorithmBytes + 1604 + imageKib * 1024) / kBytesPerSecond + 2;
     std::printf(
         "A %zu KiB image at emulated 115200 baud (%.0f B/s): about %.1f s on the wire with "
@@ -219,16 +240,23 @@ int main(int argc, char** argv) {
         imageKib, kBytesPerSecond, wire, cores);
 
     const Figures alone = Alone(ORVANEFLASH_PATH, DEVSIM_PATH, dir);
-    const Figures single = Line(LINE_PATH, DEVSIM_PATH, dir, 1);
+    const char* other = std::getenv("LINE_BENCH_LAUNCHER");
+    const std::string launcher = other != nullptr && *other != '\0' ? other : LINE_PATH;
+    const Figures single = Line(launcher, DEVSIM_PATH, dir, 1);
     std::vector<Figures> rows{alone, single};
-    for (int count : counts) rows.push_back(Line(LINE_PATH, DEVSIM_PATH, dir, count));
+    for (int count : counts) {
+        rows.push_back(Line(launcher, DEVSIM_PATH, dir, count));
+        rows.push_back(Plain(ORVANEFLASH_PATH, DEVSIM_PATH, dir, count));
+    }
 
-    std::printf("%-18s %4s %5s %8s %6s %8s %8s %9s %6s %8s %7s %8s %8s %8s\n", "run", "devs", "ok",
-                "wall_s", "wall/1", "line_cpu", "runs_cpu", "cpu/dev", "/alone", "sims_cpu", "load",
-                "ans_med", "ans_max", "mach_ms");
+    std::printf("%-18s %4s %5s %8s %6s %8s %8s %8s %9s %6s %8s %7s %8s %8s %8s\n", "run", "devs",
+                "ok", "wall_s", "wall/1", "line_cpu", "ms/dev", "runs_cpu", "cpu/dev", "/alone",
+                "sims_cpu", "load", "ans_med", "ans_max", "mach_ms");
     for (const Figures& f : rows) PrintRow(f, single, alone, cores);
     std::printf(
         "\nwall/1: wall time over one device's through the launcher (goal at 16: <= 1.1).\n"
+        "line_cpu: the launcher's own processor seconds (a plain row: the shell loop's);\n"
+        "ms/dev: that in ms per device (goal: flat from 16 to 128).\n"
         "cpu/dev: processor seconds of the launcher and its orvaneflash runs per device;\n"
         "/alone: that over orvaneflash alone (goal at 16: <= 1). sims_cpu: the simulated\n"
         "devices' own. load: everything's processor time over the wall time of all %ld\n"

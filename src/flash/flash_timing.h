@@ -23,13 +23,13 @@ inline constexpr int kDrainLimitBytes = 64 * 1024;
 // without a request, or no request has come for this long; a device that prints a little
 // while it works stays well inside both.
 inline constexpr int kTalkWithoutRequestLimitBytes = 64 * 1024;
-inline constexpr int64_t kRequestWaitLimitMs = 5 * 60 * 1000;
+inline constexpr int64_t kRequestWaitLimitMs = int64_t{5} * 60 * 1000;
 // A non-interactive run that has heard bytes but no request for this long says once that it
 // is still waiting, and how long it will.
-inline constexpr int64_t kWaitNoticeMs = 20 * 1000;
+inline constexpr int64_t kWaitNoticeMs = int64_t{20} * 1000;
 // An interactive run waits for a silent device until Stop; after this long without a byte the
 // window shows what to check, until the device speaks again.
-inline constexpr int64_t kSilenceHintMs = 20 * 1000;
+inline constexpr int64_t kSilenceHintMs = int64_t{20} * 1000;
 // Failed reads in a row before the port counts as gone (about 1 s of 10 ms waits).
 inline constexpr int kReadFailureLimit = 100;
 inline constexpr int kReadFailurePauseMs = 10;

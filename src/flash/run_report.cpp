@@ -96,9 +96,8 @@ std::string CRunReport::Ended(RunEnding ending, std::optional<int32_t> exitCode,
     if (m_pendingStart) TellTransferStart();
     const int64_t now = m_clock.NowMilliseconds();
     // The time a box stayed open is the person's, not the flash's.
-    const std::string summary =
-        run_reason::Summary(ending, exitCode, m_tally.Snapshot(now), now - m_startMs - m_boxOpenMs,
-                            Place(), m_boxOpenMs);
+    std::string summary = run_reason::Summary(ending, exitCode, m_tally.Snapshot(now),
+                                              now - m_startMs - m_boxOpenMs, Place(), m_boxOpenMs);
     m_window.OnFlashOutcome(summary);
     const int32_t code = exitCode.value_or(0);
     m_events.RunEnded({ResultWord(ending), StageWord((code >> 8) & 0x7F), DetailWord(code & 0x7F),

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
     if (options.checkDatabase) return CheckDatabaseCommand(options);           // flashes nothing
     if (IsRecipeCommand(options)) return RecipeCommand(options);  // publish, list, show, retire
-    const std::string frontEndProblem = FrontEndProblem(!options.ui.empty());
+    const std::string frontEndProblem = FrontEndProblem(options.window);
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary
 }

@@ -1,7 +1,7 @@
 #include "platform/permission_advice.h"
 
 std::string PermissionAdvice(const DeviceAccessFacts& facts) {
-    const std::string denied = "permission denied";
+    std::string denied = "permission denied";
     if (facts.groupName.empty()) return denied;
     const std::string group = facts.groupName;
     if (facts.groupIsSuperuser) {

@@ -38,7 +38,7 @@ std::string WithoutQuotes(std::string value) {
 // A settings file is small; what lies past these limits is ignored rather than read into
 // memory (a 1 GiB line, or a path that names /dev/zero).
 constexpr size_t kMaxLineLength = 4096;
-constexpr size_t kMaxFileBytes = 1024 * 1024;
+constexpr size_t kMaxFileBytes = size_t{1024} * 1024;
 
 // Only a regular file is read: a FIFO would block start-up, a device never end.
 bool IsReadableKind(const std::string& path) {
@@ -169,7 +169,7 @@ std::string CSettingsFile::GetString(const std::string& key, const std::string& 
 }
 
 std::optional<std::string> CSettingsFile::Find(const std::string& key, size_t bufferSize) const {
-    const std::optional<std::string> value = FindValue(Path(), m_appName, key);
+    std::optional<std::string> value = FindValue(Path(), m_appName, key);
     if (!value) return value;
     return CutToBuffer(*value, bufferSize);
 }

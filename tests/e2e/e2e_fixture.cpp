@@ -13,6 +13,7 @@
 #include <fstream>
 #include <regex>
 
+#include "simulated_device.h"
 #include "summary_lines.h"
 
 namespace {
@@ -58,16 +59,6 @@ std::string WaitForPortFree(const std::string& port) {
 
 }  // namespace
 
-std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed) {
-    std::vector<uint8_t> bytes(size);
-    uint32_t state = seed;
-    for (uint8_t& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<uint8_t>(state >> 24);
-    }
-    return bytes;
-}
-
 ::testing::AssertionResult HasTwoSerialRows(const std::string& log, std::string* rest) {
     static const std::regex rows("^Serial (\\S+)\n(Serial (\\S+)\n)");
     std::smatch m;
@@ -111,22 +102,14 @@ FlashRun FlashE2E::Run(const std::vector<std::string>& simArgs, LogChannel chann
                        int programTimeoutMs,
                        const std::function<void(CChildProcess&)>& whileRunning) {
     FlashRun run;
-    ChildLaunch simSpec;
-    simSpec.argv = {DEVSIM_PATH,
-                    "--connect-timeout-ms",
-                    "20000",
-                    "--linger-ms",
-                    "30000",
-                    "--expect-algorithm",
-                    Path("flash509.bin"),
-                    "--expect-image",
-                    Path("source509.bin")};
-    simSpec.argv.insert(simSpec.argv.end(), simArgs.begin(), simArgs.end());
-    CChildProcess sim;
-    EXPECT_EQ(sim.Start(simSpec), "");
-    std::string portLine = sim.ReadFirstLine(kSimStartMs);
-    EXPECT_EQ(portLine.rfind("PORT /", 0), 0u) << portLine;
-    std::string port = portLine.size() > 5 ? portLine.substr(5) : "/dev/null";
+    std::vector<std::string> simOptions = {"--connect-timeout-ms", "20000",
+                                           "--linger-ms",          "30000",
+                                           "--expect-algorithm",   Path("flash509.bin"),
+                                           "--expect-image",       Path("source509.bin")};
+    simOptions.insert(simOptions.end(), simArgs.begin(), simArgs.end());
+    CSimDevice sim;
+    EXPECT_EQ(sim.Start(DEVSIM_PATH, simOptions, false, kSimStartMs), "");
+    const std::string port = sim.Port();
 
     ChildLaunch program;
     program.argv = {ProgramPath(), "port=" + port, "noninteractive"};

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "byte_pattern.h"
 #include "child_process.h"
 #include "temp_dir.h"
 
@@ -60,7 +61,6 @@ class FlashE2E : public ::testing::Test {
     TempDir m_work;
 };
 
-std::vector<uint8_t> PatternBytes(size_t size, uint32_t seed);
 // The log rows of a run whose handshake sent both texts: two "Serial <id>" lines with one id.
 ::testing::AssertionResult HasTwoSerialRows(const std::string& log, std::string* rest);
 // The event stream at path is valid by its JSON Schema and agrees with status, the process's

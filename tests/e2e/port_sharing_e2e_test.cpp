@@ -14,6 +14,7 @@
 
 #include "e2e_fixture.h"
 #include "open_by.h"
+#include "simulated_device.h"
 #include "summary_lines.h"
 
 namespace {
@@ -36,11 +37,9 @@ bool WaitUntilExists(const std::string& path) {
 }
 
 TEST_F(FlashE2E, APortThatAnotherProgramReadsIsBusyAndTheReaderIsNamed) {
-    CChildProcess sim;
-    ASSERT_EQ(sim.Start(Command({DEVSIM_PATH, "--connect-timeout-ms", "20000"})), "");
-    const std::string portLine = sim.ReadFirstLine(kStartMs);
-    ASSERT_TRUE(portLine.starts_with("PORT /")) << portLine;
-    const std::string port = portLine.substr(5);
+    CSimDevice sim;
+    ASSERT_EQ(sim.Start(DEVSIM_PATH, {"--connect-timeout-ms", "20000"}, false, kStartMs), "");
+    const std::string port = sim.Port();
     CChildProcess reader;
     ASSERT_EQ(reader.Start(Command({"/bin/cat", port})), "");
     ASSERT_TRUE(WaitUntilOpenedBy(reader.Pid(), port));
@@ -63,11 +62,12 @@ TEST_F(FlashE2E, ASocatBridgeThatHoldsBothEndsOfItsPortIsTheDevicesSide) {
                                     "pty,raw,echo=0,link=" + deviceEnd})),
               "");
     ASSERT_TRUE(WaitUntilExists(hostEnd) && WaitUntilExists(deviceEnd));
-    CChildProcess sim;
-    ASSERT_EQ(sim.Start(Command({DEVSIM_PATH, "--port", deviceEnd, "--linger-ms", "1000",
-                                 "--expect-image", Path("source509.bin")})),
+    CSimDevice sim;
+    ASSERT_EQ(sim.Start(DEVSIM_PATH,
+                        {"--port", deviceEnd, "--linger-ms", "1000", "--expect-image",
+                         Path("source509.bin")},
+                        false, kStartMs),
               "");
-    ASSERT_TRUE(sim.ReadFirstLine(kStartMs).starts_with("PORT ")) << "the simulator did not start";
 
     const ChildResult program = RunProgramOnly(hostEnd);
 

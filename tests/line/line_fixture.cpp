@@ -13,6 +13,8 @@
 #include <sstream>
 #include <thread>
 
+#include "byte_pattern.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -20,16 +22,6 @@ namespace fs = std::filesystem;
 constexpr int kDeviceStartMs = 10000;
 constexpr int kDeviceEndMs = 40000;
 constexpr auto kPollInterval = std::chrono::milliseconds(50);
-
-void WriteBytes(const std::string& path, size_t size, uint32_t seed) {
-    std::string bytes(size, '\0');
-    uint32_t state = seed;
-    for (char& b : bytes) {
-        state = state * 1664525u + 1013904223u;
-        b = static_cast<char>(state >> 24);
-    }
-    std::ofstream(path, std::ios::binary) << bytes;
-}
 
 template <typename Done>
 bool WaitUntil(int timeoutMs, Done done) {
@@ -46,29 +38,21 @@ bool WaitUntil(int timeoutMs, Done done) {
 void LineE2E::SetUp() {
     std::ofstream(Path("orvaneflash.INI"))
         << "[orvaneflash]\r\nAlgorithm=flash.bin\r\nImage=source.bin\r\nBaudRate=115200\r\n";
-    WriteBytes(Path("flash509.bin"), kAlgorithmBytes, 1);
-    WriteBytes(Path("source509.bin"), kImageBytes, 2);
+    WritePatternFile(Path("flash509.bin"), kAlgorithmBytes, 1);
+    WritePatternFile(Path("source509.bin"), kImageBytes, 2);
     fs::create_directories(Tmp());
 }
 
 std::string LineE2E::StartDevice(const std::vector<std::string>& args) {
-    ChildLaunch launch;
-    launch.argv = {DEVSIM_PATH,
-                   "--connect-timeout-ms",
-                   "30000",
-                   "--linger-ms",
-                   "30000",
-                   "--expect-algorithm",
-                   Path("flash509.bin"),
-                   "--expect-image",
-                   Path("source509.bin")};
-    launch.argv.insert(launch.argv.end(), args.begin(), args.end());
-    auto device = std::make_unique<CChildProcess>();
-    EXPECT_EQ(device->Start(launch), "");
-    const std::string first = device->ReadFirstLine(kDeviceStartMs);
-    EXPECT_TRUE(first.starts_with("PORT /")) << first;
+    std::vector<std::string> options = {"--connect-timeout-ms", "30000",
+                                        "--linger-ms",          "30000",
+                                        "--expect-algorithm",   Path("flash509.bin"),
+                                        "--expect-image",       Path("source509.bin")};
+    options.insert(options.end(), args.begin(), args.end());
+    auto device = std::make_unique<CSimDevice>();
+    EXPECT_EQ(device->Start(DEVSIM_PATH, options, false, kDeviceStartMs), "");
     m_devices.push_back(std::move(device));
-    return first.size() > 5 ? first.substr(5) : "/dev/null";
+    return m_devices.back()->Port();
 }
 
 std::vector<std::string> LineE2E::DeviceReports() {

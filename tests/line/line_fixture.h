@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "simulated_device.h"
 #include "temp_dir.h"
 
 using JournalRecord = std::map<std::string, std::string>;  // column -> value ("" for NULL)
@@ -22,7 +23,7 @@ class LineE2E : public ::testing::Test {
     // Starts a simulated device with these extra options; returns its port.
     std::string StartDevice(const std::vector<std::string>& args);
     // The process of the simulated device started n-th, from 0.
-    CChildProcess& Device(size_t n) { return *m_devices.at(n); }
+    CChildProcess& Device(size_t n) { return m_devices.at(n)->Process(); }
     // The simulated devices' summaries once each has ended.
     std::vector<std::string> DeviceReports();
     // The launcher with these arguments, run in the working directory; its log channels'
@@ -42,7 +43,7 @@ class LineE2E : public ::testing::Test {
 
   private:
     TempDir m_work;
-    std::vector<std::unique_ptr<CChildProcess>> m_devices;
+    std::vector<std::unique_ptr<CSimDevice>> m_devices;
 };
 
 // Every row of the journal's attempts table, oldest first; "error" holds why it could not be

@@ -123,8 +123,7 @@ TEST(LineTexts, At80ColumnsAFailedRowSaysWhyFirstAndCutTextIsMarked) {
     EXPECT_NE(lines[3].find("SSS\u2026  ok"), std::string::npos) << lines[3];
     EXPECT_NE(lines[3].find("74604 bytes sent"), std::string::npos) << lines[3];
     // The long by-path name keeps its end.
-    EXPECT_NE(lines.back().find("\u2026usb-0:1.1:1.0-port0"), std::string::npos)
-        << lines.back();
+    EXPECT_NE(lines.back().find("\u2026usb-0:1.1:1.0-port0"), std::string::npos) << lines.back();
     EXPECT_EQ(CutMarked("abcdef", 4), "abc\u2026");
     EXPECT_EQ(CutMarked("abcd", 4), "abcd");
 }

@@ -1,9 +1,10 @@
+#include "ui/port_choice.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "ui/port_choice.h"
 #include "ui/port_select_dlg.h"
 #include "ui/terminal/key_decoder.h"
 #include "ui/terminal/terminal_port_select_view.h"

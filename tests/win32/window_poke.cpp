@@ -85,7 +85,8 @@ int wmain(int argc, wchar_t** argv) {
         argv += 2;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: window_poke [--desktop NAME] about|ok|cancel|find|ended CAPTION\n");
+        std::fprintf(stderr,
+                     "usage: window_poke [--desktop NAME] about|ok|cancel|find|ended CAPTION\n");
         return 2;
     }
     const HWND window = WaitForWindow(argv[2]);

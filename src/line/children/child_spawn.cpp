@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "line/attempts/attempt_ending.h"
+#include "line/system/error_reason.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ constexpr char kCannotRun[] = "orvaneflash-line: the program could not be run\n"
 
 std::vector<char*> CStrings(std::vector<std::string>& texts) {
     std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
     for (std::string& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
@@ -68,9 +70,10 @@ std::string SpawnFlashChild(const SpawnRequest& request, const CFifoDirectory& f
     const std::vector<char*> envp = CStrings(envTexts);
     int events[2];
     int go[2];
-    if (pipe2(events, O_CLOEXEC) != 0) return std::string("cannot make a pipe: ") + strerror(errno);
+    if (pipe2(events, O_CLOEXEC) != 0)
+        return std::string("cannot make a pipe: ") + ErrorReason(errno);
     if (pipe2(go, O_CLOEXEC) != 0) {
-        const std::string error = std::string("cannot make a pipe: ") + strerror(errno);
+        std::string error = std::string("cannot make a pipe: ") + ErrorReason(errno);
         close(events[0]);
         close(events[1]);
         return error;
@@ -84,7 +87,7 @@ std::string SpawnFlashChild(const SpawnRequest& request, const CFifoDirectory& f
     close(events[1]);
     close(go[0]);
     if (pid < 0) {
-        const std::string error = std::string("cannot start a process: ") + strerror(errno);
+        std::string error = std::string("cannot start a process: ") + ErrorReason(errno);
         close(events[0]);
         close(go[1]);
         return error;
@@ -99,7 +102,7 @@ std::string SpawnFlashChild(const SpawnRequest& request, const CFifoDirectory& f
         child->logOut = OpenReadEnd(child->channels.out);
         child->logErr = OpenReadEnd(child->channels.err);
         if (child->logOut < 0 || child->logErr < 0) {
-            error = "cannot open the log channels in " + fifos.Path() + ": " + strerror(errno);
+            error = "cannot open the log channels in " + fifos.Path() + ": " + ErrorReason(errno);
         }
     }
     if (error.empty()) {

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <vector>
 
+#include "line/system/error_reason.h"
+
 namespace {
 
 constexpr const char* kDefaultTempFolder = "/tmp";
@@ -64,13 +66,13 @@ std::unique_ptr<CFifoDirectory> CFifoDirectory::Create(std::string* error) {
     text.push_back('\0');
     if (mkdtemp(text.data()) == nullptr) {
         *error = "cannot make a folder for the log channels in " + TempFolder() + ": " +
-                 std::strerror(errno);
+                 ErrorReason(errno);
         return nullptr;
     }
     const std::string path(text.data());
     int lifeline[2];
     if (pipe2(lifeline, O_CLOEXEC) != 0) {
-        *error = std::string("cannot make a pipe: ") + std::strerror(errno);
+        *error = std::string("cannot make a pipe: ") + ErrorReason(errno);
         rmdir(path.c_str());
         return nullptr;
     }
@@ -78,7 +80,7 @@ std::unique_ptr<CFifoDirectory> CFifoDirectory::Create(std::string* error) {
     if (sweeper == 0) Sweep(path, lifeline[0]);
     close(lifeline[0]);
     if (sweeper < 0) {
-        *error = std::string("cannot start a process: ") + std::strerror(errno);
+        *error = std::string("cannot start a process: ") + ErrorReason(errno);
         close(lifeline[1]);
         rmdir(path.c_str());
         return nullptr;
@@ -101,7 +103,7 @@ std::string CFifoDirectory::MakeChannels(pid_t pid, LogChannels* channels) const
     *channels = {base + "cout", base + "cin", base + "cerr"};
     for (const std::string* fifo : {&channels->out, &channels->in, &channels->err}) {
         if (mkfifo(fifo->c_str(), 0600) != 0) {
-            const std::string reason = std::strerror(errno);
+            const std::string reason = ErrorReason(errno);
             RemoveChannels(*channels);
             return "cannot make the log channel " + *fifo + ": " + reason;
         }

@@ -5,10 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <utility>
 
 #include "line/children/child_spawn.h"
+#include "line/system/error_reason.h"
 
 namespace {
 
@@ -60,7 +60,7 @@ ChildStarted CProcessChildren::Start(size_t slot, const std::string& port, Child
             m_loop.Watch(child.pidfd.Get(), CProcessLoop::kReadable, [this, slot] { Ended(slot); });
     }
     if (child.ending == 0) {
-        started.error = std::string("cannot follow the process: ") + std::strerror(errno);
+        started.error = std::string("cannot follow the process: ") + ErrorReason(errno);
         kill(-spawned.pid, SIGKILL);
         WaitFor(spawned.pid, 0);
         return started;  // its record closes its descriptors and removes its channels

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "line/system/error_reason.h"
+
 namespace {
 
 // Names in the folder itself; the folder going away, so that its parent is watched instead.
@@ -34,7 +36,7 @@ std::unique_ptr<CFolderWatch> CFolderWatch::Create(std::vector<std::string> fold
                                                    std::string* error) {
     CUniqueFd fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
     if (!fd.Valid()) {
-        *error = std::string("cannot watch for devices: ") + std::strerror(errno);
+        *error = std::string("cannot watch for devices: ") + ErrorReason(errno);
         return nullptr;
     }
     std::unique_ptr<CFolderWatch> watch(new CFolderWatch(std::move(fd), std::move(folders)));

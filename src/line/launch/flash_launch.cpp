@@ -56,9 +56,9 @@ struct LaunchPlan {
     std::string program;
     std::optional<CProgramSettings> settings;
     std::vector<PortSlot> slots;
-    std::unique_ptr<CStationWatch> station;
-    std::unique_ptr<CFolderPin> pin;  // the approved files, when only they may be sent
-    std::string workFolder;           // where the runs work; empty: the current directory
+    std::unique_ptr<CStationWatch> watcher;  // with --watch: the folders a station watches
+    std::unique_ptr<CFolderPin> pin;         // the approved files, when only they may be sent
+    std::string workFolder;                  // where the runs work; empty: the current directory
     std::unique_ptr<CScanInput> scans;
     std::unique_ptr<CUnitAdmission> units;
 };
@@ -101,8 +101,8 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     if (options.watch) {
         const StationRules rules{SettleSeconds(), options.now, options.matches};
-        plan->station = CStationWatch::Create(options.ports, rules, &error);
-        if (!plan->station) return EndWith(error, LineExitStatus::Usage);
+        plan->watcher = CStationWatch::Create(options.ports, rules, &error);
+        if (!plan->watcher) return EndWith(error, LineExitStatus::Usage);
     } else {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
@@ -116,7 +116,7 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     AddUsbIdentities(&plan->slots);
     // The station window always takes scans: a scanner is a keyboard.
-    if (!options.scans.empty() || options.requireScan || !options.ui.empty()) {
+    if (!options.scans.empty() || options.requireScan || options.window) {
         plan->scans = CScanInput::Open(options.scans, &error);
         if (!plan->scans) return EndWith(error, LineExitStatus::Usage);
         // A station's board that went while it waited for its scan is not flashed.
@@ -179,7 +179,7 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
     facts.endedUtc = Rfc3339Utc(WallClock::now());
     facts.exitStatus = StatusValue(status);
     facts.stopped = stopped;
-    if (plan.station) {
+    if (options.watch) {
         facts.countsLine = "Devices: " + CountsText(CountDevices(plan.slots)) + ".";
     }
     const std::string units = UnitCountsText(CountUnits(plan.slots));
@@ -187,7 +187,7 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
         facts.countsLine =
             (facts.countsLine.empty() ? CountsLine(plan.slots) : facts.countsLine) + " " + units;
     }
-    if (!plan.station) {
+    if (!options.watch) {
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
@@ -246,7 +246,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     const ViewKind viewKind = ChooseView(STDOUT_FILENO, options.json);
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
-        MakeFrontEnd(!options.ui.empty(), argc, argv, signals, viewKind, output);
+        MakeFrontEnd(options.window, argc, argv, signals, viewKind, output);
     // The window's header says which approved files the station flashes.
     const std::string shownStation =
         plan.pin ? facts.station + "  ·  " + plan.pin->Name() + " version " + plan.pin->Version()
@@ -259,7 +259,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     if (plan.scans && frontEnd->ScanFd() >= 0) plan.scans->AddFd(frontEnd->ScanFd());
     LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
                     facts.station,   JobCount(options),
-                    options.retries, plan.station ? WatchingText(options) : ""};
+                    options.retries, options.watch ? WatchingText(options) : ""};
     if (plan.pin) {
         setup.refusal = [&plan] {
             const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
@@ -271,7 +271,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     setup.workFolder = plan.workFolder;
     records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
     CFixedPorts givenPorts;
-    IDeviceSource& devices = plan.station ? static_cast<IDeviceSource&>(*plan.station) : givenPorts;
+    IDeviceSource& devices = plan.watcher ? static_cast<IDeviceSource&>(*plan.watcher) : givenPorts;
     CLineRunner runner(
         std::move(setup), plan.slots,
         LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,
@@ -281,7 +281,7 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     JournalEnding journal = records.journalQueue->Finish(records.folder->Path());
     const LineExitStatus status = journal.failed
                                       ? LineExitStatus::JournalFailed
-                                      : LaunchOutcome(plan.slots, plan.station != nullptr, stopped);
+                                      : LaunchOutcome(plan.slots, options.watch, stopped);
     facts.problems = runner.Problems();
     facts.problems.insert(facts.problems.end(), journal.problems.begin(), journal.problems.end());
     Conclude(options, plan, records, facts, status, stopped);

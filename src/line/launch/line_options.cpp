@@ -75,11 +75,11 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         if (error->empty() && !match) *error = "--match takes VID:PID, such as 0403:6001";
         if (match) o->matches.push_back(*match);
     } else if (name == "--ui") {
-        o->ui = Lower(value("--ui").value_or(""));
-        if (error->empty() && o->ui != "window" && o->ui != "terminal") {
+        const std::string frontEnd = Lower(value("--ui").value_or(""));
+        if (error->empty() && frontEnd != "window" && frontEnd != "terminal") {
             *error = "--ui takes window or terminal";
         }
-        if (o->ui == "terminal") o->ui.clear();
+        o->window = frontEnd == "window";
     } else if (name == "-j" || name == "--jobs") {
         const std::optional<std::string> text = value("--jobs");
         if (!text) return true;
@@ -208,12 +208,12 @@ std::string CheckCombination(const LineOptions& o) {
     if (!o.watch && (o.now || !o.matches.empty())) {
         return std::string(o.now ? "--now" : "--match") + " is for a station: give --watch too";
     }
-    if (o.json && !o.ui.empty()) return "--json and --ui=window both want standard output's place";
+    if (o.json && o.window) return "--json and --ui=window both want standard output's place";
     if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
     if (!o.recipe.empty() && !o.manifest.empty()) {
         return "--recipe and --manifest each name the files to flash: give one";
     }
-    if (o.requireScan && o.scans.empty() && o.ui.empty()) {
+    if (o.requireScan && o.scans.empty() && !o.window) {
         return "--require-scan needs somewhere to scan: --scans - (standard input), --scans FIFO "
                "or --ui=window";
     }

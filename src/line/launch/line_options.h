@@ -42,7 +42,7 @@ struct LineOptions {
     bool checkDatabase = false;  // compare the journal with the shared database, and end
     bool help = false;
     bool version = false;
-    std::string ui;  // "window": the station window instead of standard output's view
+    bool window = false;  // --ui=window: the station window instead of standard output's view
 };
 
 struct ParsedLineOptions {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+constexpr size_t kReadChunk = size_t{64} * 1024;
 
 std::string Hex(const uint8_t* digest, size_t size) {
     static constexpr char kDigits[] = "0123456789abcdef";

@@ -10,6 +10,7 @@
 
 #include "line/records/journal_path.h"
 #include "line/records/journal_schema.h"
+#include "line/system/error_reason.h"
 
 namespace {
 
@@ -176,7 +177,7 @@ std::unique_ptr<CJournal> CJournal::Open(const std::string& given, std::string* 
         } else if (sqlite3_prepare_v2(db, kInsertSql, -1, &insert, nullptr) != SQLITE_OK) {
             problem = Problem(db, "cannot use the journal " + *path);
         } else if (stat(path->c_str(), &opened) != 0) {
-            problem = "cannot use the journal " + *path + ": " + std::strerror(errno);
+            problem = "cannot use the journal " + *path + ": " + ErrorReason(errno);
         }
     }
     if (!problem.empty()) {

@@ -21,8 +21,8 @@ std::string UriPath(const std::string& path) {
     std::string uri;
     for (unsigned char c : path) {
         const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' ||
-                           c == '_' || c == '~';
+                           (c >= '0' && c <= '9') || c == '/' || c == '-' || c == '.' || c == '_' ||
+                           c == '~';
         if (plain) {
             uri += static_cast<char>(c);
         } else {
@@ -125,6 +125,7 @@ std::string ExportJournal(const std::string& given, const std::string& format, s
                 (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
     } else {
         std::vector<std::string> names;
+        names.reserve(static_cast<size_t>(sqlite3_column_count(select)));
         for (int i = 0; i < sqlite3_column_count(select); ++i) {
             names.emplace_back(sqlite3_column_name(select, i));
         }
@@ -140,6 +141,7 @@ std::string ExportJournal(const std::string& given, const std::string& format, s
             const std::vector<Column> row = ReadRow(select);
             if (csv) {
                 std::vector<std::string> fields;
+                fields.reserve(row.size());
                 for (const Column& column : row) fields.push_back(CsvValue(column));
                 PrintCsvLine(fields, out);
             } else {

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "line/system/error_reason.h"
+
 namespace {
 
 constexpr mode_t kStateFolderMode = 0700;
@@ -37,7 +39,7 @@ bool MakeFolders(const std::string& path, std::string* error) {
         made = (std::filesystem::path(made) / part).string();
         if (mkdir(made.c_str(), kStateFolderMode) != 0 && errno != EEXIST) {
             *error = "cannot make the folder " + made +
-                     " of the station's journal: " + std::strerror(errno);
+                     " of the station's journal: " + ErrorReason(errno);
             return false;
         }
     }
@@ -60,7 +62,7 @@ std::optional<std::string> ResolveJournalPath(const std::string& path, std::stri
     const std::string folder = given.has_parent_path() ? given.parent_path().string() : ".";
     char resolved[PATH_MAX];
     if (realpath(folder.c_str(), resolved) == nullptr) {
-        *error = "cannot use the folder " + folder + " of the journal: " + std::strerror(errno);
+        *error = "cannot use the folder " + folder + " of the journal: " + ErrorReason(errno);
         return std::nullopt;
     }
     const std::string full = std::string(resolved) + (resolved[1] == '\0' ? "" : "/") + name;

@@ -17,8 +17,8 @@ std::string Rows(size_t count) {
 }
 
 std::string RowLine(const JournalRow& row) {
-    return "row not written: attempt " + row.attemptId + ", " + row.slot + ", " + ResultName(row.result) +
-           ", started " + row.startedUtc;
+    return "row not written: attempt " + row.attemptId + ", " + row.slot + ", " +
+           ResultName(row.result) + ", started " + row.startedUtc;
 }
 
 }  // namespace

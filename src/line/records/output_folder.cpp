@@ -8,6 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
+#include "line/system/error_reason.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -17,7 +19,7 @@ constexpr int kNameTries = 100;  // launches in the same second get -2, -3, ...
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kFileMode = 0644;
 
-std::string Reason() { return std::strerror(errno); }
+std::string Reason() { return ErrorReason(errno); }
 
 std::string Absolute(const std::string& path) {
     std::error_code error;

@@ -32,7 +32,7 @@ int MillisecondsUntil(double due, double now) {
 }  // namespace
 
 CLinePolicy::CLinePolicy(PolicySetup setup, std::vector<PortSlot>& slots, const PolicyParts& parts)
-    : m_setup(setup), m_slots(slots), m_parts(parts) {}
+    : m_setup(std::move(setup)), m_slots(slots), m_parts(parts) {}
 
 void CLinePolicy::Begin() { LookForDevices(); }
 

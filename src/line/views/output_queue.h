@@ -11,7 +11,7 @@
 
 class COutputQueue {
   public:
-    static constexpr size_t kLimitBytes = 8 * 1024 * 1024;
+    static constexpr size_t kLimitBytes = size_t{8} * 1024 * 1024;
 
     explicit COutputQueue(int fd) : m_fd(fd) {}
 

@@ -134,6 +134,7 @@ std::vector<SerialPortInfo> ListSerialPorts(const std::string& root) {
         if (!ttys.contains(name)) ttys[name] = fs::path(root + kTtyClass) / name;
     }
     std::vector<std::string> names;
+    names.reserve(ttys.size());
     for (const auto& [name, entry] : ttys) names.push_back(name);
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return DeviceNameBefore(a, b); });

@@ -31,7 +31,7 @@ std::string MoveToWorkFolder(const IFlashApp& app, const std::function<void()>& 
     // The user's own configuration file, one per program name.
     QSettings remembered(QString::fromStdString(app.Settings().AppName()),
                          QString::fromStdString(app.Settings().AppName()));
-    const std::string last = remembered.value(kFolderKey).toString().toStdString();
+    std::string last = remembered.value(kFolderKey).toString().toStdString();
     if (!last.empty() && WorkIn(last, readSettingsAgain)) {
         if (!NothingToFlashHere(app)) return last;
         WorkIn(started, readSettingsAgain);  // the files have gone from there: ask again
@@ -41,7 +41,7 @@ std::string MoveToWorkFolder(const IFlashApp& app, const std::function<void()>& 
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    const std::string chosen = dialog.selectedFiles().front().toStdString();
+    std::string chosen = dialog.selectedFiles().front().toStdString();
     if (!WorkIn(chosen, readSettingsAgain)) return {};
     remembered.setValue(kFolderKey, QString::fromStdString(chosen));
     return chosen;

@@ -85,7 +85,7 @@ TEST(LineOptions, AStationWatchesTheUsbSocketsUnlessToldOtherwise) {
                           "--ui=window", "/dev/ttyUSB*"});
     ASSERT_EQ(told.error, "");
     EXPECT_TRUE(told.options.now);
-    EXPECT_EQ(told.options.ui, "window");
+    EXPECT_TRUE(told.options.window);
     EXPECT_EQ(told.options.ports, std::vector<std::string>{"/dev/ttyUSB*"});
     ASSERT_EQ(told.options.matches.size(), 2u);
     EXPECT_EQ(told.options.matches[1].vendorId, "2e8a");

@@ -185,8 +185,8 @@ class StationE2E : public LineE2E {
     // Ready once it said it watches.
     void StartStation(CChildProcess& line, const std::vector<std::string>& more) {
         fs::create_directories(Path("slots"));
-        std::vector<std::string> args = {"--out",     Out(),   "--station",
-                                         "bay-1",     "--watch", Path("slots") + "/*"};
+        std::vector<std::string> args = {"--out", Out(),     "--station",
+                                         "bay-1", "--watch", Path("slots") + "/*"};
         args.insert(args.end(), more.begin(), more.end());
         ChildLaunch launch = Launcher(args);
         launch.extraEnv.push_back("ORVANE_LINE_SETTLE_MS=200");

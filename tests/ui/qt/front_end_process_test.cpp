@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "simulated_device.h"
 #include "summary_lines.h"
 #include "temp_dir.h"
 
@@ -28,15 +29,11 @@ class FrontEndProcess : public ::testing::Test {
     }
 
     // The simulator's port; the simulator runs until sim is waited for.
-    std::string StartDevice(CChildProcess& sim, const std::vector<std::string>& options = {}) {
-        ChildLaunch launch;
-        launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "20000", "--linger-ms", "2000"};
-        launch.argv.insert(launch.argv.end(), options.begin(), options.end());
-        launch.stderrToNull = true;
-        EXPECT_EQ(sim.Start(launch), "");
-        const std::string line = sim.ReadFirstLine(kSimStartMs);
-        EXPECT_EQ(line.rfind("PORT ", 0), 0u) << line;
-        return line.size() > 5 ? line.substr(5) : "/dev/null";
+    std::string StartDevice(CSimDevice& sim, const std::vector<std::string>& options = {}) {
+        std::vector<std::string> all = {"--connect-timeout-ms", "20000", "--linger-ms", "2000"};
+        all.insert(all.end(), options.begin(), options.end());
+        EXPECT_EQ(sim.Start(DEVSIM_PATH, all, true, kSimStartMs), "");
+        return sim.Port();
     }
 
     ChildLaunch Program(const std::string& port, std::vector<std::string> env) const {
@@ -70,7 +67,7 @@ TEST_F(FrontEndProcess, EachFrontEndFlashesTheDevice) {
     };
     for (const Choice& choice : choices) {
         SCOPED_TRACE(choice.name);
-        CChildProcess sim;
+        CSimDevice sim;
         const ChildResult run = RunChild(Program(StartDevice(sim), choice.env), kRunTimeoutMs);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(ParseSummaryLines(sim.Wait(kSimEndMs).out)["result"], "ok");
@@ -89,12 +86,13 @@ TEST_F(FrontEndProcess, WindowAskedForWithoutADisplayEndsWithTheReason) {
 }
 
 TEST_F(FrontEndProcess, StopSignalEndsAWindowedRunAsCancelled) {
-    CChildProcess sim;
+    CSimDevice sim;
     const std::string port = StartDevice(sim, {"--byte-rate", "1000", "--say-requests"});
     CChildProcess program;
     ASSERT_EQ(program.Start(Program(port, {"ORVANE_UI=window", "QT_QPA_PLATFORM=offscreen"})), "");
     // Past the handshake, while the slow line carries the transfers.
-    const std::string said = sim.ReadUntil(ChildStream::Out, "REQUEST ALGRM:", kRunTimeoutMs);
+    const std::string said =
+        sim.Process().ReadUntil(ChildStream::Out, "REQUEST ALGRM:", kRunTimeoutMs);
     ASSERT_NE(said.find("REQUEST ALGRM:"), std::string::npos) << said;
     kill(program.Pid(), SIGTERM);
     const ChildResult run = program.Wait(kRunTimeoutMs);

@@ -1,7 +1,5 @@
 #include "sim_device.h"
 
-#include "summary_lines.h"
-
 namespace {
 
 constexpr int kStartMs = 10000;
@@ -10,16 +8,9 @@ constexpr int kEndMs = 30000;
 }  // namespace
 
 SimDevice::SimDevice(const std::vector<std::string>& options) {
-    ChildLaunch launch;
-    launch.argv = {DEVSIM_PATH, "--connect-timeout-ms", "30000", "--linger-ms", "2000"};
-    launch.argv.insert(launch.argv.end(), options.begin(), options.end());
-    launch.stderrToNull = true;
-    if (m_process.Start(launch).empty()) {
-        const std::string line = m_process.ReadFirstLine(kStartMs);
-        if (line.rfind("PORT ", 0) == 0) m_path = line.substr(5);
-    }
+    std::vector<std::string> all = {"--connect-timeout-ms", "30000", "--linger-ms", "2000"};
+    all.insert(all.end(), options.begin(), options.end());
+    m_device.Start(DEVSIM_PATH, all, true, kStartMs);
 }
 
-std::map<std::string, std::string> SimDevice::Summary() {
-    return ParseSummaryLines(m_process.Wait(kEndMs).out);
-}
+std::map<std::string, std::string> SimDevice::Summary() { return m_device.Summary(kEndMs); }

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "child_process.h"
+#include "simulated_device.h"
 
+// The window tests' device: it waits for a slow test to connect and stays a while after.
 class SimDevice {
   public:
     explicit SimDevice(const std::vector<std::string>& options = {});
-    const std::string& Path() const { return m_path; }
+    const std::string& Path() const { return m_device.Port(); }
     // Waits for the simulator's end and returns its summary ("result" is "ok" after a
     // complete flash).
     std::map<std::string, std::string> Summary();
 
   private:
-    CChildProcess m_process;
-    std::string m_path;
+    CSimDevice m_device;
 };

@@ -88,11 +88,21 @@ TEST_F(SettingsFileTest, IntegersReadSignThenDigitsUpToTheFirstOtherCharacter) {
         int32_t value;
     };
     const Case cases[] = {
-        {"4096", 4096}, {"+7", 7},         {"-12", -12},     {"12abc", 12},
-        {"abc", 0},     {"0x8000", 32768}, {"0X1000000", 0},  // only a lower-case prefix selects a
-                                                              // base
-        {"0b101", 5},   {"0o17", 15},      {"\"64\"", 64},   {"-0x10", -16},
-        {"0x", 0},      {"08", 8},         {"1 2", 1},
+        {"4096", 4096},
+        {"+7", 7},
+        {"-12", -12},
+        {"12abc", 12},
+        {"abc", 0},
+        {"0x8000", 32768},
+        {"0X1000000", 0},  // only a lower-case prefix selects a
+                           // base
+        {"0b101", 5},
+        {"0o17", 15},
+        {"\"64\"", 64},
+        {"-0x10", -16},
+        {"0x", 0},
+        {"08", 8},
+        {"1 2", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
