@@ -3,13 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
-namespace {
+#include "platform/ascii_text.h"
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
+namespace {
 
 FrontEndChoice Automatic(bool windowBuilt, const std::function<bool()>& windowCanOpen,
                          std::string problem) {
@@ -21,7 +17,7 @@ FrontEndChoice Automatic(bool windowBuilt, const std::function<bool()>& windowCa
 
 FrontEndChoice ChooseFrontEnd(const char* setting, bool windowBuilt,
                               const std::function<bool()>& windowCanOpen) {
-    const std::string asked = setting != nullptr ? Lower(setting) : "";
+    const std::string asked = setting != nullptr ? AsciiLower(setting) : "";
     if (asked.empty()) return Automatic(windowBuilt, windowCanOpen, "");
     if (asked == "terminal") return {FrontEnd::Terminal, ""};
     if (asked == "none") return {FrontEnd::None, ""};

@@ -7,17 +7,13 @@
 #include <filesystem>
 #include <set>
 
+#include "platform/ascii_text.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr size_t kIdDigits = 4;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 bool IsUsbId(const std::string& text) {
     return text.size() == kIdDigits && std::all_of(text.begin(), text.end(), [](unsigned char c) {
@@ -56,7 +52,7 @@ std::vector<std::string> MatchingPaths(const std::vector<WatchPattern>& patterns
 std::optional<AdapterMatch> ParseAdapterMatch(const std::string& text) {
     const size_t colon = text.find(':');
     if (colon == std::string::npos) return std::nullopt;
-    AdapterMatch match{Lower(text.substr(0, colon)), Lower(text.substr(colon + 1))};
+    AdapterMatch match{AsciiLower(text.substr(0, colon)), AsciiLower(text.substr(colon + 1))};
     if (!IsUsbId(match.vendorId) || !IsUsbId(match.productId)) return std::nullopt;
     return match;
 }
@@ -64,6 +60,6 @@ std::optional<AdapterMatch> ParseAdapterMatch(const std::string& text) {
 bool AdapterMatches(const UsbIdentity& usb, const std::vector<AdapterMatch>& matches) {
     if (matches.empty()) return true;
     return std::any_of(matches.begin(), matches.end(), [&](const AdapterMatch& m) {
-        return Lower(usb.vendorId) == m.vendorId && Lower(usb.productId) == m.productId;
+        return AsciiLower(usb.vendorId) == m.vendorId && AsciiLower(usb.productId) == m.productId;
     });
 }

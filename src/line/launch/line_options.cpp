@@ -6,18 +6,13 @@
 #include <optional>
 
 #include "line/recipes/recipe_choice.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
 constexpr int kMaxRetries = 100;
 constexpr int kMaxJobs = 1024;
 constexpr int kMaxScanKeepSeconds = 24 * 60 * 60;
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
-}
 
 std::optional<int> WholeNumber(const std::string& text, int least, int most) {
     int value = 0;
@@ -75,7 +70,7 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         if (error->empty() && !match) *error = "--match takes VID:PID, such as 0403:6001";
         if (match) o->matches.push_back(*match);
     } else if (name == "--ui") {
-        const std::string frontEnd = Lower(value("--ui").value_or(""));
+        const std::string frontEnd = AsciiLower(value("--ui").value_or(""));
         if (error->empty() && frontEnd != "window" && frontEnd != "terminal") {
             *error = "--ui takes window or terminal";
         }
@@ -154,7 +149,7 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
         o->program = value("--program").value_or("");
         if (error->empty() && o->program.empty()) *error = "--program needs a path";
     } else if (name == "--export") {
-        o->exportFormat = Lower(value("--export").value_or(""));
+        o->exportFormat = AsciiLower(value("--export").value_or(""));
         if (error->empty() && o->exportFormat != "csv" && o->exportFormat != "json") {
             *error = "--export takes CSV or JSON";
         }

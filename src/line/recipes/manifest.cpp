@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "line/recipes/plain_name.h"
+#include "platform/ascii_text.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ std::string Trimmed(const std::string& text) {
     if (first == std::string::npos) return "";
     const size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return text;
 }
 
 // "name: value" for key; nothing when the line is not that key's.
@@ -40,7 +35,7 @@ std::string ReadFileLine(const std::string& line, Manifest* manifest) {
     if (!name.empty() && name.back() == '\r') name.pop_back();
     const std::string problem = PlainNameProblem(name);
     if (!problem.empty()) return problem + " (a manifest lists the files of its one folder)";
-    if (!manifest->sha256.emplace(name, Lower(hash)).second) return name + " is listed twice";
+    if (!manifest->sha256.emplace(name, AsciiLower(hash)).second) return name + " is listed twice";
     return "";
 }
 
