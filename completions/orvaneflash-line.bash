@@ -1,7 +1,8 @@
 # bash completion for orvaneflash-line                              -*- shell-script -*-
 # Options; serial ports (by-path names first) as PORTs; folders after --out, files after
-# --journal, --program and --manifest, CSV or JSON after --export, window or terminal after
-# --ui; nothing after --database or --setup-database (a connection string is the user's to type).
+# --journal, --program, --manifest and --scans, folders after --from and --recipe-cache, CSV
+# or JSON after --export, window or terminal after --ui; nothing after --database,
+# --setup-database, --scan-keep, a recipe's name or --note (the user's to type).
 
 _orvaneflash_line_ports() {
     local dev
@@ -20,8 +21,15 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return 0
             ;;
-        --journal | --program | --manifest)
+        --journal | --program | --manifest | --scans)
             COMPREPLY=($(compgen -f -- "$cur"))
+            return 0
+            ;;
+        --from | --recipe-cache)
+            COMPREPLY=($(compgen -d -- "$cur"))
+            return 0
+            ;;
+        --recipe | --publish-recipe | --show-recipe | --retire-recipe | --note)
             return 0
             ;;
         --export)
@@ -32,12 +40,12 @@ _orvaneflash_line() {
             COMPREPLY=($(compgen -W $'window\nterminal' -- "$cur"))
             return 0
             ;;
-        -j | --jobs | -r | --retry | --station | --match | --database | --setup-database)
+        -j | --jobs | -r | --retry | --station | --match | --database | --setup-database | --scan-keep)
             return 0
             ;;
     esac
     if [[ $cur == -* ]]; then
-        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--strict\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--help\n-h\n--version\n-V'
+        local options=$'--jobs\n-j\n--retry\n-r\n--out\n-o\n--journal\n--station\n--database\n--setup-database\n--check-database\n--json\n--force\n--strict\n--manifest\n--program\n--export\n--ui=\n--watch\n--match\n--now\n--scans\n--require-scan\n--scan-keep\n--recipe\n--recipe-cache\n--publish-recipe\n--from\n--note\n--list-recipes\n--show-recipe\n--retire-recipe\n--help\n-h\n--version\n-V'
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
         COMPREPLY=($(compgen -W "$(_orvaneflash_line_ports)" -- "$cur"))

@@ -9,6 +9,7 @@
 #include "line/launch/launch_messages.h"
 #include "line/launch/line_options.h"
 #include "line/launch/line_usage.h"
+#include "line/launch/recipe_commands.h"
 #include "line/system/standard_fds.h"
 
 int main(int argc, char** argv) {
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     if (!options.exportFormat.empty()) return ExportCommand(options);  // reads, flashes nothing
     if (!options.setupDatabase.empty()) return SetupDatabaseCommand(options);  // the DDL
     if (options.checkDatabase) return CheckDatabaseCommand(options);           // flashes nothing
+    if (IsRecipeCommand(options)) return RecipeCommand(options);  // publish, list, show, retire
     const std::string frontEndProblem = FrontEndProblem(options.window);
     if (!frontEndProblem.empty()) return EndWith(frontEndProblem, LineExitStatus::Usage);
     return FlashLaunch(options, argc, argv);  // the checks, the runs, the summary

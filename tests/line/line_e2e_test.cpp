@@ -135,7 +135,7 @@ TEST_F(LineE2E, FourDevicesWithMixedEndingsAreEachRecordedAsTheyEnded) {
         }
     }
     EXPECT_EQ(QueryJournal(DefaultJournal("bench-7"), "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(QueryJournal(DefaultJournal("bench-7"), "PRAGMA user_version"), "3");
+    EXPECT_EQ(QueryJournal(DefaultJournal("bench-7"), "PRAGMA user_version"), "4");
     const std::string text = ReadText(Out() + "/summary.txt");
     EXPECT_NE(text.find("code 2048 (stage 8, detail 0): the device reported \"ERROR:\""),
               std::string::npos)

@@ -79,6 +79,10 @@ struct AttemptRecord : AttemptEnding {
 
     std::string algorithmSha256;
     std::string imageSha256;
+
+    std::string unitSerial;  // the board's scanned serial; empty when none was scanned
+    std::string recipeName;  // the approved set of files flashed, when one pins them
+    std::string recipeVersion;
 };
 
 struct PortSlot {
@@ -100,6 +104,7 @@ struct PortSlot {
     double retryAt = 0;
     // A station's slot sees many devices: attempts from here on are the current device's.
     size_t deviceFirstAttempt = 0;
-    std::string note;  // why a station's slot waits: "present at start: unplug to flash it"
+    std::string note;        // why a station's slot waits: "present at start: unplug to flash it"
+    std::string unitSerial;  // the scanned serial of the board in the slot now
     std::vector<AttemptRecord> attempts;
 };

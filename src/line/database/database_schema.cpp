@@ -66,6 +66,70 @@ CREATE INDEX orvaneflash_attempts_by_arrival ON orvaneflash_attempts (station, r
 INSERT INTO orvaneflash_schema (version) VALUES (2);
 )sql";
 
+// Each attempt's unit and recipe; the recipes, which an engineer (a member of
+// orvaneflash_engineer) publishes and retires, and which stations and reporting read. A
+// published version never changes: its files are only ever added with it, the server checks
+// their names and hashes, and only its retirement can be set, once.
+const char* const kVersion3 = R"sql(
+ALTER TABLE orvaneflash_attempts ADD COLUMN unit_serial text, ADD COLUMN recipe_name text,
+    ADD COLUMN recipe_version text;
+CREATE INDEX orvaneflash_attempts_by_unit ON orvaneflash_attempts (unit_serial, started_utc);
+CREATE TABLE orvaneflash_recipes (
+    name          text NOT NULL CHECK (name ~ '^[A-Za-z0-9][A-Za-z0-9._-]{0,99}$'
+                                       AND position('..' in name) = 0),
+    version       integer NOT NULL CHECK (version >= 1),
+    note          text NOT NULL DEFAULT '',
+    published_by  text NOT NULL DEFAULT session_user,
+    published_utc timestamptz NOT NULL DEFAULT now(),
+    retired_utc   timestamptz,
+    PRIMARY KEY (name, version)
+);
+CREATE TABLE orvaneflash_recipe_files (
+    name      text NOT NULL,
+    version   integer NOT NULL,
+    file_name text NOT NULL CHECK (file_name !~ '[/\\[:cntrl:]]' AND position('..' in file_name) = 0
+                                   AND length(file_name) BETWEEN 1 AND 255),
+    sha256    text NOT NULL,
+    size      bigint NOT NULL CHECK (size BETWEEN 0 AND 16777216),
+    bytes     bytea NOT NULL,
+    PRIMARY KEY (name, version, file_name),
+    FOREIGN KEY (name, version) REFERENCES orvaneflash_recipes (name, version),
+    CHECK (octet_length(bytes) = size AND sha256 = encode(sha256(bytes), 'hex'))
+);
+REVOKE ALL ON orvaneflash_recipes, orvaneflash_recipe_files FROM PUBLIC;
+GRANT SELECT ON orvaneflash_recipes, orvaneflash_recipe_files
+    TO orvaneflash_station, orvaneflash_reporting, orvaneflash_engineer;
+GRANT INSERT (name, version, note) ON orvaneflash_recipes TO orvaneflash_engineer;
+GRANT UPDATE (retired_utc) ON orvaneflash_recipes TO orvaneflash_engineer;
+GRANT INSERT ON orvaneflash_recipe_files TO orvaneflash_engineer;
+GRANT SELECT ON orvaneflash_schema TO orvaneflash_engineer;
+CREATE FUNCTION orvaneflash_recipe_retired_once() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF OLD.retired_utc IS NOT NULL OR NEW.name <> OLD.name OR NEW.version <> OLD.version
+       OR NEW.note <> OLD.note OR NEW.published_by <> OLD.published_by
+       OR NEW.published_utc <> OLD.published_utc THEN
+        RAISE EXCEPTION 'a published recipe version never changes; it can be retired once';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER orvaneflash_recipes_never_change BEFORE UPDATE ON orvaneflash_recipes
+    FOR EACH ROW EXECUTE FUNCTION orvaneflash_recipe_retired_once();
+-- now() is the transaction's start: files go in only with the version they belong to.
+CREATE FUNCTION orvaneflash_recipe_files_with_their_version() RETURNS trigger
+    LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM orvaneflash_recipes WHERE name = NEW.name
+                   AND version = NEW.version AND published_utc = now()) THEN
+        RAISE EXCEPTION 'a published recipe version never changes: publish a new one';
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE TRIGGER orvaneflash_recipe_files_only_when_published
+    BEFORE INSERT ON orvaneflash_recipe_files
+    FOR EACH ROW EXECUTE FUNCTION orvaneflash_recipe_files_with_their_version();
+INSERT INTO orvaneflash_schema (version) VALUES (3);
+)sql";
+
 }  // namespace
 
 const char* DatabaseSetupSql(int version) {
@@ -74,6 +138,8 @@ const char* DatabaseSetupSql(int version) {
             return kVersion1;
         case 1:
             return kVersion2;
+        case 2:
+            return kVersion3;
         default:
             return nullptr;
     }

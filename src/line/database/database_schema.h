@@ -8,18 +8,21 @@
 #include <cstddef>
 #include <string>
 
-constexpr int kDatabaseSchemaVersion = 2;
+constexpr int kDatabaseSchemaVersion = 3;
+// Stations send the columns of version 3 (unit and recipe) and read its recipes.
+constexpr int kLeastStationSchemaVersion = 3;
 
 // The journal's columns that each row carries to the database, in the order of the values.
-constexpr std::array<const char*, 30> kDatabaseColumns = {
-    "attempt_id",   "started_utc",    "ended_utc",        "station",
-    "slot",         "port",           "usb_vendor",       "usb_product",
-    "usb_serial",   "algorithm_file", "algorithm_sha256", "image_file",
-    "image_sha256", "baud_rate",      "block_size",       "base_address",
-    "attempt",      "result",         "exit_status",      "code",
-    "stage",        "detail",         "meaning",          "why",
-    "summary",      "bytes",          "seconds",          "log_path",
-    "events_path",  "stderr_path"};
+constexpr std::array<const char*, 33> kDatabaseColumns = {
+    "attempt_id",    "started_utc",    "ended_utc",        "station",
+    "slot",          "port",           "usb_vendor",       "usb_product",
+    "usb_serial",    "algorithm_file", "algorithm_sha256", "image_file",
+    "image_sha256",  "baud_rate",      "block_size",       "base_address",
+    "attempt",       "result",         "exit_status",      "code",
+    "stage",         "detail",         "meaning",          "why",
+    "summary",       "bytes",          "seconds",          "log_path",
+    "events_path",   "stderr_path",    "unit_serial",      "recipe_name",
+    "recipe_version"};
 
 // What --setup-database runs, as one transaction, to bring a database from `version` (0:
 // none) to the next; nullptr past the newest.

@@ -210,8 +210,7 @@ bool CDatabaseSession::CheckSchema(const DatabaseBound& bound, std::string* erro
         return false;
     }
     const auto& values = rows->at(0);
-    // Version 1 has the same columns: its stations go on while the administrator brings it
-    // up to the rights and indexes of version 2.
+    // A station sends the columns of its own version: an older table has no place for them.
     const int version = std::stoi(values[0].value_or("0"));
     if (version == 0) {
         *error = kNoSchemaProblem;
@@ -221,6 +220,13 @@ bool CDatabaseSession::CheckSchema(const DatabaseBound& bound, std::string* erro
         *error = "the database has results schema " + std::to_string(version) +
                  ", newer than this program's " + std::to_string(kDatabaseSchemaVersion) +
                  "; use a newer orvaneflash-line";
+        return false;
+    }
+    if (version < kLeastStationSchemaVersion) {
+        *error = "the database has results schema " + std::to_string(version) +
+                 ", older than this program's " + std::to_string(kDatabaseSchemaVersion) +
+                 " (units and recipes); its administrator brings it up with orvaneflash-line "
+                 "--setup-database CONN";
         return false;
     }
     m_identity = "system " + values[1].value_or("?") + " database " + values[2].value_or("?");

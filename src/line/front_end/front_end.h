@@ -19,6 +19,8 @@ class IFrontEnd {
                                                 const std::string& station, bool watch) = 0;
     // Runs `runs` (which returns whether it was stopped) and returns what it returned.
     virtual bool Run(const std::function<bool()>& runs) = 0;
+    // Where scans typed into the front end arrive as lines; -1 when it takes none.
+    virtual int ScanFd() const { return -1; }
 };
 
 // Standard output's view of `kind`, drawn on `output`.

@@ -15,6 +15,7 @@ class CWindowFrontEnd : public IFrontEnd {
         return m_window.MakeView(slots, station, watch);
     }
     bool Run(const std::function<bool()>& runs) override { return m_window.Exec(runs); }
+    int ScanFd() const override { return m_window.ScanFd(); }
 
   private:
     CStationWindowApp m_window;

@@ -36,6 +36,10 @@ class CDatabaseStateView : public ILineView {
     }
     void Notice(const std::string& line) override { m_view->Notice(line); }
     void Resized() override { m_view->Resized(); }
+    void LineHeld(const std::string& why) override { m_view->LineHeld(why); }
+    void ScansWaiting(const std::vector<std::string>& shown) override {
+        m_view->ScansWaiting(shown);
+    }
     void Finish(double now) override {
         Look();
         m_view->Finish(now);

@@ -22,6 +22,7 @@
 #include "line/launch/password_argument.h"
 #include "line/launch/prestart_checks.h"
 #include "line/launch/retry_command.h"
+#include "line/launch/work_folder.h"
 #include "line/recipes/folder_pin.h"
 #include "line/records/journal.h"
 #include "line/records/journal_path.h"
@@ -35,6 +36,9 @@
 #include "line/system/signal_watch.h"
 #include "line/system/unique_fd.h"
 #include "line/system/utc_time.h"
+#include "line/units/scan_input.h"
+#include "line/units/unit_admission.h"
+#include "line/units/unit_counts.h"
 #include "line/views/output_queue.h"
 
 namespace {
@@ -54,6 +58,9 @@ struct LaunchPlan {
     std::vector<PortSlot> slots;
     std::unique_ptr<CStationWatch> watcher;  // with --watch: the folders a station watches
     std::unique_ptr<CFolderPin> pin;         // the approved files, when only they may be sent
+    std::string workFolder;                  // where the runs work; empty: the current directory
+    std::unique_ptr<CScanInput> scans;
+    std::unique_ptr<CUnitAdmission> units;
 };
 
 // Where a launch records what happened.
@@ -80,8 +87,18 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
     }
     plan->program = FindFlashProgram(options.program, &error);
     if (plan->program.empty()) return EndWith(error, LineExitStatus::NotStarted);
-    // The children read the settings file named after the program, in this directory.
-    plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
+    std::optional<PinnedFolder> pinned =
+        ChoosePinnedFolder(options, plan->database ? &*plan->database : nullptr, &error);
+    if (!pinned) return EndWith(error, LineExitStatus::NotStarted);
+    plan->workFolder = pinned->folder;
+    plan->pin = std::move(pinned->pin);
+    {
+        // The children read the settings file named after the program, in their folder.
+        const CInFolder inFolder(plan->workFolder);
+        if (!inFolder.Problem().empty())
+            return EndWith(inFolder.Problem(), LineExitStatus::NotStarted);
+        plan->settings = CProgramSettings::Read(AppNameFromPath(plan->program));
+    }
     if (options.watch) {
         const StationRules rules{SettleSeconds(), options.now, options.matches};
         plan->watcher = CStationWatch::Create(options.ports, rules, &error);
@@ -90,15 +107,27 @@ std::optional<int> MakePlan(const LineOptions& options, LaunchPlan* plan) {
         error = IdentifyPorts(options.ports, *plan->settings, &plan->slots);
         if (!error.empty()) return EndWith(error, LineExitStatus::Usage);
     }
-    if (!PassChecks(*plan->settings, options.force, options.strict)) {
-        return StatusValue(LineExitStatus::NotStarted);
-    }
-    if (!options.manifest.empty()) {
-        plan->pin = CFolderPin::FromManifest(options.manifest, CurrentDirectory(), &error);
-        if (!plan->pin) return EndWith(error, LineExitStatus::Usage);
-        if (!PinHolds(*plan->pin, *plan->settings)) return StatusValue(LineExitStatus::NotStarted);
+    {
+        const CInFolder inFolder(plan->workFolder);
+        if (!PassChecks(*plan->settings, options.force, options.strict) ||
+            (plan->pin && !PinHolds(*plan->pin, *plan->settings))) {
+            return StatusValue(LineExitStatus::NotStarted);
+        }
     }
     AddUsbIdentities(&plan->slots);
+    // The station window always takes scans: a scanner is a keyboard.
+    if (!options.scans.empty() || options.requireScan || options.window) {
+        plan->scans = CScanInput::Open(options.scans, &error);
+        if (!plan->scans) return EndWith(error, LineExitStatus::Usage);
+        // A station's board that went while it waited for its scan is not flashed.
+        const bool watching = options.watch;
+        plan->units = std::make_unique<CUnitAdmission>(
+            options.scanKeepSeconds, options.requireScan,
+            [watching](const PortSlot& slot) {
+                return !watching || access(slot.port.c_str(), F_OK) == 0;
+            },
+            watching);
+    }
     return std::nullopt;
 }
 
@@ -152,7 +181,13 @@ void Conclude(const LineOptions& options, LaunchPlan& plan, LaunchRecords& recor
     facts.stopped = stopped;
     if (options.watch) {
         facts.countsLine = "Devices: " + CountsText(CountDevices(plan.slots)) + ".";
-    } else {
+    }
+    const std::string units = UnitCountsText(CountUnits(plan.slots));
+    if (!units.empty()) {
+        facts.countsLine =
+            (facts.countsLine.empty() ? CountsLine(plan.slots) : facts.countsLine) + " " + units;
+    }
+    if (!options.watch) {
         facts.retryCommand = RetryCommand(plan.slots, options, facts.journal);
     }
     if (records.forwarder) {
@@ -212,30 +247,35 @@ int FlashLaunch(const LineOptions& options, int& argc, char** argv) {
     COutputQueue output(STDOUT_FILENO);
     const std::unique_ptr<IFrontEnd> frontEnd =
         MakeFrontEnd(options.window, argc, argv, signals, viewKind, output);
-    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, facts.station, options.watch);
+    // The window's header says which approved files the station flashes.
+    const std::string shownStation =
+        plan.pin ? facts.station + "  ·  " + plan.pin->Name() + " version " + plan.pin->Version()
+                 : facts.station;
+    std::unique_ptr<ILineView> view = frontEnd->MakeView(plan.slots, shownStation, options.watch);
     if (records.forwarder) {
         view = WithDatabaseState(std::move(view), *records.forwarder, plan.database->shown,
                                  records.refusedTold);
     }
-    LineSetup setup{plan.program,
-                    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
-                    facts.station,
-                    JobCount(options),
-                    options.retries,
-                    options.watch ? WatchingText(options) : "",
-                    {}};
+    if (plan.scans && frontEnd->ScanFd() >= 0) plan.scans->AddFd(frontEnd->ScanFd());
+    LineSetup setup{plan.program,    ChildEnvironment(ProcessEnvironment(), records.fifos->Path()),
+                    facts.station,   JobCount(options),
+                    options.retries, options.watch ? WatchingText(options) : ""};
     if (plan.pin) {
         setup.refusal = [&plan] {
             const std::vector<std::string> findings = plan.pin->Check(*plan.settings);
             return findings.empty() ? std::string() : NotWokenText(findings);
         };
+        setup.recipeName = plan.pin->Name();
+        setup.recipeVersion = plan.pin->Version();
     }
+    setup.workFolder = plan.workFolder;
     records.journalQueue->OnTrouble([&view](const std::string& why) { view->LineHeld(why); });
     CFixedPorts givenPorts;
     IDeviceSource& devices = plan.watcher ? static_cast<IDeviceSource&>(*plan.watcher) : givenPorts;
-    CLineRunner runner(std::move(setup), plan.slots,
-                       LineServices{*plan.settings, *records.fifos, *records.folder,
-                                    *records.journalQueue, *view, output, signals, devices});
+    CLineRunner runner(
+        std::move(setup), plan.slots,
+        LineServices{*plan.settings, *records.fifos, *records.folder, *records.journalQueue, *view,
+                     output, signals, devices, plan.units.get(), plan.scans.get()});
     const bool stopped = frontEnd->Run([&runner] { return runner.Run(); });
 
     JournalEnding journal = records.journalQueue->Finish(records.folder->Path());

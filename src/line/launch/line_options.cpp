@@ -5,12 +5,14 @@
 #include <charconv>
 #include <optional>
 
+#include "line/recipes/recipe_choice.h"
 #include "platform/ascii_text.h"
 
 namespace {
 
 constexpr int kMaxRetries = 100;
 constexpr int kMaxJobs = 1024;
+constexpr int kMaxScanKeepSeconds = 24 * 60 * 60;
 
 std::optional<int> WholeNumber(const std::string& text, int least, int most) {
     int value = 0;
@@ -107,6 +109,42 @@ bool ReadOption(const std::string& arg, COptionReader& reader, LineOptions* o, s
     } else if (name == "--manifest") {
         o->manifest = value("--manifest").value_or("");
         if (error->empty() && o->manifest.empty()) *error = "--manifest needs a file";
+    } else if (name == "--recipe") {
+        o->recipe = value("--recipe").value_or("");
+        if (error->empty() && o->recipe.empty()) *error = "--recipe needs a name";
+    } else if (name == "--recipe-cache") {
+        o->recipeCache = value("--recipe-cache").value_or("");
+        if (error->empty() && o->recipeCache.empty()) *error = "--recipe-cache needs a folder";
+    } else if (name == "--publish-recipe") {
+        o->publishRecipe = value("--publish-recipe").value_or("");
+        if (error->empty() && o->publishRecipe.empty()) *error = "--publish-recipe needs a name";
+    } else if (name == "--from") {
+        o->recipeFrom = value("--from").value_or("");
+        if (error->empty() && o->recipeFrom.empty()) *error = "--from needs a folder";
+    } else if (name == "--note") {
+        o->recipeNote = value("--note").value_or("");
+    } else if (name == "--list-recipes" && !hasValue) {
+        o->listRecipes = true;
+    } else if (name == "--show-recipe") {
+        o->showRecipe = value("--show-recipe").value_or("");
+        if (error->empty() && o->showRecipe.empty()) *error = "--show-recipe needs a name";
+    } else if (name == "--retire-recipe") {
+        o->retireRecipe = value("--retire-recipe").value_or("");
+        if (error->empty() && o->retireRecipe.empty())
+            *error = "--retire-recipe needs NAME@VERSION";
+    } else if (name == "--scans") {
+        o->scans.push_back(value("--scans").value_or(""));
+        if (error->empty() && o->scans.back().empty()) *error = "--scans needs - or a FIFO";
+    } else if (name == "--require-scan" && !hasValue) {
+        o->requireScan = true;
+    } else if (name == "--scan-keep") {
+        const std::optional<std::string> text = value("--scan-keep");
+        if (!text) return true;
+        const std::optional<int> seconds = WholeNumber(*text, 1, kMaxScanKeepSeconds);
+        if (!seconds) {
+            *error = "--scan-keep takes seconds from 1 to " + std::to_string(kMaxScanKeepSeconds);
+        }
+        o->scanKeepSeconds = seconds.value_or(0);
     } else if (name == "--program") {
         o->program = value("--program").value_or("");
         if (error->empty() && o->program.empty()) *error = "--program needs a path";
@@ -140,11 +178,26 @@ std::string CheckCombination(const LineOptions& o) {
         }
         return "";
     }
+    const int recipeCommands = (o.publishRecipe.empty() ? 0 : 1) + (o.listRecipes ? 1 : 0) +
+                               (o.showRecipe.empty() ? 0 : 1) + (o.retireRecipe.empty() ? 0 : 1);
+    if (recipeCommands > 1)
+        return "give one of --publish-recipe, --list-recipes, --show-recipe, --retire-recipe";
+    if (recipeCommands == 1) {
+        if (o.database.empty())
+            return "the recipes are in the line's database: give --database CONN";
+        if (!o.ports.empty() || o.watch || !o.exportFormat.empty()) {
+            return "the recipe commands flash nothing: no PORT, --watch or --export";
+        }
+        return "";
+    }
+    if (!o.recipeFrom.empty() || !o.recipeNote.empty())
+        return "--from and --note are for --publish-recipe";
     if (!o.exportFormat.empty()) {
         if (o.watch) return "--export prints the journal and flashes nothing: no --watch";
         if (!o.ports.empty()) return "--export prints the journal and flashes nothing: no PORT";
         if (!o.database.empty()) return "--export prints the journal; --database is for flashing";
         if (!o.manifest.empty()) return "--export prints the journal; --manifest is for flashing";
+        if (!o.scans.empty() || o.requireScan) return "--export prints the journal: no scans";
         return "";
     }
     if (!o.watch && (o.now || !o.matches.empty())) {
@@ -152,6 +205,13 @@ std::string CheckCombination(const LineOptions& o) {
     }
     if (o.json && o.window) return "--json and --ui=window both want standard output's place";
     if (o.ports.empty() && !o.watch) return "no PORT given: name the ports to flash";
+    if (!o.recipe.empty() && !o.manifest.empty()) {
+        return "--recipe and --manifest each name the files to flash: give one";
+    }
+    if (o.requireScan && o.scans.empty() && !o.window) {
+        return "--require-scan needs somewhere to scan: --scans - (standard input), --scans FIFO "
+               "or --ui=window";
+    }
     return "";
 }
 
@@ -178,6 +238,7 @@ ParsedLineOptions ParseLineOptions(const std::vector<std::string>& args) {
     }
     if (parsed.error.empty()) parsed.error = CheckCombination(o);
     if (o.watch && o.ports.empty()) o.ports.push_back(kDefaultWatchPattern);
+    if (o.recipeCache.empty()) o.recipeCache = DefaultRecipeCache();
     return parsed;
 }
 

@@ -20,6 +20,19 @@ struct LineOptions {
     std::string station;      // empty: the host name
     std::string database;     // a libpq connection string: the line's shared results database
     std::string manifest;     // flash only the files of the current directory it approves
+    std::string recipe;       // NAME or NAME@VERSION: flash that recipe from the cache
+    std::string recipeCache;  // where recipes are kept; empty: DefaultRecipeCache()
+    // The recipe commands, which flash nothing and need --database: publish a folder (--from,
+    // default the current directory) with --note, list, show NAME[@VERSION], retire NAME@VERSION.
+    std::string publishRecipe;
+    std::string recipeFrom;
+    std::string recipeNote;
+    bool listRecipes = false;
+    std::string showRecipe;
+    std::string retireRecipe;
+    std::vector<std::string> scans;  // where unit serials are scanned: "-" or a FIFO
+    bool requireScan = false;        // a board without a scan waits for one
+    int scanKeepSeconds = 60;        // a scan no board took is dropped after this
     bool json = false;
     bool force = false;
     bool strict = false;         // a settings file that looks mistaken wakes no device

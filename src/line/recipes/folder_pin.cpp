@@ -27,10 +27,12 @@ std::vector<std::string> RegularFileNames(const std::string& folder) {
 }  // namespace
 
 CFolderPin::CFolderPin(std::string folder, std::map<std::string, std::string> approved,
-                       std::string approver)
+                       std::string name, std::string version, std::string approver)
     : m_folder(std::move(folder)),
       m_approved(std::move(approved)),
-      m_approver(std::move(approver)) {}
+      m_approver(std::move(approver)),
+      m_name(std::move(name)),
+      m_version(std::move(version)) {}
 
 std::unique_ptr<CFolderPin> CFolderPin::FromManifest(const std::string& manifestPath,
                                                      std::string folder, std::string* error) {
@@ -54,7 +56,8 @@ std::unique_ptr<CFolderPin> CFolderPin::FromManifest(const std::string& manifest
         *error = "the manifest " + manifestPath + ": " + why;
         return nullptr;
     }
-    return std::make_unique<CFolderPin>(std::move(folder), manifest->sha256,
+    return std::make_unique<CFolderPin>(std::move(folder), manifest->sha256, manifest->name,
+                                        manifest->version,
                                         "the manifest " + manifestPath + " (" + manifest->name +
                                             " version " + manifest->version + ")");
 }

@@ -14,8 +14,8 @@
 class CFolderPin {
   public:
     // approved: plain name -> SHA-256; approver names them for a person.
-    CFolderPin(std::string folder, std::map<std::string, std::string> approved,
-               std::string approver);
+    CFolderPin(std::string folder, std::map<std::string, std::string> approved, std::string name,
+               std::string version, std::string approver);
 
     // The folder pinned by the manifest file at manifestPath; nothing, with why, when the
     // manifest cannot be read or is no manifest.
@@ -28,11 +28,15 @@ class CFolderPin {
 
     const std::string& Folder() const { return m_folder; }
     const std::string& Approver() const { return m_approver; }
+    const std::string& Name() const { return m_name; }
+    const std::string& Version() const { return m_version; }
 
   private:
     std::string m_folder;
     std::map<std::string, std::string> m_approved;
     std::string m_approver;
+    std::string m_name;
+    std::string m_version;
     CFileHashes m_hashes;  // a file unchanged since the last check is not read again
 };
 

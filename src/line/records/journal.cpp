@@ -24,9 +24,10 @@ constexpr const char* kInsertSql =
     "INSERT INTO attempts (attempt_id, started_utc, ended_utc, station, slot, port, usb_vendor, "
     "usb_product, usb_serial, algorithm_file, algorithm_sha256, image_file, image_sha256, "
     "baud_rate, block_size, base_address, attempt, result, exit_status, code, stage, detail, "
-    "meaning, why, summary, bytes, seconds, log_path, events_path, stderr_path) VALUES "
+    "meaning, why, summary, bytes, seconds, log_path, events_path, stderr_path, unit_serial, "
+    "recipe_name, recipe_version) VALUES "
     "(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, "
-    "?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30)";
+    "?21, ?22, ?23, ?24, ?25, ?26, ?27, ?28, ?29, ?30, ?31, ?32, ?33)";
 
 std::string Problem(sqlite3* db, const std::string& what) {
     return what + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory");
@@ -148,6 +149,9 @@ void BindRow(sqlite3_stmt* s, const JournalRow& r) {
     BindText(s, 28, r.logPath);
     BindText(s, 29, r.eventsPath);
     BindText(s, 30, r.stderrPath);
+    BindText(s, 31, r.unitSerial);
+    BindText(s, 32, r.recipeName);
+    BindText(s, 33, r.recipeVersion);
 }
 
 }  // namespace

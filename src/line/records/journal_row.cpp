@@ -26,5 +26,8 @@ JournalRow MakeJournalRow(const std::string& station, const PortSlot& slot, cons
     row.logPath = a.files.log;
     row.eventsPath = a.files.events;
     row.stderrPath = a.files.errors;
+    row.unitSerial = a.unitSerial;
+    row.recipeName = a.recipeName;
+    row.recipeVersion = a.recipeVersion;
     return row;
 }

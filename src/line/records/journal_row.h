@@ -30,6 +30,9 @@ struct JournalRow : AttemptEnding {
     std::string logPath;
     std::string eventsPath;
     std::string stderrPath;
+    std::string unitSerial;
+    std::string recipeName;
+    std::string recipeVersion;
 };
 
 // The row of an ended attempt; settings are those the launcher read, for an attempt whose

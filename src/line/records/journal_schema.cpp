@@ -70,6 +70,14 @@ CREATE TABLE database_targets (
 );
 )sql";
 
+// The board's scanned serial and the approved files' name and version.
+const char* const kUpgradeFrom3 = R"sql(
+ALTER TABLE attempts ADD COLUMN unit_serial TEXT;
+ALTER TABLE attempts ADD COLUMN recipe_name TEXT;
+ALTER TABLE attempts ADD COLUMN recipe_version TEXT;
+CREATE INDEX attempts_by_unit ON attempts (unit_serial, started_utc);
+)sql";
+
 }  // namespace
 
 const char* JournalUpgradeSql(int version) {
@@ -78,6 +86,8 @@ const char* JournalUpgradeSql(int version) {
             return kUpgradeFrom1;
         case 2:
             return kUpgradeFrom2;
+        case 3:
+            return kUpgradeFrom3;
         default:
             return nullptr;
     }

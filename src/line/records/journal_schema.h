@@ -4,7 +4,7 @@
 // A new journal is made as version 1 and brought up by the same steps as an older one, so
 // both end with the same tables.
 
-constexpr int kJournalSchemaVersion = 3;
+constexpr int kJournalSchemaVersion = 4;
 
 // Version 1: the attempts table and its indexes.
 extern const char* const kJournalSchemaSql;

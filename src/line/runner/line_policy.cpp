@@ -40,6 +40,7 @@ void CLinePolicy::Turn(bool devicesReady) {
     if (m_stopping) return;
     const bool due = m_parts.devices.WaitMs(m_parts.clock.Now()) == 0;
     if (!m_finishing && (devicesReady || due || m_attemptEnded)) LookForDevices();
+    if (m_setup.units != nullptr && !m_finishing) ReleaseWaiting({});
     StartDue();
     // A list whose journal stays failing ends with the ports it held not started.
     if (!m_parts.devices.Endless() && m_parts.records.GivenUp(m_parts.clock.Now())) DropQueue();
@@ -69,6 +70,7 @@ int CLinePolicy::WaitMs() {
     sooner(m_parts.records.Retry(now));
     if (m_stopping) return timeout;
     if (!m_finishing) sooner(m_parts.devices.WaitMs(now));
+    if (m_setup.units != nullptr) sooner(m_setup.units->WaitMs(now));
     // A retry waiting for its time matters only while a child could start.
     if (HasRoom()) {
         for (const Queued& queued : m_queue) sooner(MillisecondsUntil(queued.notBefore, now));
@@ -77,9 +79,10 @@ int CLinePolicy::WaitMs() {
 }
 
 bool CLinePolicy::Finished() const {
+    const bool holding = m_setup.units != nullptr && m_setup.units->Holding();
     // A list waits for the journal to take its rows, up to the records' bound.
     const bool allDone =
-        m_queue.empty() && (!m_parts.devices.Endless() || m_finishing) &&
+        m_queue.empty() && !holding && (!m_parts.devices.Endless() || m_finishing) &&
         (m_parts.records.TakesRows() || m_parts.records.GivenUp(m_parts.clock.Now()));
     return m_running.empty() && (allDone || m_stopping);
 }
@@ -90,9 +93,39 @@ void CLinePolicy::LookForDevices() {
     for (const std::string& line : changes.notices) m_parts.view.Notice(line);
     for (size_t index : changes.toFlash) {
         m_slots[index].retriesLeft = m_setup.retries;
-        m_queue.push_back({index, 0});
+        Admit(index);
     }
     for (size_t index : changes.changed) Changed(index, true);
+}
+
+// A new board: it starts when its scan is there or none is required, else waits for one.
+void CLinePolicy::Admit(size_t index) {
+    CUnitAdmission* units = m_setup.units;
+    if (units == nullptr || units->Admit(index, &m_slots[index], m_parts.clock.Now())) {
+        m_queue.push_back({index, 0});
+    }
+    if (units != nullptr && units->TakeScansChanged()) {
+        m_parts.view.ScansWaiting(units->WaitingTexts());
+    }
+}
+
+void CLinePolicy::Scanned(const std::vector<std::string>& lines) {
+    if (m_setup.units == nullptr || m_stopping || m_finishing) return;
+    std::vector<std::string> told;
+    for (const std::string& line : lines) {
+        told.push_back(m_setup.units->Scanned(line, m_slots, m_parts.clock.Now()));
+    }
+    ReleaseWaiting(std::move(told));
+}
+
+void CLinePolicy::ReleaseWaiting(std::vector<std::string> told) {
+    CUnitAdmission& units = *m_setup.units;
+    for (size_t index : units.Release(&m_slots, m_parts.clock.Now(), &told)) {
+        if (m_slots[index].state == SlotState::Queued) m_queue.push_back({index, 0});
+        Changed(index, true);
+    }
+    if (units.TakeScansChanged()) m_parts.view.ScansWaiting(units.WaitingTexts());
+    for (const std::string& text : told) m_parts.view.Notice(text);
 }
 
 void CLinePolicy::StartDue() {
@@ -114,6 +147,9 @@ void CLinePolicy::StartAttempt(size_t index) {
     a.number = static_cast<int>(slot.attempts.size() - slot.deviceFirstAttempt);
     a.startedUtc = m_parts.clock.UtcNow();
     a.startedSeconds = m_parts.clock.Now();
+    a.unitSerial = slot.unitSerial;
+    a.recipeName = m_setup.recipeName;
+    a.recipeVersion = m_setup.recipeVersion;
     ResetLiveView(&slot);
     slot.retryAt = 0;
     if (m_setup.refusal) {
@@ -222,6 +258,8 @@ void CLinePolicy::DropQueue() {
         Changed(queued.slot, true);
     }
     m_queue.clear();
+    if (m_setup.units == nullptr) return;
+    for (size_t index : m_setup.units->StopHolding(&m_slots)) Changed(index, true);
 }
 
 void CLinePolicy::Changed(size_t index, bool stateChanged) {

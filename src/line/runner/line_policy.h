@@ -18,6 +18,7 @@
 #include "line/devices/device_source.h"
 #include "line/runner/attempt_records.h"
 #include "line/runner/line_clock.h"
+#include "line/units/unit_admission.h"
 #include "line/views/line_view.h"
 
 struct PolicySetup {
@@ -28,6 +29,10 @@ struct PolicySetup {
     double firstRetryDelay = 0;
     // Asked before each attempt: why no device may be woken now ("" when one may).
     std::function<std::string()> refusal;
+    // Where boards are scanned: a new board takes its scan, or waits for one where required.
+    CUnitAdmission* units = nullptr;
+    std::string recipeName = {};  // what each attempt's row says it flashed
+    std::string recipeVersion = {};
 };
 
 struct PolicyParts {
@@ -51,6 +56,8 @@ class CLinePolicy final : public IChildEvents {
     void StopAsked();
     // The running boards end their runs (their retries too); none is started anew.
     void FinishAsked();
+    // Scanned lines: each names a board, which may start now.
+    void Scanned(const std::vector<std::string>& lines);
     void EventLine(size_t slot, const std::string& line) override;
     void ChildEnded(size_t slot, const ProcessEnd& end) override;
 
@@ -72,6 +79,9 @@ class CLinePolicy final : public IChildEvents {
     };
 
     void LookForDevices();
+    void Admit(size_t index);
+    // The boards that waited for their scan and have it, or went; the scans dropped, told.
+    void ReleaseWaiting(std::vector<std::string> told);
     void StartDue();
     void StartAttempt(size_t index);
     void FailWithoutChild(size_t index, const std::string& why);

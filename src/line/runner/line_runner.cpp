@@ -54,17 +54,22 @@ CLineRunner::CLineRunner(LineSetup setup, std::vector<PortSlot>& slots,
 
 bool CLineRunner::Run() {
     CProcessLoop loop;
-    const ChildProgram program{{m_setup.program},
-                               {"noninteractive", "--events=fd:" + std::to_string(kEventsFd)},
-                               m_setup.env,
-                               m_services.signals.MaskBefore()};
+    std::vector<std::string> arguments{"noninteractive",
+                                       "--events=fd:" + std::to_string(kEventsFd)};
+    if (!m_setup.workFolder.empty()) arguments.push_back("--dir=" + m_setup.workFolder);
+    const ChildProgram program{
+        {m_setup.program}, arguments, m_setup.env, m_services.signals.MaskBefore()};
     CProcessChildren children(loop, m_services.fifos, program);
     CLineRecords records(m_setup.station, m_services.settings, m_services.folder,
                          m_services.journal);
     const CSystemClock clock;
-    CLinePolicy policy(
-        PolicySetup{m_setup.jobs, m_setup.retries, kFirstRetryDelaySeconds, m_setup.refusal},
-        m_slots, PolicyParts{children, m_services.devices, records, clock, m_services.view});
+    PolicySetup policySetup{m_setup.jobs, m_setup.retries, kFirstRetryDelaySeconds,
+                            m_setup.refusal};
+    policySetup.units = m_services.units;
+    policySetup.recipeName = m_setup.recipeName;
+    policySetup.recipeVersion = m_setup.recipeVersion;
+    CLinePolicy policy(std::move(policySetup), m_slots,
+                       PolicyParts{children, m_services.devices, records, clock, m_services.view});
     children.Deliver(&policy);
 
     bool devicesReady = false;
@@ -86,6 +91,13 @@ bool CLineRunner::Run() {
                 loop.Unwatch(std::exchange(devicesWatch, 0));
         });
     COutputWatch outputWatch(loop, m_services.output);
+    // The scans, read as they come; a source that ended (standard input closed) is let go.
+    std::vector<CProcessLoop::Token> scanWatches;
+    CScanInput* scans = m_services.scans;
+    for (size_t i = 0; scans != nullptr && i < scans->Count(); ++i) {
+        scanWatches.push_back(loop.Watch(scans->Fd(i), CProcessLoop::kReadable,
+                                         [&policy, scans, i] { policy.Scanned(scans->Read(i)); }));
+    }
 
     policy.Begin();
     std::fputs(m_setup.watchingText.c_str(), stderr);
@@ -95,7 +107,11 @@ bool CLineRunner::Run() {
         const int timeout = policy.WaitMs();
         outputWatch.Follow();
         loop.Wait(timeout);
+        for (size_t i = 0; i < scanWatches.size(); ++i) {
+            if (scans->Ended(i)) loop.Unwatch(std::exchange(scanWatches[i], 0));
+        }
     }
+    for (CProcessLoop::Token& watch : scanWatches) loop.Unwatch(watch);
     loop.Unwatch(signalsWatch);
     loop.Unwatch(devicesWatch);
     m_services.view.Finish(clock.Now());

@@ -14,6 +14,8 @@
 #include "line/records/journal_queue.h"
 #include "line/records/output_folder.h"
 #include "line/system/signal_watch.h"
+#include "line/units/scan_input.h"
+#include "line/units/unit_admission.h"
 #include "line/views/line_view.h"
 #include "line/views/output_queue.h"
 #include "platform/program_settings.h"
@@ -27,7 +29,10 @@ struct LineSetup {
     // A station's word on standard error that it watches, once it looked the first time.
     std::string watchingText;
     // Asked before each attempt: why no device may be woken now ("" when one may).
-    std::function<std::string()> refusal;
+    std::function<std::string()> refusal = {};
+    std::string recipeName = {};  // what each attempt's row says it flashed
+    std::string recipeVersion = {};
+    std::string workFolder = {};  // the children's --dir; empty: the current directory
 };
 
 struct LineServices {
@@ -39,6 +44,9 @@ struct LineServices {
     COutputQueue& output;  // what the view writes, handed to its reader as it takes it
     CSignalWatch& signals;
     IDeviceSource& devices;  // the ports given, or a station's: devices come and go
+    // Where boards are scanned: which unit each board is, and whether it may start.
+    CUnitAdmission* units = nullptr;
+    CScanInput* scans = nullptr;
 };
 
 class CLineRunner {

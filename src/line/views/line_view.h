@@ -31,6 +31,8 @@ class ILineView {
     virtual void Notice(const std::string& line) { std::fputs((line + "\n").c_str(), stderr); }
     // The terminal changed its size.
     virtual void Resized() {}
+    // The scans waiting for a board changed: each as it is to be shown ("next board: SN-1").
+    virtual void ScansWaiting(const std::vector<std::string>& /*shown*/) {}
     // The last picture, once every run has ended.
     virtual void Finish(double /*now*/) {}
 };

@@ -27,8 +27,9 @@ struct StationFrame {
     std::string station;
     DeviceCounts counts;
     std::vector<TileText> tiles;
-    bool finished = false;  // every run ended and none will come (a fixed list of ports)
-    std::string held;       // what holds the whole line, such as a journal that fails
+    bool finished = false;           // every run ended and none will come (a fixed list of ports)
+    std::string held;                // what holds the whole line, such as a journal that fails
+    std::vector<std::string> scans;  // the scans waiting for a board, as shown
 };
 
 TileText MakeTile(const PortSlot& slot, double now);

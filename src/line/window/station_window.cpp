@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +30,7 @@ constexpr int kScreensPerHeader = 24;  // the header's type: a 24th of the windo
 constexpr int kGapPixels = 4;
 // The counters keep at most this share of the header's width; the station's name the rest.
 constexpr double kCountersShare = 0.6;
+constexpr size_t kMostTypedScan = 256;  // a scanner's line; more is no scan
 
 void SetText(QLabel* label, const std::string& text) {
     const QString shown = QString::fromStdString(text);
@@ -69,19 +71,27 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
       m_askFinish(std::move(askFinish)),
       m_station(new QLabel(this)),
       m_counters(new QLabel(this)),
+      m_scans(new QLabel(this)),
       m_held(new QLabel(this)),
       m_grid(new QGridLayout) {
     setObjectName("station");
     setWindowTitle("orvaneflash-line");
-    setFocusPolicy(Qt::NoFocus);
+    // The keys are a barcode scanner's: the window takes them, nothing in it can be changed.
+    setFocusPolicy(Qt::StrongFocus);
     m_station->setObjectName("stationName");
     m_counters->setObjectName("counters");
     m_counters->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    m_scans->setObjectName("scans");
+    m_scans->setAlignment(Qt::AlignCenter);
+    m_scans->setStyleSheet("background: #fff3b0; color: #000000;");
+    m_scans->hide();
     m_held->setObjectName("held");
     m_held->setWordWrap(true);
     m_held->setStyleSheet("background: #b00020; color: #ffffff; padding: 6px;");
     m_held->hide();
-    for (QLabel* label : {m_station, m_counters, m_held}) label->setTextFormat(Qt::PlainText);
+    for (QLabel* label : {m_station, m_counters, m_scans, m_held}) {
+        label->setTextFormat(Qt::PlainText);
+    }
     // A long name is elided to the room the counters leave; the counters stay whole.
     m_station->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* header = new QHBoxLayout;
@@ -95,6 +105,7 @@ CStationWindow::CStationWindow(std::function<void()> askStop, std::function<void
     m_grid->setSpacing(kGapPixels);
     layout->addLayout(header);
     layout->addWidget(m_held);
+    layout->addWidget(m_scans);
     layout->addLayout(m_grid, 1);
     SetText(m_counters, CountersLine({}));
     resize(1280, 800);
@@ -118,7 +129,12 @@ void CStationWindow::Show(const StationFrame& frame) {
     }
     SetText(m_held, frame.held);
     m_held->setVisible(!frame.held.empty());
-    const bool grew = frame.tiles.size() > m_tiles.size();
+    std::string scans;
+    for (const std::string& scan : frame.scans) scans += (scans.empty() ? "" : "     ") + scan;
+    SetText(m_scans, scans);
+    const bool scansMoved = m_scans->isVisibleTo(this) == scans.empty();
+    m_scans->setVisible(!scans.empty());
+    const bool grew = frame.tiles.size() > m_tiles.size() || scansMoved;
     while (m_tiles.size() < frame.tiles.size()) m_tiles.push_back(new CTileWidget(this));
     for (size_t i = 0; i < frame.tiles.size(); ++i) m_tiles[i]->Show(frame.tiles[i]);
     if (grew) LayOut();
@@ -190,7 +206,10 @@ void CStationWindow::Ask(int flashing) {
 void CStationWindow::LayOut() {
     const int count = static_cast<int>(m_tiles.size());
     SizeHeader();
-    const int gridHeight = std::max(height() - m_counters->sizeHint().height() - 3 * kGapPixels, 1);
+    const int scansHeight =
+        m_scans->isVisibleTo(this) ? m_scans->sizeHint().height() + kGapPixels : 0;
+    const int gridHeight =
+        std::max(height() - m_counters->sizeHint().height() - scansHeight - 3 * kGapPixels, 1);
     const int columns = GridColumns(count, width(), gridHeight);
     const int rows = count == 0 ? 1 : (count + columns - 1) / columns;
     const int tileHeight = (gridHeight - (rows - 1) * kGapPixels) / rows;
@@ -224,6 +243,28 @@ void CStationWindow::SizeHeader() {
     for (QLabel* label : {m_station, m_counters}) {
         if (label->font() != font) label->setFont(font);
     }
+    // The scan waiting is read from where the next board is plugged in: larger still.
+    font.setPixelSize(
+        std::clamp(height() / kScreensPerHeader, kLeastHeaderPixels, kMostHeaderPixels) * 3 / 2);
+    if (m_scans->font() != font) m_scans->setFont(font);
+}
+
+void CStationWindow::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!m_typed.empty() && m_scanned) m_scanned(m_typed);
+        m_typed.clear();
+        return;
+    }
+    if (event->key() == Qt::Key_Escape) {
+        m_typed.clear();
+        return;
+    }
+    const std::string text = event->text().toStdString();
+    if (text.empty() || m_typed.size() + text.size() > kMostTypedScan) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    m_typed += text;
 }
 
 void CStationWindow::ShowStationName() {

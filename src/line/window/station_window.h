@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "line/views/station_tile.h"
@@ -28,6 +29,10 @@ class CStationWindow : public QWidget {
     void OpenOn(QScreen* screen);
     // The runs are over: closing the window now just closes it.
     void RunsEnded() { m_runsEnded = true; }
+    // A scanner types a unit's code and Enter into the window: scanned gets each such line.
+    void OnScanned(std::function<void(const std::string&)> scanned) {
+        m_scanned = std::move(scanned);
+    }
     // The person chose to let the running boards finish.
     bool Finishing() const { return m_finishing; }
 
@@ -36,11 +41,13 @@ class CStationWindow : public QWidget {
     const std::vector<CTileWidget*>& Tiles() const { return m_tiles; }
     QLabel* Counters() const { return m_counters; }
     QLabel* StationName() const { return m_station; }
+    QLabel* Scans() const { return m_scans; }
     QLabel* Held() const { return m_held; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
   private:
     void LayOut();
@@ -49,6 +56,8 @@ class CStationWindow : public QWidget {
     void Ask(int flashing);
 
     std::function<void()> m_askStop;
+    std::function<void(const std::string&)> m_scanned;
+    std::string m_typed;  // a scan's characters so far
     std::function<void()> m_askFinish;
     bool m_runsEnded = false;
     bool m_finishing = false;
@@ -56,7 +65,8 @@ class CStationWindow : public QWidget {
     std::string m_frameStation;  // the frame's own text, before any word of finishing
     QLabel* m_station;
     QLabel* m_counters;
-    QLabel* m_held;  // hidden while nothing holds the line
+    QLabel* m_scans;  // the scans waiting for a board, large
+    QLabel* m_held;   // hidden while nothing holds the line
     QGridLayout* m_grid;
     std::vector<CTileWidget*> m_tiles;
     int m_columns = 0;

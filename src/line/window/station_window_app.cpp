@@ -1,5 +1,6 @@
 #include "line/window/station_window_app.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,7 +16,19 @@ CStationWindowApp::CStationWindowApp(int& argc, char** argv, CSignalWatch& signa
       m_app(argc, argv),
       // Closing the window is Ctrl-C: the launcher's loop stops the runs and records them;
       // or SIGUSR1, after which it starts no new run and ends once the running ones did.
-      m_window([] { kill(getpid(), SIGTERM); }, [] { kill(getpid(), SIGUSR1); }) {}
+      m_window([] { kill(getpid(), SIGTERM); }, [] { kill(getpid(), SIGUSR1); }) {
+    int ends[2] = {-1, -1};
+    if (pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0) {
+        m_scanRead = CUniqueFd(ends[0]);
+        m_scanWrite = CUniqueFd(ends[1]);
+    }
+    // A scan is one short line: it goes whole into the pipe, or is lost when the launcher's
+    // loop has left a pipe's worth unread.
+    m_window.OnScanned([fd = m_scanWrite.Get()](const std::string& scan) {
+        const std::string line = scan + "\n";
+        if (fd >= 0 && write(fd, line.data(), line.size()) < 0) return;
+    });
+}
 
 CStationWindowApp::~CStationWindowApp() = default;
 

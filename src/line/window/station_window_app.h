@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "line/system/signal_watch.h"
+#include "line/system/unique_fd.h"
 #include "line/views/line_view.h"
 #include "line/window/station_window.h"
 
@@ -33,6 +34,8 @@ class CStationWindowApp {
     bool Exec(const std::function<bool()>& run);
 
     CStationWindow& Window() { return m_window; }
+    // Where the scans typed into the window arrive as lines, for the launcher's loop.
+    int ScanFd() const { return m_scanRead.Get(); }
 
   private:
     void RunsEnded(bool stopped);
@@ -42,4 +45,6 @@ class CStationWindowApp {
     QApplication m_app;
     CStationWindow m_window;
     std::unique_ptr<QSocketNotifier> m_signalNotifier;
+    CUniqueFd m_scanRead;
+    CUniqueFd m_scanWrite;
 };

@@ -56,9 +56,15 @@ int CWindowView::Refresh(double now) {
 
 void CWindowView::Finish(double now) { Post(now, !m_endless); }
 
+void CWindowView::ScansWaiting(const std::vector<std::string>& shown) {
+    m_scans = shown;
+    m_dirty = true;
+}
+
 void CWindowView::Post(double now, bool finished) {
     StationFrame frame = MakeFrame(m_station, m_slots, now);
     frame.finished = finished;
+    frame.scans = m_scans;
     frame.held = m_held;
     m_postedAt = now;
     m_dirty = false;

@@ -22,6 +22,7 @@ class CWindowView : public ILineView {
     void LineHeld(const std::string& why) override;
     int Refresh(double now) override;
     void Finish(double now) override;
+    void ScansWaiting(const std::vector<std::string>& shown) override;
 
   private:
     void Post(double now, bool finished);
@@ -34,4 +35,5 @@ class CWindowView : public ILineView {
     std::shared_ptr<FrameMailbox> m_mailbox;
     double m_postedAt = -1;
     bool m_dirty = true;
+    std::vector<std::string> m_scans;
 };

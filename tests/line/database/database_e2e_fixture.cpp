@@ -41,5 +41,5 @@ void DatabaseE2E::SetUp() {
     const ChildResult setup =
         RunChild(Launcher({"--setup-database", m_server.OwnerConnection()}), kArriveMs);
     ASSERT_EQ(setup.status, 0) << setup.out << setup.err;
-    ASSERT_NE(setup.out.find("results schema 2 set up in"), std::string::npos) << setup.out;
+    ASSERT_NE(setup.out.find("results schema 3 set up in"), std::string::npos) << setup.out;
 }

@@ -27,7 +27,7 @@ TEST_F(DatabaseE2E, EveryAttemptArrivesWithTheJournalsColumnsUnderAVersionedSche
     const std::vector<JournalRecord> journal = ReadJournal(DefaultJournal("bay 1"));
     ASSERT_EQ(journal.size(), 3u);
     ExpectSameRows(journal, m_server.Rows(DatabaseRowsSql()));
-    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "2");
+    EXPECT_EQ(m_server.Value("SELECT max(version) FROM orvaneflash_schema"), "3");
     EXPECT_EQ(QueryJournal(DefaultJournal("bay 1"), "SELECT count(*) FROM forwarded"), "3");
     EXPECT_NE(line.out.find("Shared database user='bay 1' dbname=line host="), std::string::npos)
         << line.out;
@@ -134,7 +134,7 @@ TEST_F(DatabaseE2E, TwoStationsWritingAtOnceLoseNothing) {
                              "(SELECT station, count(*) AS n FROM orvaneflash_attempts GROUP BY "
                              "station) s"),
               "north=3,south=3");
-    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "2");
+    EXPECT_EQ(m_server.Value("SELECT count(*) FROM orvaneflash_schema"), "3");
 }
 
 // Everything the launcher wrote or showed, the journal's files and the output folder's.
@@ -320,7 +320,7 @@ TEST_F(DatabaseE2E, TheServerHoldsEachRoleToItsOwnRights) {
     const ChildResult again =
         RunChild(Launcher({"--setup-database", m_server.OwnerConnection()}), kArriveMs);
     EXPECT_EQ(again.status, 0);
-    EXPECT_NE(again.out.find("results schema 2 was already in place"), std::string::npos);
+    EXPECT_NE(again.out.find("results schema 3 was already in place"), std::string::npos);
     EXPECT_EQ((again.out + again.err + sent.out + sent.err).find("NOTICE"), std::string::npos);
 }
 

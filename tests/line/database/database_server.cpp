@@ -100,6 +100,8 @@ CPostgresServer::CPostgresServer(const std::vector<std::string>& settings)
           std::string("CREATE ROLE orvaneflash_station NOLOGIN"),
           std::string("CREATE ROLE orvaneflash_reporting NOLOGIN"),
           std::string("CREATE ROLE reports LOGIN IN ROLE orvaneflash_reporting"),
+          std::string("CREATE ROLE orvaneflash_engineer NOLOGIN"),
+          std::string("CREATE ROLE engineer LOGIN IN ROLE orvaneflash_engineer"),
           "CREATE ROLE station LOGIN PASSWORD '" + password + "' IN ROLE orvaneflash_station",
           std::string("CREATE DATABASE line OWNER orvaneflash_owner")}) {
         const std::unique_ptr<PGconn, ConnectionFinish> connection(
@@ -167,6 +169,10 @@ std::string CPostgresServer::Connection() const {
 std::string CPostgresServer::OwnerConnection() const {
     return "host=" + m_folder + " port=" + std::to_string(m_port) +
            " user=orvaneflash_owner dbname=line";
+}
+
+std::string CPostgresServer::EngineerConnection() const {
+    return "host=" + m_folder + " port=" + std::to_string(m_port) + " user=engineer dbname=line";
 }
 
 std::string CPostgresServer::ReportingConnection() const {

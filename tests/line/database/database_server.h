@@ -4,7 +4,8 @@
 // socket in that folder and a free port of 127.0.0.1; stopped and removed at the end.
 // Its roles are those an administrator of a line makes: orvaneflash_owner owns the database
 // "line" (and runs --setup-database), each station logs in as a member of
-// orvaneflash_station under its station's name, and orvaneflash_reporting only reads. Over
+// orvaneflash_station under its station's name, orvaneflash_reporting only reads, and
+// "engineer", a member of orvaneflash_engineer, publishes recipes. Over
 // the socket and 127.0.0.1 they connect without a password, but for the role "station",
 // which needs kStationPassword over 127.0.0.1; the superuser "postgres" reads what arrived.
 
@@ -33,6 +34,8 @@ class CPostgresServer {
     // The owner's, the reporting role's, and that of a station's role (made when new).
     std::string OwnerConnection() const;
     std::string ReportingConnection() const;
+    // An engineer's, who publishes and retires recipes.
+    std::string EngineerConnection() const;
     std::string StationConnection(const std::string& station);
     // The same over 127.0.0.1 and this port (a proxy's).
     std::string StationConnectionAt(const std::string& station, int port);
