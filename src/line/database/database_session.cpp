@@ -172,6 +172,7 @@ std::optional<DatabaseRows> CDatabaseSession::Query(const std::string& sql,
                                                     const DatabaseBound& bound,
                                                     DatabaseFailure* failure) {
     std::vector<const char*> pointers;
+    pointers.reserve(values.size());
     for (const std::string& value : values) pointers.push_back(value.c_str());
     return Run(sql, pointers, bound, failure);
 }

@@ -56,7 +56,7 @@ std::string WriteReadOnly(const std::string& path, const std::string& bytes) {
     const bool written = WriteWhole(fd, bytes) && fsync(fd) == 0;
     close(fd);
     if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        const std::string why = Why("cannot write " + path);
+        std::string why = Why("cannot write " + path);
         unlink(temporary.c_str());
         return why;
     }
@@ -87,14 +87,14 @@ std::string CRecipeCache::Store(const Recipe& recipe, const FetchFile& fetch) {
     fs::create_directories(fs::path(m_folder).parent_path(), made);
     for (const std::string& folder :
          {m_folder, m_folder + "/" + kBlobs, m_folder + "/" + recipe.name}) {
-        const std::string why = MakeFolder(folder);
+        std::string why = MakeFolder(folder);
         if (!why.empty()) return why;
     }
     for (const RecipeFile& file : recipe.files) {
-        const std::string why = StoreBlob(file, fetch);
+        std::string why = StoreBlob(file, fetch);
         if (!why.empty()) return why;
     }
-    const std::string why = LinkVersion(recipe);
+    std::string why = LinkVersion(recipe);
     if (!why.empty()) return why;
     // Written last: a version with its list is a whole one.
     return WriteReadOnly(ListPath(recipe.name, recipe.version), ListText(recipe));
@@ -119,7 +119,7 @@ std::string CRecipeCache::LinkVersion(const Recipe& recipe) {
     const std::string folder = VersionFolder(recipe.name, recipe.version);
     std::error_code error;
     fs::remove_all(folder, error);  // a version stored only in part before
-    const std::string made = MakeFolder(folder);
+    std::string made = MakeFolder(folder);
     if (!made.empty()) return made;
     for (const RecipeFile& file : recipe.files) {
         const std::string blob = m_folder + "/" + kBlobs + "/" + file.sha256;

@@ -71,7 +71,7 @@ std::string PublishProblem(const std::vector<PublishedFile>& files) {
     if (files.empty()) return "no file to publish";
     int64_t total = 0;
     for (const PublishedFile& file : files) {
-        const std::string problem = PlainNameProblem(file.name);
+        std::string problem = PlainNameProblem(file.name);
         if (!problem.empty()) return problem;
         const auto size = static_cast<int64_t>(file.bytes.size());
         if (size > kMostRecipeFileBytes) {

@@ -28,8 +28,8 @@ struct PublishedFile {
 };
 
 // A file and all of a version: what a recipe may hold.
-constexpr int64_t kMostRecipeFileBytes = 16 * 1024 * 1024;
-constexpr int64_t kMostRecipeBytes = 64 * 1024 * 1024;
+constexpr int64_t kMostRecipeFileBytes = int64_t{16} * 1024 * 1024;
+constexpr int64_t kMostRecipeBytes = int64_t{64} * 1024 * 1024;
 
 class CRecipeStore {
   public:

@@ -112,6 +112,7 @@ void CLinePolicy::Admit(size_t index) {
 void CLinePolicy::Scanned(const std::vector<std::string>& lines) {
     if (m_setup.units == nullptr || m_stopping || m_finishing) return;
     std::vector<std::string> told;
+    told.reserve(lines.size());
     for (const std::string& line : lines) {
         told.push_back(m_setup.units->Scanned(line, m_slots, m_parts.clock.Now()));
     }

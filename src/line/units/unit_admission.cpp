@@ -30,6 +30,7 @@ bool CUnitAdmission::Admit(size_t index, PortSlot* slot, double now) {
 std::string CUnitAdmission::Scanned(const std::string& line, const std::vector<PortSlot>& slots,
                                     double now) {
     std::vector<std::string> names;
+    names.reserve(slots.size());
     for (const PortSlot& slot : slots) names.push_back(slot.slot);
     m_scansChanged = true;
     return m_scans.Add(line, m_station ? nullptr : &names, now);
