@@ -8,6 +8,7 @@ if(WIN32)
   # with the parent program that creates the log's three pipes.
   install(TARGETS orvaneflash RUNTIME DESTINATION .)
   install(FILES README.md NEWS.md DESTINATION .)
+  install(FILES docs/program.md docs/events.md DESTINATION docs)
   install(FILES docs/examples/orvaneflash.INI tests/win32/flash_parent.cpp DESTINATION examples)
   install(FILES samples/orvaneflash.INI samples/flash509.bin samples/source509.bin
           DESTINATION examples/sample)
@@ -24,6 +25,9 @@ if(TARGET orvaneflash-devsim)
   install(TARGETS orvaneflash-devsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
 install(FILES README.md NEWS.md DESTINATION ${ORVANE_DOC_DIR})
+# The references the README leads to, where its links find them.
+install(FILES docs/program.md docs/line.md docs/database.md docs/events.md docs/events.schema.json
+        DESTINATION ${ORVANE_DOC_DIR}/docs)
 install(FILES docs/examples/orvaneflash.INI DESTINATION ${ORVANE_DOC_DIR}/examples)
 # What the simulated device takes, so that the manual pages' example runs in an empty folder.
 install(FILES samples/orvaneflash.INI samples/flash509.bin samples/source509.bin

@@ -21,9 +21,9 @@ std::string Row(int status, const std::string& code, std::string_view meaning) {
     return "| " + std::to_string(status) + " | " + code + " | " + std::string(meaning) + " |";
 }
 
-// The rows of the README's exit status table, as written.
+// The rows of the exit status table in the program's reference, as written.
 std::set<std::string> ReadmeRows() {
-    std::ifstream readme(ORVANE_README);
+    std::ifstream readme(ORVANE_PROGRAM_REFERENCE);
     std::string line;
     while (std::getline(readme, line) && line != "| Status | Code | Meaning |") {
     }
@@ -47,7 +47,7 @@ TEST(ExitStatusTable, EveryCodeHasItsOwnStatusAndNoneReadsAsSuccess) {
     EXPECT_EQ(ExitStatusMeaning(ComposeExitCode(EXIT_RUN, 1)), "");
 }
 
-TEST(ExitStatusTable, TheReadmeListsEveryCodeAsTheProgramDoes) {
+TEST(ExitStatusTable, TheReferenceListsEveryCodeAsTheProgramDoes) {
     std::set<std::string> expected;
     for (const ExitStatusRow& row : ExitStatusTable()) {
         expected.insert(Row(ShellStatus(row.code), std::to_string(row.code), row.meaning));

@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
 """The help text, the manual page and the bash completion describe the same options, the
-manual page lists every exit status the help text lists, and the README shows the help text
-as the program prints it. For orvaneflash and for orvaneflash-line alike.
+manual page lists every exit status the help text lists, and the program's reference in docs/
+shows the help text as the program prints it. For orvaneflash and for orvaneflash-line alike.
 
-usage: docs_agree_test.py <program> <manual page> <bash completion> <README>
+usage: docs_agree_test.py <program> <manual page> <bash completion> <reference>
 """
 
 import re
 import subprocess
 import sys
 
-PROGRAM, MANUAL, COMPLETION, README = sys.argv[1:5]
+PROGRAM, MANUAL, COMPLETION, REFERENCE = sys.argv[1:5]
 # Options a person types; the completion offers those that take no free text of their own.
 OPTION = re.compile(r"(?<![\w/=-])(--[a-z-]+=?|-[hV]\b|/\?|port=|c=|stdout|noninteractive|"
                     r"singleinstance)")
@@ -43,11 +43,11 @@ def main():
     for status, meaning in statuses:
         if status != "0" and not manual_statuses.get(status, "").startswith(meaning):
             problems.append("the manual page lacks status %s: %s" % (status, meaning))
-    with open(README) as readme:
-        shown = readme.read()
+    with open(REFERENCE) as reference:
+        shown = reference.read()
     indented = "".join("    " + line if line.strip() else "\n" for line in usage.splitlines(True))
     if indented not in shown:
-        problems.append("the README does not show the help text as printed")
+        problems.append("%s does not show the help text as printed" % REFERENCE)
     if problems:
         raise AssertionError("\n".join(problems))
     print("ok: %d options, %d statuses" % (len(options), len(statuses)))

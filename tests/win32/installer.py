@@ -156,7 +156,8 @@ def main():
         installer.msiexec("/i", older)
         expect(os.path.isfile(os.path.join(installer.drive, "Program Files", PRODUCT,
                                            "orvaneflash.exe")), "no program in Program Files")
-        for name in ("README.md", "examples/flash_parent.cpp", "examples/sample/orvaneflash.INI"):
+        for name in ("README.md", "docs/program.md", "examples/flash_parent.cpp",
+                     "examples/sample/orvaneflash.INI"):
             expect(os.path.isfile(os.path.join(installer.drive, "Program Files", PRODUCT, name)),
                    "not installed: " + name)
         link = installer.shortcut()

@@ -337,11 +337,11 @@ TEST_F(DatabaseE2E, AConnectionStringThatCannotWorkEndsTheLaunchBeforeAnyDeviceI
     EXPECT_FALSE(std::filesystem::exists(Out()));  // nothing was begun
 }
 
-// The queries of the README's "Reading the database", as it shows them.
+// The queries of the README's "Reading the line's database", as it shows them.
 std::vector<std::string> ReadmeQueries() {
     const std::string readme = ReadText(README_PATH);
-    const size_t from = readme.find("#### Reading the database");
-    const size_t to = readme.find("\n### ", from);
+    const size_t from = readme.find("## Reading the line's database");
+    const size_t to = readme.find("\n## ", from);
     std::vector<std::string> queries;
     for (size_t at = readme.find("```sql\n", from); at < to; at = readme.find("```sql\n", at)) {
         at += 7;
