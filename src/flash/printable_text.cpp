@@ -5,9 +5,14 @@
 
 namespace {
 
+// What stays as it is: on a screen, printable text (with or without its line ends); in a
+// store, any character.
+enum class Kept { Line, Text, AnyCharacter };
+
 // The length of the valid UTF-8 sequence at the start of bytes, or 0 when there is none
-// (overlong forms, surrogates, values past U+10FFFF and the C1 controls do not count).
-size_t Utf8SequenceLength(std::string_view bytes) {
+// (overlong forms, surrogates and values past U+10FFFF do not count, nor the C1 controls
+// unless `controls`).
+size_t Utf8SequenceLength(std::string_view bytes, bool controls) {
     const auto byte = [&](size_t i) { return static_cast<uint8_t>(bytes[i]); };
     const uint8_t lead = byte(0);
     size_t length = 0;
@@ -15,7 +20,7 @@ size_t Utf8SequenceLength(std::string_view bytes) {
     uint8_t high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
-        if (lead == 0xC2) low = 0xA0;  // U+0080 to U+009F are control characters
+        if (lead == 0xC2 && !controls) low = 0xA0;  // U+0080 to U+009F are control characters
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
         if (lead == 0xE0) low = 0xA0;
@@ -35,8 +40,9 @@ size_t Utf8SequenceLength(std::string_view bytes) {
     return length;
 }
 
-bool KeptAsItIs(uint8_t byte, bool keepLineEnds) {
-    if (byte == '\r' || byte == '\n' || byte == '\t') return keepLineEnds;
+bool KeptAsItIs(uint8_t byte, Kept kept) {
+    if (kept == Kept::AnyCharacter) return byte != 0 && byte < 0x80;
+    if (byte == '\r' || byte == '\n' || byte == '\t') return kept == Kept::Text;
     return byte >= 0x20 && byte < 0x7F;
 }
 
@@ -48,15 +54,16 @@ void AppendEscaped(std::string& out, uint8_t byte) {
     out += kHex[byte & 0x0F];
 }
 
-std::string Printable(std::string_view bytes, bool keepLineEnds) {
+std::string Escaped(std::string_view bytes, Kept kept) {
     std::string out;
     out.reserve(bytes.size());
     while (!bytes.empty()) {
         const auto byte = static_cast<uint8_t>(bytes.front());
         size_t taken = 1;
-        if (KeptAsItIs(byte, keepLineEnds)) {
+        if (KeptAsItIs(byte, kept)) {
             out += static_cast<char>(byte);
-        } else if (const size_t length = byte >= 0x80 ? Utf8SequenceLength(bytes) : 0) {
+        } else if (const size_t length =
+                       byte >= 0x80 ? Utf8SequenceLength(bytes, kept == Kept::AnyCharacter) : 0) {
             out.append(bytes.substr(0, length));
             taken = length;
         } else {
@@ -69,6 +76,8 @@ std::string Printable(std::string_view bytes, bool keepLineEnds) {
 
 }  // namespace
 
-std::string PrintableText(std::string_view bytes) { return Printable(bytes, true); }
+std::string PrintableText(std::string_view bytes) { return Escaped(bytes, Kept::Text); }
 
-std::string PrintableLine(std::string_view bytes) { return Printable(bytes, false); }
+std::string PrintableLine(std::string_view bytes) { return Escaped(bytes, Kept::Line); }
+
+std::string Utf8Text(std::string_view bytes) { return Escaped(bytes, Kept::AnyCharacter); }

@@ -12,3 +12,7 @@ std::string PrintableText(std::string_view bytes);
 // The same for text shown within one line (a name, a tag): tabs and line ends are escaped too,
 // so that the text can neither break the line nor move back over it.
 std::string PrintableLine(std::string_view bytes);
+
+// For a store that takes any character but only UTF-8: valid UTF-8 stays as it is, control
+// characters included; every other byte, and NUL, becomes "\xHH".
+std::string Utf8Text(std::string_view bytes);
