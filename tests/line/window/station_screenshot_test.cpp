@@ -211,12 +211,14 @@ TEST(StationScreenshot, ClosingWhileBoardsFlashAsksFirst) {
     EXPECT_EQ(question->text().toStdString(), "3 boards are flashing. Stop them and quit?");
     const auto* no = qobject_cast<QPushButton*>(question->button(QMessageBox::No));
     ASSERT_NE(no, nullptr);
-    EXPECT_EQ(QApplication::focusWidget(), no);
+    // The box's own focus: the application's follows once the display activates the box,
+    // which a loaded display may do later.
+    EXPECT_EQ(question->focusWidget(), no);
     EXPECT_NE(Button(question, "Finish the running boards first"), nullptr);
     EXPECT_NE(Button(question, "Stop them and quit"), nullptr);
     ASSERT_TRUE(question->grab().toImage().save(SCREENSHOT_DIR "/station-close-question.png"));
     // Enter on the focused No: nothing stops.
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::keyClick(question->focusWidget(), Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(stops + finishes, 0);
     EXPECT_TRUE(window.isVisible());
