@@ -57,6 +57,18 @@ std::string WholeCodeLines() {
     return lines;
 }
 
+// The end of the options and the flag letters, the same on every system.
+constexpr const char* kHelpAndFlagLetters =
+    "  -h, --help, /?       this text\n"
+    "  -V, --version        the version\n"
+    "Options work with or without a leading - or /, in any letter case.\n"
+    "\n"
+    "Flag letters, read from the first parameter without - or / unless it is a port:\n"
+    "  D                    show failures in message boxes (interactive runs)\n"
+    "  S                    search COM1 and COM2 for the device instead of a port\n"
+    "                       option (interactive runs); end when the run ends\n"
+    "\n";
+
 std::string WindowsUsageText(const std::string& n) {
     return "Usage: " + n +
            " [options] [flag letters]\n"
@@ -87,16 +99,8 @@ std::string WindowsUsageText(const std::string& n) {
            "  --events=WHERE       the run's events for programs, one JSON object a line:\n"
            "                       a file PATH (relative to FOLDER with --dir), handle:N an\n"
            "                       inherited handle, \\\\.\\pipe\\NAME a named pipe, -\n"
-           "                       standard output (not with stdout)\n"
-           "  -h, --help, /?       this text\n"
-           "  -V, --version        the version\n"
-           "Options work with or without a leading - or /, in any letter case.\n"
-           "\n"
-           "Flag letters, read from the first parameter without - or / unless it is a port:\n"
-           "  D                    show failures in message boxes (interactive runs)\n"
-           "  S                    search COM1 and COM2 for the device instead of a port\n"
-           "                       option (interactive runs); end when the run ends\n"
-           "\n"
+           "                       standard output (not with stdout)\n" +
+           kHelpAndFlagLetters +
            "Log: with stdout, to the named pipes \\\\.\\pipe\\<pid>cout, <pid>cin and\n"
            "<pid>cerr when the parent made them before the program started, else to a\n"
            "console of its own.\n"
@@ -161,16 +165,8 @@ std::string UsageText(const std::string& appName, HelpDialect dialect) {
            "  --events=WHERE       the run's events for programs, one JSON object a line:\n"
            "                       a file PATH (relative to FOLDER with --dir), fd:N an\n"
            "                       inherited descriptor, - standard output (not with\n"
-           "                       stdout); on Windows also handle:N or \\\\.\\pipe\\NAME\n"
-           "  -h, --help, /?       this text\n"
-           "  -V, --version        the version\n"
-           "Options work with or without a leading - or /, in any letter case.\n"
-           "\n"
-           "Flag letters, read from the first parameter without - or / unless it is a port:\n"
-           "  D                    show failures in message boxes (interactive runs)\n"
-           "  S                    search COM1 and COM2 for the device instead of a port\n"
-           "                       option (interactive runs); end when the run ends\n"
-           "\n"
+           "                       stdout); on Windows also handle:N or \\\\.\\pipe\\NAME\n" +
+           kHelpAndFlagLetters +
            "Port names:\n"
            "  /dev/ttyUSB0         a name with / is used as it is\n"
            "  COM1 ... COM10       the settings key of that name, else /dev/ttyS0 ... ttyS9\n"
